@@ -1,0 +1,39 @@
+#include "tq_types/error.hpp"
+
+#include <array>
+#include <format>
+
+namespace tq_types {
+namespace {
+
+struct Wording {
+  std::string_view name;
+  std::string_view prefix;
+};
+
+constexpr auto kWordings = std::to_array<Wording>({
+    {"ContextBlocked", "context blocked by security guard: "},
+    {"AirGappedViolation", "network call rejected: Hollin Mode (local-only kill switch) is active"},
+    {"ProviderConfig", "provider configuration error: "},
+    {"Transcription", "transcription error: "},
+    {"Inference", "llm inference error: "},
+    {"OsBridge", "os bridge error: "},
+    {"ModelValidation", "model validation error: "},
+    {"Mcp", "mcp error: "},
+    {"Storage", "storage error: "},
+    {"Validation", "validation error: "},
+});
+
+}  // namespace
+
+std::string TqError::to_string() const {
+  const std::string prefix(kWordings[std::to_underlying(kind)].prefix);
+  return kind == AirGappedViolation ? prefix : prefix + message;
+}
+
+std::string TqError::debug_text() const {
+  const std::string_view name = kWordings[std::to_underlying(kind)].name;
+  return kind == AirGappedViolation ? std::string(name) : std::format("{}({:?})", name, message);
+}
+
+}  // namespace tq_types
