@@ -52,7 +52,8 @@ using tq_types::ModelFitStatus;
 Json JsonCodec<ModelFitStatus>::write(const ModelFitStatus& status) {
   const std::string name(tq_types::kVerdictNames[status.verdict.index()]);
   const Json figures = tq_types::figures_of(status);
-  return figures.is_null() ? Json(name) : Json::object({{name, figures}});
+  if (figures.is_null()) return name;
+  return Json::object({{name, figures}});
 }
 
 JsonStatus JsonCodec<ModelFitStatus>::read(const Json& json, ModelFitStatus& status) {
