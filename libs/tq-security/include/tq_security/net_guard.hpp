@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tq_base/url.hpp"
+#include "tq_types/error.hpp"
+
+namespace tq_security {
+
+/// Exactly "localhost", "127.0.0.1" and "[::1]".
+bool is_loopback_host(const tq_base::Url& url);
+
+/// Loopback always passes. Any other host needs Hollin Mode off, cloud access and HTTPS. Resolves no name.
+tq_types::TqResult<void> validate_parsed_outbound_url(const tq_base::Url& url, bool air_gapped, bool cloud_allowed);
+
+}  // namespace tq_security
