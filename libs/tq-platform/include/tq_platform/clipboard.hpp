@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq_platform {
+
+/// One thing on the clipboard, in each of the forms in which it is offered.
+struct SavedPasteboardItem {
+  struct Payload {
+    std::string type;
+    std::string data;
+    bool operator==(const Payload&) const = default;
+  };
+
+  std::vector<Payload> payloads;
+  bool operator==(const SavedPasteboardItem&) const = default;
+};
+
+using ClipboardContents = std::vector<SavedPasteboardItem>;
+
+/// Main thread only.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+
+  /// Every type whose data can be read within a time limit. No other main-loop task runs meanwhile.
+  virtual ClipboardContents save() = 0;
+  /// Replaces the contents; an empty list clears them. No item is without a payload.
+  virtual void restore(ClipboardContents contents) = 0;
+  virtual bool set_text(std::string_view text) = 0;
+  /// Moves whenever anybody writes. Our own write has moved it by the time that call returns, and not again later.
+  virtual std::uint64_t change_count() = 0;
+};
+
+}  // namespace tq_platform

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tq_base/result.hpp"
+#include "tq_platform/keys.hpp"
+
+namespace tq_platform {
+
+struct KeyEvent {
+  enum class Type {
+    KeyDown,
+    KeyUp,
+    /// A modifier key went down or up.
+    FlagsChanged,
+    /// The system has switched the tap off. Not every system does that.
+    TapDisabled,
+  };
+
+  Type type{};
+  KeyCode key_code = key::kOther;
+  /// As they are after the event.
+  KeyFlags flags = 0;
+};
+
+/// Listens for as long as it lives. It may be destroyed on any thread, also by its own handler, and that never waits
+/// for the main thread: an event that is just being delivered still arrives.
+class KeyTap {
+ public:
+  virtual ~KeyTap() = default;
+  /// The answer to `TapDisabled`.
+  virtual void enable() {}
+};
+
+/// An ordinary key with the modifier families that must be down.
+struct Chord {
+  KeyCode key_code = key::kOther;
+  KeyFlags modifiers = 0;
+  bool operator==(const Chord&) const = default;
+};
+
+enum class ChordEdge { Pressed, Released };
+
+/// Keeps a chord from every other application for as long as it lives. Destroyed as a `KeyTap` is.
+class ChordGrab {
+ public:
+  virtual ~ChordGrab() = default;
+};
+
+/// Safe from any thread unless it says otherwise. Handlers run on the main thread, one event at a time.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+
+  /// Whether the keyboard ever reports the Fn key.
+  virtual bool reports_fn_key() const = 0;
+  /// Sees every key of the session and takes none away. Main thread only; null when it can't be done.
+  virtual std::unique_ptr<KeyTap> listen(std::function<void(const KeyEvent&)> handler) = 0;
+  /// Reports one press and one release however long the chord is held, whatever the lock keys. The error says why
+  /// not, as when another application has the chord.
+  virtual tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(
+      Chord chord, std::function<void(ChordEdge)> handler) = 0;
+
+  /// Keys that the user still holds would mix with ours. False when some are still down after a time limit.
+  virtual bool wait_for_modifier_release() = 0;
+  /// Presses the keys that paste in the focused application, and lets go after `hold`. This and the next two are
+  /// false when no window can receive the keys.
+  virtual bool press_paste_chord(std::chrono::milliseconds hold) = 0;
+  /// Presses and releases Return or Tab.
+  virtual bool press_key(KeyCode key_code) = 0;
+  /// Types at most 16 characters, whatever the layout. The next call may follow at once.
+  virtual bool type_text(std::string_view text) = 0;
+};
+
+}  // namespace tq_platform
