@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <stop_token>
+#include <string>
+
+#include "tq_types/llm_provider.hpp"
+
+namespace tq_llm {
+
+class HealthProbe {
+ public:
+  virtual ~HealthProbe() = default;
+  /// How long a minimal check took, or why the provider is unusable.
+  virtual tq_types::TqResult<std::chrono::nanoseconds> probe_health(std::stop_token stop) const = 0;
+};
+
+/// What this library's providers share: a dictation is one `complete_prompt` in the format of prompt.hpp.
+class PromptedProvider : public tq_types::LlmProvider, public HealthProbe {
+ public:
+  tq_types::TqResult<tq_types::DictationResponse> process_dictation(const tq_types::DictationRequest& request,
+                                                                    std::stop_token stop) const final;
+  tq_types::TqResult<std::chrono::nanoseconds> probe_health(std::stop_token stop) const final;
+
+ private:
+  virtual std::string model_id() const = 0;
+  virtual tq_types::TqResult<void> probe_readiness(std::stop_token stop) const = 0;
+};
+
+}  // namespace tq_llm
