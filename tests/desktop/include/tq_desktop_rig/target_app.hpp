@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tq_desktop_rig/programs.hpp"
+
+namespace tq_desktop_rig {
+
+enum class Field { TextArea, ReadOnlyTextArea, Entry, Password, ToolbarEntry };
+
+struct TargetOptions {
+  Field field = Field::TextArea;
+  /// The caret starts at its end.
+  std::string text;
+  std::string window_class = "Editor";
+  std::string title = "Draft";
+  /// False for an application with no accessibility tree.
+  bool accessible = true;
+};
+
+/// An application to dictate into, in another process: one window with one field.
+class TargetApp {
+ public:
+  /// Returns once the field has the keyboard's focus.
+  explicit TargetApp(const TargetOptions& options = {});
+
+  std::string text();
+  /// Waits for the text to become `expected`, and gives what it is then.
+  std::string await_text(std::string_view expected);
+  /// In characters. Equal ends place the caret.
+  void select(int start, int end);
+  bool has_focus();
+  /// Offers the field's text on the clipboard, as plain text and in bold as "text/html".
+  void copy_rich_text();
+
+  int pid() const { return process_->pid(); }
+  void freeze() const;
+  void thaw() const;
+  void crash() const;
+
+ private:
+  std::string ask(const std::string& request);
+
+  Process process_;
+};
+
+}  // namespace tq_desktop_rig

@@ -1,0 +1,49 @@
+#include "tq_desktop_rig/target_app.hpp"
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <format>
+
+#include "tq_test/check.hpp"
+
+namespace tq_desktop_rig {
+
+TargetApp::TargetApp(const TargetOptions& options)
+    : process_(start({.program = TQ_TARGET_PROGRAM,
+                      .arguments = {std::to_string(std::to_underlying(options.field)), options.window_class,
+                                    options.title, options.text},
+                      .environment = {{"NO_AT_BRIDGE", options.accessible ? "0" : "1"}, {"LC_ALL", "C.UTF-8"}}})) {
+  if (!tq_test::eventually([&] { return has_focus(); })) tq_test::abandon("the target never got the focus");
+}
+
+std::string TargetApp::ask(const std::string& request) {
+  tq_test::must(process_->write_input(request + "\n"));
+  return std::string(*tq_test::json(read_line(*process_)).as_string());
+}
+
+std::string TargetApp::text() { return ask("text"); }
+
+std::string TargetApp::await_text(std::string_view expected) {
+  std::string latest;
+  (void)tq_test::eventually([&] { return (latest = text()) == expected; });
+  return latest;
+}
+
+void TargetApp::select(int start, int end) { ask(std::format("select {} {}", start, end)); }
+
+bool TargetApp::has_focus() { return ask("focus") == "yes"; }
+
+void TargetApp::copy_rich_text() { ask("copy"); }
+
+void TargetApp::freeze() const {
+  process_->send_signal(SIGSTOP);
+  siginfo_t stopped{};
+  ::waitid(P_PID, pid(), &stopped, WSTOPPED | WNOWAIT);
+}
+
+void TargetApp::thaw() const { process_->send_signal(SIGCONT); }
+
+void TargetApp::crash() const { process_->kill(); }
+
+}  // namespace tq_desktop_rig
