@@ -44,8 +44,12 @@ class Connection {
   /// Read-write, and created when missing. It has no key yet: see `open_configured_connection`.
   static TqResult<Connection> open(const std::filesystem::path& path);
 
-  /// Runs one statement, and tells how many rows it inserted, updated or deleted.
-  TqResult<std::uint64_t> execute(std::string_view sql, const Parameters& parameters = {});
+  /// Runs one statement.
+  TqResult<void> execute(std::string_view sql, const Parameters& parameters = {});
+  /// Runs an INSERT, UPDATE or DELETE, and tells whether it met any row.
+  TqResult<bool> execute_changed(std::string_view sql, const Parameters& parameters);
+  /// How many rows the last of those changed, not counting cascades.
+  std::uint64_t changed_rows() const;
   /// Runs several statements, and keeps no copy of their text.
   TqResult<void> execute_batch(const char* sql);
 

@@ -1,0 +1,98 @@
+#include "tq_storage/repos/notetaker.hpp"
+
+#include "fixture.hpp"
+
+namespace tq_storage {
+namespace {
+
+struct Meetings : DatabaseTest {
+  std::vector<std::string> matching(const char* words) {
+    return select_texts(db, "SELECT text FROM notetaker_fts WHERE notetaker_fts MATCH ?1 ORDER BY text", {words});
+  }
+
+  static std::vector<float> along_axis(std::size_t axis) {
+    std::vector<float> embedding(kEmbeddingDimensions);
+    embedding[axis] = 1;
+    return embedding;
+  }
+};
+
+TEST_F(Meetings, AreListedNewestFirstWithTheirSegmentsInOrder) {
+  const NotetakerSession oldest{.id = Uuid::random(), .title = "Empty", .started_at = kNoon - 2h};
+  NotetakerSession middle = meeting("Planning", kNoon - 1h);
+  middle.ended_at = kNoon;
+  middle.tapped_process_name = "calls";
+  middle.summary_markdown = "# Notes";
+  middle.action_items = {"ship \"it\""};
+  middle.segments[1].confidence.reset();
+  NotetakerSession unordered = middle;
+  std::ranges::reverse(unordered.segments);
+  for (const auto& session : {oldest, meeting("Newest"), unordered}) must(NotetakerRepo::upsert_session(db, session));
+
+  EXPECT_THAT(must(NotetakerRepo::list_sessions(db, 2, 1)), ElementsAre(middle, oldest));
+  EXPECT_THAT(must(NotetakerRepo::list_sessions(db, 0, 0)), IsEmpty());
+  EXPECT_EQ(must(NotetakerRepo::get_session(db, Uuid::random())), std::nullopt);
+
+  EXPECT_FALSE(must(NotetakerRepo::update_summary(db, Uuid::random(), "", {})));
+  middle.summary_markdown = "# Better";
+  middle.action_items = {"rest"};
+  EXPECT_TRUE(must(NotetakerRepo::update_summary(db, middle.id, "# Better", {"rest"})));
+  EXPECT_EQ(must(NotetakerRepo::get_session(db, middle.id)), middle);
+}
+
+TEST_F(Meetings, SavingAgainKeepsTheSearchRowsInStepAndRemovesNoSegment) {
+  NotetakerSession session = meeting("Planning");
+  must(NotetakerRepo::upsert_session(db, session));
+  session.title = "Renamed";
+  session.started_at = kNoon + 1h;
+  session.segments[0].text = "the budget is cut";
+  session.segments[1].speaker.display_name = "Ada";
+  session.segments.push_back(segment("thanks", 2000));
+  must(NotetakerRepo::upsert_session(db, session));
+  NotetakerSession shorter = session;
+  shorter.segments.pop_back();
+  must(NotetakerRepo::upsert_session(db, shorter));
+
+  EXPECT_EQ(must(NotetakerRepo::get_session(db, session.id)), session);
+  EXPECT_THAT(matching("budget OR ada OR thanks"), ElementsAre("thanks", "the budget is cut", "we ship on friday"));
+  EXPECT_EQ(count_rows(db, "notetaker_fts"), 3);
+  EXPECT_EQ(count_rows(db, "notetaker_segments WHERE created_at_epoch_ms = " + std::to_string(kNoon.epoch_ms())), 2);
+}
+
+TEST_F(Meetings, AFailedSaveLeavesNothing) {
+  must(db.execute_batch(R"(CREATE TRIGGER refuse BEFORE INSERT ON notetaker_segments WHEN new.start_ms > 0
+                           BEGIN SELECT RAISE(ABORT, 'refused'); END)"));
+  EXPECT_THAT(error_text(NotetakerRepo::upsert_session(db, meeting("Planning"))), HasSubstr("refused"));
+  for (const char* table : {"notetaker_sessions", "notetaker_segments", "notetaker_fts"}) {
+    EXPECT_EQ(count_rows(db, table), 0) << table;
+  }
+}
+
+TEST_F(Meetings, EmbeddingsAreReplacedAndSearchedByCosine) {
+  const Uuid session = Uuid::random(), near = Uuid::random(), far = Uuid::random();
+  must(NotetakerRepo::upsert_segment_embedding(db, session, far, along_axis(0)));
+  must(NotetakerRepo::upsert_segment_embedding(db, session, near, along_axis(1)));
+  must(NotetakerRepo::upsert_segment_embedding(db, session, near, along_axis(2)));
+  EXPECT_FALSE(NotetakerRepo::upsert_segment_embedding(db, session, near, std::vector<float>(383)));
+
+  EXPECT_THAT(select_texts(db, R"(SELECT segment_id || ' ' || distance FROM notetaker_vec
+                                  WHERE embedding MATCH ?1 AND k = 5 AND session_id = ?2 ORDER BY distance)",
+                           {Blob{must(embedding_to_le_bytes(along_axis(2)))}, session}),
+              ElementsAre(near.to_string() + " 0.0", far.to_string() + " 1.0"));
+}
+
+TEST_F(Meetings, DeletingOneTakesAllItsRowsAndNoOthers) {
+  const NotetakerSession doomed = meeting("Doomed"), kept = meeting("Kept");
+  for (const NotetakerSession& session : {doomed, kept}) {
+    must(NotetakerRepo::upsert_session(db, session));
+    must(NotetakerRepo::upsert_segment_embedding(db, session.id, session.segments[0].id, along_axis(0)));
+  }
+  EXPECT_TRUE(must(NotetakerRepo::delete_session(db, doomed.id)));
+  EXPECT_FALSE(must(NotetakerRepo::delete_session(db, doomed.id)));
+  for (const std::string table : {"notetaker_segments", "notetaker_fts", "notetaker_vec"}) {
+    EXPECT_THAT(select_texts(db, "SELECT DISTINCT session_id FROM " + table), ElementsAre(kept.id.to_string()));
+  }
+}
+
+}  // namespace
+}  // namespace tq_storage
