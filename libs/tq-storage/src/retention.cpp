@@ -72,12 +72,7 @@ std::int64_t window_start_ms(tq_base::Timestamp now, std::int64_t window_secs) {
 TqResult<std::vector<Uuid>> delete_sessions_before(Connection& db, std::int64_t cutoff_ms) {
   TQ_TRY(const auto expired,
          db.query("SELECT id FROM notetaker_sessions WHERE started_at_epoch_ms < ?1", {cutoff_ms}, row_to_session_id));
-  std::vector<Uuid> deleted;
-  for (const Uuid& id : expired) {
-    TQ_TRY(const bool was_stored, delete_session_tx(db, id));
-    if (was_stored) deleted.push_back(id);
-  }
-  return deleted;
+  return delete_sessions_tx(db, expired);
 }
 
 TqResult<PurgeReport> purge_before(Connection& db, std::int64_t cutoff_ms) {

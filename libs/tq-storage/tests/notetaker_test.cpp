@@ -94,5 +94,17 @@ TEST_F(Meetings, DeletingOneTakesAllItsRowsAndNoOthers) {
   }
 }
 
+TEST_F(Meetings, TheWordsOfADeletedMeetingLeaveTheSearchIndex) {
+  NotetakerSession doomed = meeting("Doomed");
+  doomed.segments[0].text = "xylophone";
+  for (const NotetakerSession& session : {doomed, meeting("Kept")}) must(NotetakerRepo::upsert_session(db, session));
+  const std::string blocks_with_the_word = "notetaker_fts_data WHERE instr(block, CAST('xylophone' AS BLOB))";
+  ASSERT_GT(count_rows(db, blocks_with_the_word), 0);
+
+  must(NotetakerRepo::delete_session(db, doomed.id));
+  EXPECT_EQ(count_rows(db, blocks_with_the_word), 0);
+  EXPECT_THAT(matching("budget"), ElementsAre("the budget is agreed"));
+}
+
 }  // namespace
 }  // namespace tq_storage

@@ -66,8 +66,24 @@ TqResult<void> upsert_fts_row(Connection& db, const Uuid& session_id, const Diar
   return db.execute(kInsert, values);
 }
 
+TqResult<void> delete_fts_rows(Connection& db, const std::vector<Uuid>& session_ids) {
+  TQ_TRY(const bool any_deleted,
+         db.execute_changed("DELETE FROM notetaker_fts WHERE session_id IN (SELECT value FROM json_each(?1))",
+                            {tq_storage::to_json(session_ids)}));
+  if (!any_deleted) return {};
+  // Until it is merged, the index only marks the words as deleted, and the transcript could be rebuilt from it.
+  return db.execute("INSERT INTO notetaker_fts (notetaker_fts) VALUES ('optimize')");
+}
+
 TqResult<void> delete_vec_row(Connection& db, SqlValue segment_id) {
   return db.execute("DELETE FROM notetaker_vec WHERE segment_id = ?1", {std::move(segment_id)});
+}
+
+TqResult<void> delete_vec_rows(Connection& db, const Uuid& session_id) {
+  TQ_TRY(const auto segment_ids,
+         db.query("SELECT id FROM notetaker_segments WHERE session_id = ?1", {session_id}, first_column<std::string>));
+  for (const std::string& segment_id : segment_ids) TQ_CHECK(delete_vec_row(db, segment_id));
+  return {};
 }
 
 }  // namespace
@@ -115,18 +131,22 @@ TqResult<bool> NotetakerRepo::update_summary(Connection& db, const Uuid& session
 
 TqResult<bool> NotetakerRepo::delete_session(Connection& db, const Uuid& session_id) {
   TQ_TRY(auto transaction, db.begin_immediate());
-  TQ_TRY(const bool deleted, delete_session_tx(db, session_id));
+  TQ_TRY(const auto deleted, delete_sessions_tx(db, {session_id}));
   TQ_CHECK(transaction.commit());
-  return deleted;
+  return !deleted.empty();
 }
 
-TqResult<bool> delete_session_tx(Connection& db, const Uuid& session_id) {
+TqResult<std::vector<Uuid>> delete_sessions_tx(Connection& db, const std::vector<Uuid>& session_ids) {
+  if (session_ids.empty()) return {};
   // The foreign key takes the segments along, but does not reach the virtual tables.
-  TQ_TRY(const auto segment_ids,
-         db.query("SELECT id FROM notetaker_segments WHERE session_id = ?1", {session_id}, first_column<std::string>));
-  for (const std::string& segment_id : segment_ids) TQ_CHECK(delete_vec_row(db, segment_id));
-  TQ_CHECK(db.execute("DELETE FROM notetaker_fts WHERE session_id = ?1", {session_id}));
-  return db.execute_changed("DELETE FROM notetaker_sessions WHERE id = ?1", {session_id});
+  TQ_CHECK(delete_fts_rows(db, session_ids));
+  std::vector<Uuid> deleted;
+  for (const Uuid& id : session_ids) {
+    TQ_CHECK(delete_vec_rows(db, id));
+    TQ_TRY(const bool was_stored, db.execute_changed("DELETE FROM notetaker_sessions WHERE id = ?1", {id}));
+    if (was_stored) deleted.push_back(id);
+  }
+  return deleted;
 }
 
 TqResult<void> NotetakerRepo::upsert_segment_embedding(Connection& db, const Uuid& session_id, const Uuid& segment_id,

@@ -30,7 +30,7 @@ struct NotetakerRepo {
                                                  const tq_base::Uuid& segment_id, std::span<const float> embedding);
 };
 
-/// `NotetakerRepo::delete_session` inside the caller's transaction.
-TqResult<bool> delete_session_tx(Connection& db, const tq_base::Uuid& session_id);
+/// `NotetakerRepo::delete_session` for many at once, inside the caller's transaction. Gives those that were stored.
+TqResult<std::vector<tq_base::Uuid>> delete_sessions_tx(Connection& db, const std::vector<tq_base::Uuid>& session_ids);
 
 }  // namespace tq_storage
