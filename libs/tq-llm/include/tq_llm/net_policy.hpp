@@ -8,6 +8,9 @@
 // The rules that every HTTP provider applies to its endpoint.
 namespace tq_llm {
 
+/// The path without its trailing slashes.
+std::string_view api_base_path(const tq_base::Url& base);
+
 /// Appends to the base's path, without doubling a "/v1" or "/api" that the base already ends in.
 tq_base::Url join_api_path(const tq_base::Url& base, std::string_view api_path);
 

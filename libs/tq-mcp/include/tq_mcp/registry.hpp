@@ -60,7 +60,7 @@ class McpClientRegistry {
   /// In order of id.
   std::vector<McpServerSnapshot> server_snapshots() const;
 
-  /// With Hollin Mode on, cancels the remote servers' waiting calls and disconnects those servers. Nothing is sent to
+  /// With Hollin Mode on, cancels the remote servers' waiting calls and disconnects those servers. No call is sent to
   /// one after this has returned.
   void set_privacy_policy(tq_types::PrivacyPolicyConfig policy);
   /// A refusal by Hollin Mode is audited.

@@ -5,6 +5,8 @@
 
 #include "tq_base/unicode.hpp"
 #include "tq_mcp/tool_calls.hpp"
+#include "tq_security/pii.hpp"
+#include "tq_types/context_rules.hpp"
 
 namespace tq_mcp {
 namespace {
@@ -100,6 +102,11 @@ McpResult<void> validate_tool_arguments(const Json& input_schema, const Json& ar
     TQ_CHECK(check_property(argument.key, argument.value, input_schema["properties"][argument.key]));
   }
   return {};
+}
+
+std::string format_sanitized_args_preview(const Json& arguments) {
+  constexpr std::size_t kPreviewChars = 300;
+  return tq_types::clamp_context_window(tq_security::scrub_text(arguments.sorted().dump()).text, kPreviewChars);
 }
 
 }  // namespace tq_mcp

@@ -1,0 +1,49 @@
+#include "api_client.hpp"
+
+#include <format>
+
+namespace tq_llm {
+
+using tq_security::HttpResponse;
+using tq_types::fail;
+using tq_types::TqError;
+using tq_types::TqResult;
+
+TqResult<std::shared_ptr<const ApiClient>> ApiClient::create(std::string provider_id,
+                                                             std::chrono::milliseconds connect_timeout,
+                                                             std::chrono::milliseconds request_timeout) {
+  auto http = tq_security::build_pqc_http_client({.connect_timeout = connect_timeout,
+                                                  .timeout = request_timeout,
+                                                  .user_agent = "Tarnwick/0.1",
+                                                  .follow_redirects = false,
+                                                  .no_proxy = true});
+  if (!http) return fail(TqError::ProviderConfig, "failed to construct HTTP client: " + http.error().to_string());
+  return std::make_shared<const ApiClient>(std::move(provider_id), *std::move(http));
+}
+
+TqResult<HttpResponse> ApiClient::get(tq_base::Url url, std::stop_token stop) const {
+  return send({.method = tq_security::HttpMethod::Get, .url = std::move(url)}, std::move(stop));
+}
+
+TqResult<HttpResponse> ApiClient::post(tq_base::Url url, std::vector<tq_security::HttpHeader> headers,
+                                       const tq_base::Json& body, std::stop_token stop) const {
+  headers.emplace_back("content-type", "application/json");
+  return send({.method = tq_security::HttpMethod::Post,
+               .url = std::move(url),
+               .headers = std::move(headers),
+               .body = body.dump()},
+              std::move(stop));
+}
+
+TqResult<HttpResponse> ApiClient::send(tq_security::HttpRequest request, std::stop_token stop) const {
+  auto reply = http_.send(std::move(request), std::move(stop));
+  if (!reply) return sanitize_transport_error(reply.error());
+  return *std::move(reply);
+}
+
+std::unexpected<TqError> ApiClient::sanitize_transport_error(const tq_security::HttpError& error) const {
+  // A refusing status is a reply, which each provider words itself; so there is never one to tell here.
+  return fail(TqError::Inference, std::format("provider '{}' HTTP {}: status=None", provider_id_, error.class_name()));
+}
+
+}  // namespace tq_llm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "tq_base/json_codec.hpp"
+#include "tq_security/http_client.hpp"
+#include "tq_types/error.hpp"
+
+namespace tq_llm {
+
+/// One provider's JSON requests. Its errors tell only the provider and the class of the failure.
+class ApiClient {
+ public:
+  static tq_types::TqResult<std::shared_ptr<const ApiClient>> create(std::string provider_id,
+                                                                     std::chrono::milliseconds connect_timeout,
+                                                                     std::chrono::milliseconds request_timeout);
+  ApiClient(std::string provider_id, tq_security::HttpClient http)
+      : provider_id_(std::move(provider_id)), http_(std::move(http)) {}
+
+  /// A reply of any status is a success.
+  tq_types::TqResult<tq_security::HttpResponse> get(tq_base::Url url, std::stop_token stop) const;
+  tq_types::TqResult<tq_security::HttpResponse> post(tq_base::Url url, std::vector<tq_security::HttpHeader> headers,
+                                                     const tq_base::Json& body, std::stop_token stop) const;
+
+  template <class Record>
+  tq_types::TqResult<Record> decode(tq_security::HttpResponse& reply) const {
+    const auto body = reply.read_body();
+    if (!body) return sanitize_transport_error(body.error());
+    auto record = tq_base::from_json_text<Record>(*body);
+    if (!record) return sanitize_transport_error({tq_security::HttpError::Decode});
+    return *std::move(record);
+  }
+
+ private:
+  tq_types::TqResult<tq_security::HttpResponse> send(tq_security::HttpRequest request, std::stop_token stop) const;
+  std::unexpected<tq_types::TqError> sanitize_transport_error(const tq_security::HttpError& error) const;
+
+  std::string provider_id_;
+  tq_security::HttpClient http_;
+};
+
+}  // namespace tq_llm

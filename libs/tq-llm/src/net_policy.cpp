@@ -1,0 +1,48 @@
+#include "tq_llm/net_policy.hpp"
+
+#include <arpa/inet.h>
+
+#include <format>
+
+#include "tq_base/ascii.hpp"
+
+namespace tq_llm {
+
+using tq_base::Url;
+using tq_types::fail;
+using tq_types::TqError;
+
+std::string_view api_base_path(const Url& base) { return base.path().substr(0, base.path().find_last_not_of('/') + 1); }
+
+Url join_api_path(const Url& base, std::string_view api_path) {
+  const std::string_view base_path = api_base_path(base);
+  for (const std::string prefix : {"/v1", "/api"}) {
+    if (base_path.ends_with(prefix) && api_path.starts_with(prefix + "/")) api_path.remove_prefix(prefix.size());
+  }
+  return base.with_path(std::format("{}{}", base_path, api_path));
+}
+
+bool is_loopback_url(const Url& url) {
+  // The URL parser has brought an address into its one canonical spelling.
+  const std::string host(url.host());
+  if (tq_base::ascii::equals_ignoring_case(host, "localhost") || host == "[::1]") return true;
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && host.starts_with("127.");
+}
+
+tq_types::TqResult<void> validate_endpoint(const Url& url, EndpointRules rules) {
+  if (url.scheme() != "http" && url.scheme() != "https") {
+    return fail(TqError::ProviderConfig,
+                std::format("unsupported URL scheme '{}'; only http/https are allowed", url.scheme()));
+  }
+  if (url.host().empty()) return fail(TqError::ProviderConfig, "endpoint URL must include a host");
+  if (url.has_credentials()) return fail(TqError::ProviderConfig, "endpoint URL must not contain embedded credentials");
+  if (is_loopback_url(url)) return {};
+  if (rules.air_gapped) return fail(TqError::AirGappedViolation);
+  if (rules.require_https_remote && url.scheme() != "https") {
+    return fail(TqError::ProviderConfig, "remote cloud endpoints must use HTTPS");
+  }
+  return {};
+}
+
+}  // namespace tq_llm
