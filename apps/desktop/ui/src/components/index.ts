@@ -1,0 +1,8 @@
+export { Alert, StickyAlert } from "./Alert";
+export { Badge, type Tone } from "./Badge";
+export { Button, IconButton, Spinner } from "./Button";
+export { Card, EmptyState, SectionHeader, StatCard, TitledCard } from "./Card";
+export { Checkbox, Field, Form, Select } from "./Field";
+export { Segmented } from "./Segmented";
+export { CodeBox, Disclosure, Facts } from "./Text";
+export { Switch, ToggleRow } from "./Toggle";

@@ -1,0 +1,54 @@
+import { useCallback, useState } from "react";
+import { errorMessageText } from "./text";
+
+/** Runs work and shows its failure. Never rejects; answers whether the work succeeded. */
+export type Attempt = (work: () => Promise<unknown>) => Promise<boolean>;
+
+/** The text of the last failure. Each attempt clears it first. */
+export function useFailure(describe: (failure: unknown) => string = errorMessageText) {
+  const [error, setError] = useState<string | null>(null);
+  const attempt: Attempt = useCallback(
+    async (work) => {
+      setError(null);
+      try {
+        await work();
+        return true;
+      } catch (failure) {
+        setError(describe(failure));
+        return false;
+      }
+    },
+    [describe],
+  );
+  return { error, setError, attempt };
+}
+
+/** Whether any of the work given to the returned function is still running. */
+export function useBusy() {
+  const [running, setRunning] = useState(0);
+  const whileBusy = useCallback(async <Result>(work: () => Promise<Result>) => {
+    setRunning((count) => count + 1);
+    try {
+      return await work();
+    } finally {
+      setRunning((count) => count - 1);
+    }
+  }, []);
+  return [running > 0, whileBusy] as const;
+}
+
+/** Runs work one piece at a time, in order: the core answers calls in any order, so overlapping saves would race. */
+export function useSerialQueue() {
+  const [enqueue] = useState(() => {
+    let last: Promise<unknown> = Promise.resolve();
+    return <Result>(work: () => Promise<Result>) => {
+      const result = last.then(work);
+      last = result.catch(ignoreFailure);
+      return result;
+    };
+  });
+  return enqueue;
+}
+
+/** Marks a failure that the user can do nothing about and loses nothing by. */
+export function ignoreFailure(): void {}
