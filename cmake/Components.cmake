@@ -71,3 +71,24 @@ function(tq_library name)
   tq_tests(${name}-tests FOLDER tests LINKS ${name} ${arg_TEST_LINKS})
   tq_benchmarks(${name}-bench FOLDER bench LINKS ${name} ${arg_TEST_LINKS})
 endfunction()
+
+set(TQ_ROOT "" CACHE PATH "Where the host keeps the Debian root that we build in; empty on Debian 14 itself")
+
+# tq_host_program(NAME SOURCES … LINKS …): a program without a toolkit that other programs on the host start. It is
+# linked twice. bin/NAME names the root's own loader and libraries, so it starts inside the root and outside alike.
+# libexec/NAME knows nothing of where the root is, and is the one to install.
+function(tq_host_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  foreach(target ${name} ${name}-to-install)
+    add_executable(${target} ${arg_SOURCES})
+    tq_link(${target} ${arg_LINKS})
+  endforeach()
+  set_target_properties(${name}-to-install PROPERTIES OUTPUT_NAME ${name} EXCLUDE_FROM_ALL ON
+                                                      RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/libexec)
+  if(TQ_ROOT)
+    set(libraries ${TQ_ROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    file(GLOB loader ${libraries}/ld-linux*.so.*)
+    # The old kind of path, since only that also holds for the libraries' own dependencies.
+    target_link_options(${name} PRIVATE LINKER:--dynamic-linker=${loader},--disable-new-dtags,-rpath,${libraries})
+  endif()
+endfunction()

@@ -86,5 +86,20 @@ enter_environment() {
   prepare_environment
   export QUELVO_IN_ENVIRONMENT=1
   if host_is_debian_14; then PATH=/usr/bin:$PATH exec "$@"; fi
+  export QUELVO_ROOT=$root
   exec "$checkout/tools/enter-root" "$root" "$mode" "$@"
+}
+
+# write_launcher FILE ENTER_ROOT ROOT PROGRAM: a script that starts the program from anywhere on this machine.
+write_launcher() {
+  local file=$1 enter_root=$2 root=$3 program=$4
+  cat >"$file.partial" <<SCRIPT
+#!/usr/bin/env bash
+# Launch at login must start this script, and not the program behind it.
+export QUELVO_LAUNCHER=${file@Q}
+if grep -qsx 'VERSION_CODENAME=forky' /etc/os-release; then exec ${program@Q} "\$@"; fi
+exec ${enter_root@Q} ${root@Q} app ${program@Q} "\$@"
+SCRIPT
+  chmod +x "$file.partial"
+  mv "$file.partial" "$file"
 }

@@ -1,0 +1,54 @@
+# Installs a build under ~/.local so that it needs neither the checkout nor the cache folder. Sourced by ./dev.
+#
+#   bin/Quelvo, bin/tarnwick-mcp    links to the launchers
+#   lib/quelvo/bin/                 the launchers; the application, which looks for tarnwick-mcp beside itself
+#   lib/quelvo/libexec/             the MCP server behind its launcher
+#   lib/quelvo/root-…/              the Debian root, where the host needs one
+
+app_id=app.quelvo.desktop
+
+# Hard links cost no space, and outlive the cache.
+keep_root() {
+  local kept=$1
+  host_is_debian_14 || [[ -d $kept ]] && return
+  rm -rf "$kept.partial"
+  cp -al "$root" "$kept.partial" 2>/dev/null || { rm -rf "$kept.partial" && cp -a "$root" "$kept.partial"; }
+  mv "$kept.partial" "$kept"
+}
+
+# A running program keeps its old file.
+put() {
+  install -D -m "$1" "$2" "$3.partial"
+  mv "$3.partial" "$3"
+}
+
+install_for_user() {
+  local build=$1 prefix=$HOME/.local data=${XDG_DATA_HOME:-$HOME/.local/share}
+  local home=$prefix/lib/quelvo
+  local kept_root=$home/${root##*/}
+  mkdir -p "$prefix/bin" "$home/bin" "$data/applications"
+
+  keep_root "$kept_root"
+  put 755 "$checkout/tools/enter-root" "$home/enter-root"
+  put 755 "$build/bin/Quelvo" "$home/bin/Quelvo"
+  put 755 "$build/libexec/tarnwick-mcp" "$home/libexec/tarnwick-mcp"
+  put 644 "$build/lib/quelvo/vec0.so" "$home/lib/quelvo/vec0.so"
+  write_launcher "$home/bin/start-quelvo" "$home/enter-root" "$kept_root" "$home/bin/Quelvo"
+  write_launcher "$home/bin/tarnwick-mcp" "$home/enter-root" "$kept_root" "$home/libexec/tarnwick-mcp"
+  ln -sfn "$home/bin/start-quelvo" "$prefix/bin/Quelvo"
+  ln -sfn "$home/bin/tarnwick-mcp" "$prefix/bin/tarnwick-mcp"
+
+  put 644 "$checkout/apps/desktop/host/icons/$app_id.svg" "$data/icons/hicolor/scalable/apps/$app_id.svg"
+  cat >"$data/applications/$app_id.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Quelvo
+Comment=Dictation and meeting notes
+Exec="$prefix/bin/Quelvo"
+Icon=$app_id
+Categories=Utility;Accessibility;
+StartupWMClass=Quelvo
+Terminal=false
+ENTRY
+  say "installed: start Quelvo from the applications menu, or as $prefix/bin/Quelvo"
+}
