@@ -46,7 +46,7 @@ class AudioCaptureStream {
   /// The take has outlasted the ring, so its start is being cut. Stays true.
   bool has_overflowed() const;
 
-  /// An error does not end the capture. The microphone going away is one.
+  /// An error does not end the capture.
   bool has_stream_error() const;
   std::optional<std::string> last_stream_error() const;
   /// Also clears it.

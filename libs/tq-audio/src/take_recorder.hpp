@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+#include "ring_buffer.hpp"
+#include "tq_platform/audio_capture.hpp"
+
+namespace tq_audio::capture {
+
+/// Where the device's thread leaves a take for the stream's owner.
+class TakeRecorder {
+ public:
+  explicit TakeRecorder(std::size_t ring_capacity) : ring_(ring_capacity) {}
+
+  /// For the device's thread alone. It neither waits nor allocates: while the owner reads the ring, a block is lost.
+  void record(tq_platform::AudioBlock block);
+
+  Samples latest(std::size_t count) const;
+  Samples drain();
+
+  float rms() const { return rms_; }
+  bool is_trapped() const;
+  bool has_had_signal() const { return had_signal_; }
+  bool has_overflowed() const { return overflowed_; }
+
+ private:
+  void note_level(float rms);
+
+  Samples scratch_ = Samples(4096);
+
+  std::atomic<float> rms_ = 0;
+  std::atomic<std::size_t> silent_blocks_in_a_row_ = 0;
+  std::atomic<bool> had_signal_ = false;
+  std::atomic<bool> overflowed_ = false;
+
+  // Not a `Guarded`, whose lock can only be waited for.
+  mutable std::mutex ring_mutex_;
+  BoundedAudioRingBuffer ring_;
+};
+
+}  // namespace tq_audio::capture
