@@ -163,6 +163,7 @@ TEST_F(Capture, DrainsAsSpeechAndClosesTheMicrophone) {
 
 TEST_F(Capture, ABusyOwnerLosesWholeBlocksButNeverTheirOrder) {
   auto stream = start();
+  feed(std::vector(10, 0.5f));
   std::atomic<bool> fed = false;
   const std::jthread device([&] {
     for (int block = 1; block <= 4000; ++block) feed(std::vector(10, static_cast<float>(block)));

@@ -25,8 +25,8 @@ TQ_BENCHMARK(EmbeddedWhisper) {
     if (const auto ran = must(tq_base::run_process(program)); !ran.status.success()) tq_test::abandon(ran.errors);
   };
   return {.what = "In-process whisper, 5 s, tiny model's shape, against whisper-cli",
-          .figure = median_ms(7, [&] { must(engine.transcribe({samples, "en"}, {})); }),
-          .reference = median_ms(7, run_program),
+          .figure = median_ms(5, [&] { must(engine.transcribe({samples, "en"}, {})); }),
+          .reference = median_ms(5, run_program),
           .target = tq_test::at_most_times_reference(1)};
 }
 

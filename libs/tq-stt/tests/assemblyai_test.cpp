@@ -35,11 +35,15 @@ struct AssemblyAi : CloudFixture {
   AssemblyAi() { config.endpoint = server.url("/v2"); }
 
   /// The service gives these replies in order, and then the last one for ever.
-  Outcome transcribe(std::deque<WireReply> replies) {
+  Outcome transcribe(std::deque<WireReply> replies, const std::function<void()>& on_status_check = {}) {
     script.replace(std::move(replies));
     calls.replace({});
     start = clock.instant();
-    answer([this](const WireRequest& request) { return next_reply(request); });
+    answer([this, on_status_check](const WireRequest& request) {
+      const WireReply reply = next_reply(request);
+      if (request.method == "GET" && on_status_check) on_status_check();
+      return reply;
+    });
     auto outcome = transcribe_with<AssemblyAiStt>(clock);
     wait_for_remote_cleanups();
     return outcome;
@@ -48,7 +52,6 @@ struct AssemblyAi : CloudFixture {
   WireReply next_reply(const WireRequest& request) {
     calls.lock()->push_back(std::format("{} {}", request.method, clock.elapsed_ms_since(start)));
     if (request.method == "DELETE") return {};
-    if (request.method == "GET" && on_status_check) on_status_check();
     const auto replies = script.lock();
     const WireReply reply = replies->front();
     if (replies->size() > 1) replies->pop_front();
@@ -58,7 +61,6 @@ struct AssemblyAi : CloudFixture {
   std::string failure(std::deque<WireReply> replies) { return error_text(transcribe(std::move(replies))); }
 
   tq_base::Instant start;
-  std::function<void()> on_status_check;
   tq_base::Guarded<std::deque<WireReply>> script;
   /// Each request's method, and its time in milliseconds.
   tq_base::Guarded<std::vector<std::string>> calls;
@@ -175,14 +177,14 @@ TEST_F(AssemblyAi, EndsAtItsDeadlineWhetherWaitingOrSending) {
 
 TEST_F(AssemblyAi, AnAbandonedJobIsDeletedButNotInHollinMode) {
   const tq_test::LogCapture log;
-  on_status_check = [this] { hooks->hollin_mode = true; };
-  EXPECT_THAT(failure({uploaded(), job("queued")}), HasSubstr("Hollin Mode"));
+  const auto blocked = transcribe({uploaded(), job("queued")}, [this] { hooks->hollin_mode = true; });
+  EXPECT_THAT(error_text(blocked), HasSubstr("Hollin Mode"));
   EXPECT_THAT(calls.copy(), ElementsAre("POST 0", "POST 0", "GET 1000"));
   EXPECT_THAT(log.text(), HasSubstr("skipped remote transcript cleanup: Hollin Mode is on"));
 
   hooks->hollin_mode = false;
-  on_status_check = [this] { stop.request_stop(); };
-  EXPECT_THAT(failure({uploaded(), job("queued")}), EndsWith("transcription was cancelled"));
+  const auto stopped = transcribe({uploaded(), job("queued")}, [this] { stop.request_stop(); });
+  EXPECT_THAT(error_text(stopped), EndsWith("transcription was cancelled"));
   EXPECT_EQ(calls.copy().back(), "DELETE 1000");
 }
 
