@@ -13,8 +13,8 @@ using tq_types::WhisperModeConfig;
 
 constexpr std::uint32_t kDenoiseRate = 48'000;
 
-/// Over digital silence a filter's state would decay into subnormal numbers and stay there, which slows this stage and
-/// all later ones many times over. It is cleared at this level, 300 dB down.
+/// Over digital silence a filter's state would decay into subnormal numbers, which are slow to compute with, and stay
+/// there. It is cleared at this level, 300 dB down.
 constexpr float kNegligible = 1e-15f;
 
 /// Second-order Butterworth, in transposed direct form II.
