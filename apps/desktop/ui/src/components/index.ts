@@ -1,4 +1,4 @@
-export { Alert, StickyAlert } from "./Alert";
+export { Alert, Loading, StickyAlert } from "./Alert";
 export { Badge, type Tone } from "./Badge";
 export { Button, IconButton, Spinner } from "./Button";
 export { Card, EmptyState, SectionHeader, StatCard, TitledCard } from "./Card";

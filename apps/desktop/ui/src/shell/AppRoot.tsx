@@ -1,5 +1,11 @@
-import { SectionHeader } from "@/components";
+import { HubShell } from "./HubShell";
+import { HudView } from "./HudView";
+
+function isHudWindow(): boolean {
+  const query = new URLSearchParams(location.search);
+  return location.hash === "#hud" || query.get("window") === "hud" || query.get("hud") === "1";
+}
 
 export function AppRoot() {
-  return <SectionHeader title="Quelvo" subtitle="Hollin-Quiet Voice Hub" />;
+  return isHudWindow() ? <HudView /> : <HubShell />;
 }

@@ -1,0 +1,72 @@
+import { useEffect, useState } from "react";
+import { api, type DictationRecord, type ModelManifestEntry, type ToneProfileDto } from "@/api";
+import { useBusy, useFailure } from "@/lib/tasks";
+import { errorMessageText } from "@/lib/text";
+
+interface Lists {
+  records: DictationRecord[];
+  speechModels: ModelManifestEntry[];
+  toneProfiles: ToneProfileDto[];
+}
+
+async function loadLists(query: string): Promise<Lists> {
+  const [records, { models }, toneProfiles] = await Promise.all([
+    api.listHistory(query),
+    api.listModels(),
+    api.listToneProfiles(),
+  ]);
+  const speechModels = models.map((model) => model.manifest).filter((manifest) => manifest.role === "stt");
+  return { records, speechModels, toneProfiles };
+}
+
+export function useHistory() {
+  const [query, setQuery] = useState("");
+  const [revision, setRevision] = useState(0);
+  const [lists, setLists] = useState<Lists>({ records: [], speechModels: [], toneProfiles: [] });
+  const [lastLoad, setLastLoad] = useState<{ query: string; error: string | null } | null>(null);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [purging, whilePurging] = useBusy();
+  const { error: actionError, attempt } = useFailure();
+
+  useEffect(() => {
+    let overtaken = false;
+    loadLists(query).then(
+      (loaded) => {
+        if (overtaken) return;
+        setLists(loaded);
+        setLastLoad({ query, error: null });
+      },
+      (failure) => {
+        if (!overtaken) setLastLoad({ query, error: errorMessageText(failure) });
+      },
+    );
+    return () => {
+      overtaken = true;
+    };
+  }, [query, revision]);
+
+  const reload = () => setRevision((current) => current + 1);
+
+  const purge = () =>
+    attempt(async () => {
+      setNotice(null);
+      setNotice(`Purged ${await whilePurging(api.purgeExpiredHistory)} expired history record(s).`);
+      reload();
+    });
+
+  return {
+    ...lists,
+    query,
+    setQuery,
+    // A reload of the same query leaves the list in place, and with it the scroll position and the focus.
+    loading: lastLoad?.query !== query,
+    loadError: lastLoad?.error ?? null,
+    actionError,
+    notice,
+    purging,
+    attempt,
+    reload,
+    purge,
+    remove: (id: string) => attempt(() => api.deleteHistoryItem(id).then(reload)),
+  };
+}
