@@ -5,35 +5,17 @@
 #include "tq_base/ascii.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_types/password_managers.hpp"
 
 namespace tq_types {
 namespace {
 
 namespace ascii = tq_base::ascii;
 
-constexpr std::string_view kPasswordManagers[] = {
-    "com.1password.1password",
-    "com.agilebits.onepassword7",
-    "com.bitwarden.desktop",
-    "com.apple.Passwords",
-    "com.apple.keychainaccess",
-    "org.keepassxc.keepassxc",
-    "com.dashlane.Dashlane",
-    "com.lastpass.LastPass",
-    "com.enpass.Enpass",
-    "1password.exe",
-    "bitwarden.exe",
-    "keepass.exe",
-    "keepassxc.exe",
-    "dashlane.exe",
-    "lastpass.exe",
-    "enpass.exe",
-    "credentialuibroker.exe",
-};
 constexpr std::string_view kSensitiveAddressWords[] = {"bank", "vault."};
 constexpr std::string_view kSensitiveTitleWords[] = {"sign in", "log in", "online banking", "password", "passkey"};
 
-bool is_listed(std::string_view bundle_id, const auto& list) {
+bool is_listed(std::string_view bundle_id, std::span<const std::string> list) {
   return std::ranges::any_of(list,
                              [&](std::string_view entry) { return ascii::equals_ignoring_case(entry, bundle_id); });
 }
@@ -43,7 +25,7 @@ std::optional<ContextBlockReason> block_reason(const SecurityContext& context,
   using enum ContextBlockReason;
   if (context.privacy_shield_active) return PrivacyShieldActive;
   if (context.ax_role == kSecureTextFieldRole || context.ax_subrole == kSecureTextFieldRole) return SecureTextField;
-  if (context.app_category == AppCategory::PasswordManager || is_listed(context.bundle_id, kPasswordManagers)) {
+  if (context.app_category == AppCategory::PasswordManager || is_password_manager_id(context.bundle_id)) {
     return PasswordManagerApp;
   }
   if (is_listed(context.bundle_id, custom_blocked_bundles)) return CustomBlockedApp;
