@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "tq_platform/backend.hpp"
+#include "tq_platform/clipboard.hpp"
+
+namespace tq_native {
+
+/// Borrows the clipboard for a paste and gives it back. It must outlive the main loop's tasks.
+class ClipboardPaster {
+ public:
+  explicit ClipboardPaster(const tq_platform::Backend& backend) : backend_(backend) {}
+
+  /// True when the paste keys were pressed. The user's contents return after the delay, unless somebody has copied
+  /// something by then. Safe from any thread: it waits for the main thread.
+  bool paste(std::string_view text, std::chrono::milliseconds restore_delay);
+
+ private:
+  struct PendingRestore {
+    tq_platform::ClipboardContents contents;
+    /// As it was after our write.
+    std::uint64_t change_count = 0;
+  };
+
+  bool paste_on_main_thread(std::string_view text, std::chrono::milliseconds restore_delay);
+  bool press_paste_chord();
+  tq_platform::ClipboardContents take_users_contents();
+  void restore_if_untouched(std::uint64_t change_count);
+
+  const tq_platform::Backend& backend_;
+  /// Main thread only.
+  std::optional<PendingRestore> pending_;
+};
+
+}  // namespace tq_native

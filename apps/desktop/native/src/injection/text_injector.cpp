@@ -1,0 +1,49 @@
+#include "injection/text_injector.hpp"
+
+#include "context/elements.hpp"
+#include "injection/typing.hpp"
+#include "tq_platform/permissions.hpp"
+#include "tq_types/password_managers.hpp"
+
+namespace tq_native {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long each kind of target may take to fetch the pasted text.
+constexpr auto kVirtualMachineRestoreDelay = 900ms;
+constexpr auto kBrowserRestoreDelay = 500ms;
+constexpr auto kRestoreDelay = 350ms;
+
+// Pages keep their own model of a field, which a write through accessibility passes by.
+bool prefers_clipboard_paste(std::string_view bundle_id, const ElementKind& element) {
+  return is_known_or_derived_browser_bundle(bundle_id) || element.role == tq_platform::role::kWebArea;
+}
+
+}  // namespace
+
+TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_clipboard_fallback) {
+  using enum TextInjectionOutcome;
+  if (text.empty()) return InvalidInput;
+  const auto application = backend_.focus->frontmost_application().value_or(tq_platform::Application{});
+  if (tq_types::is_password_manager_id(application.bundle_id)) return BlockedBySecurityGuard;
+  if (!backend_.permissions->is_accessibility_trusted(false)) return AccessibilityDeniedOrFailed;
+
+  const auto element = application.process_id > 0 ? backend_.focus->focused_element(application) : nullptr;
+  const ElementKind kind = element ? read_element_kind(*element) : ElementKind{};
+  if (detect_secure_field(kind)) return BlockedBySecurityGuard;
+
+  const auto paste = [&](std::chrono::milliseconds restore_delay) {
+    const bool pasted = use_clipboard_fallback && paster_.paste(text, restore_delay);
+    return pasted ? InsertedViaClipboardPaste : AccessibilityDeniedOrFailed;
+  };
+  if (is_virtual_machine_host_bundle(application.bundle_id)) {
+    if (paste(kVirtualMachineRestoreDelay) == InsertedViaClipboardPaste) return InsertedViaClipboardPaste;
+    return type_text(backend_, text) ? InsertedViaAccessibility : AccessibilityDeniedOrFailed;
+  }
+  if (prefers_clipboard_paste(application.bundle_id, kind)) return paste(kBrowserRestoreDelay);
+  if (element && element->replace_selection(text)) return InsertedViaAccessibility;
+  return paste(kRestoreDelay);
+}
+
+}  // namespace tq_native
