@@ -75,13 +75,14 @@ test("with VoiceOver on, the offered shortcut ends the conflict and the focus is
   expect(document.activeElement).toBe(field("Quick Activation"));
 });
 
-/** Plays "+Code" and "-Code". As on X11, each event carries the modifiers that were held just before it. */
+/** Plays "+Code" and "-Code". As in WebKitGTK, a key-up still carries its own modifier, and Super carries none. */
 function play(script: string) {
   const recorder = new ChordRecorder();
   const down = new Set<string>();
   const holds = (name: string) => down.has(`${name}Left`) || down.has(`${name}Right`);
   const steps = script.split(" ").map((token) => {
     const [pressed, code] = [token.startsWith("+"), token.slice(1)];
+    down.add(code);
     const key = code.replace("Numpad", "");
     const event = {
       code,
@@ -91,7 +92,7 @@ function play(script: string) {
       shiftKey: holds("Shift"),
       metaKey: false,
     };
-    down[pressed ? "add" : "delete"](code);
+    if (!pressed) down.delete(code);
     return pressed ? recorder.keyDown(event) : recorder.keyUp(event);
   });
   return steps.at(-1);

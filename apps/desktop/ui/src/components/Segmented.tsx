@@ -10,11 +10,7 @@ interface Props<Value extends string> {
 /** A row of buttons of which one is pressed. */
 export function Segmented<Value extends string>({ label, value, options, onChange }: Props<Value>) {
   return (
-    <div
-      role="group"
-      aria-label={label}
-      className="flex flex-wrap gap-0.5 rounded-lg bg-slate-200/60 p-0.5 dark:bg-zinc-800"
-    >
+    <div role="group" aria-label={label} className="flex gap-0.5 rounded-lg bg-slate-200/60 p-0.5 dark:bg-zinc-800">
       {options.map((option) => (
         <button
           key={option.value}
@@ -23,7 +19,7 @@ export function Segmented<Value extends string>({ label, value, options, onChang
           aria-pressed={option.value === value}
           onClick={() => onChange(option.value)}
           className={joinClasses(
-            "grow rounded-md px-2 py-1.5 text-xs font-medium transition-colors @md:px-3",
+            "grow rounded-md px-2 py-1.5 text-xs font-medium transition-colors @xl:px-3",
             option.value === value ? "bg-white shadow-xs dark:bg-zinc-600" : "text-muted hover:text-inherit",
           )}
         >

@@ -7,7 +7,7 @@ import { previewBackend } from "@/preview/backend";
 type Handler = (args: any) => unknown;
 
 /** Answers as the preview would, which takes its parameters in the order of the argument keys. */
-export function previewAnswer(command: Command, args: object): unknown {
+function previewAnswer(command: Command, args: object): unknown {
   const name = command.replace(/_(\w)/g, (_, letter: string) => letter.toUpperCase());
   const method = (previewBackend as Record<string, (...parameters: any[]) => unknown>)[name];
   const parameters = Object.values(args);
@@ -30,11 +30,10 @@ export function installCore(handlers: Partial<Record<Command, Handler>> = {}) {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
-    hideWindow: () => Promise.reject("Command plugin:window|hide not allowed by ACL"),
+    hideWindow: () => Promise.reject("not allowed for this window"),
   };
   return {
     handlers,
-    listeners,
     sent: (command: Command) => calls.filter((call) => call.command === command).map((call) => call.args),
     emit: <Name extends keyof CoreEvents>(name: Name, payload: CoreEvents[Name]) =>
       act(async () => [...listeners].filter(({ event }) => event === name).forEach(({ handler }) => handler(payload))),

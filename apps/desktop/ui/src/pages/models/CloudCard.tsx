@@ -16,7 +16,7 @@ export function CloudCard({ page, hollinMode }: { page: ModelsProviders; hollinM
       subtitle="Use your own provider account for speech, dictation cleanup, or meeting notes. API usage is billed by the provider."
       right={hollinMode && <Badge tone="rose">Blocked by Hollin Mode</Badge>}
     >
-      <p className="hint -mt-3">
+      <p className="hint -mt-4">
         {platform().keyStorage} Selected cloud providers receive the audio or text needed for their task. Their
         retention terms apply.
       </p>

@@ -1,4 +1,4 @@
-import { RefreshCw, Server } from "lucide-react";
+import { Server } from "lucide-react";
 import type { LocalServerProbe } from "@/api";
 import { Badge, Button, TitledCard } from "@/components";
 import { SlotButtons, TEXT_SLOTS } from "./SlotButtons";
@@ -10,7 +10,7 @@ export function LocalServersCard({ page }: { page: ModelsProviders }) {
       icon={Server}
       title="Local Inference Servers"
       right={
-        <Button size="small" icon={RefreshCw} busy={page.probing} onClick={page.probe}>
+        <Button size="small" busy={page.probing} onClick={page.probe}>
           Probe Loopback
         </Button>
       }

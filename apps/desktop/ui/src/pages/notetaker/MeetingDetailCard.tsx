@@ -5,15 +5,16 @@ import { Badge, Card, EmptyState, TitledCard } from "@/components";
 import { formatDurationShort, formatTimestamp } from "@/lib/format";
 import { meetingTitle } from "./SavedMeetingsCard";
 import { Transcript } from "./Transcript";
+import type { Highlight } from "./useMeetings";
 
 const isExtractiveFallbackSummary = (text: string) => text.trimStart().startsWith("> **Not an AI summary.**");
 
 interface Props {
   session?: NotetakerSession;
-  highlightedSegmentId: string | null;
+  highlight: Highlight | null;
 }
 
-export function MeetingDetailCard({ session, highlightedSegmentId }: Props) {
+export function MeetingDetailCard({ session, highlight }: Props) {
   if (!session) {
     return (
       <Card>
@@ -67,7 +68,7 @@ export function MeetingDetailCard({ session, highlightedSegmentId }: Props) {
       </Section>
       <Section title="Transcript">
         {session.segments.length > 0 ? (
-          <Transcript key={session.id} segments={session.segments} highlightedId={highlightedSegmentId} />
+          <Transcript key={session.id} segments={session.segments} highlight={highlight} />
         ) : (
           <p className="hint">No speech transcript was saved for this meeting.</p>
         )}

@@ -44,7 +44,7 @@ export function NotetakerPage() {
       </StickyAlert>
       <div className="grid gap-4 @3xl:grid-cols-[17rem_1fr]">
         <SavedMeetingsCard sessions={meetings.sessions} shownId={meetings.shown?.id} onSelect={meetings.select} />
-        <MeetingDetailCard session={meetings.shown} highlightedSegmentId={meetings.highlightedSegmentId} />
+        <MeetingDetailCard session={meetings.shown} highlight={meetings.highlight} />
       </div>
       <AskCard
         shownSessionId={meetings.shown?.id}

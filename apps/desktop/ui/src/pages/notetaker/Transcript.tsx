@@ -1,6 +1,8 @@
+import { useEffect, useRef } from "react";
 import type { DiarizedSegment } from "@/api";
 import { Badge } from "@/components";
 import { formatClock } from "@/lib/format";
+import type { Highlight } from "./useMeetings";
 
 const AUDIO_SOURCE_LABELS = { microphone: "Mic", process_tap: "System Audio", mixed: "Mixed Audio" };
 
@@ -8,18 +10,16 @@ function speakerDisplayName({ speaker }: DiarizedSegment): string {
   return speaker.display_name.trim() || (speaker.is_local_user ? "You" : "System Audio");
 }
 
-function reveal(line: HTMLElement | null) {
-  line?.scrollIntoView({ block: "center", behavior: "smooth" });
-}
-
-export function Transcript({ segments, highlightedId }: { segments: DiarizedSegment[]; highlightedId: string | null }) {
+export function Transcript({ segments, highlight }: { segments: DiarizedSegment[]; highlight: Highlight | null }) {
+  const highlightedLine = useRef<HTMLLIElement>(null);
+  useEffect(() => void highlightedLine.current?.scrollIntoView({ block: "center" }), [highlight]);
   return (
     <ol aria-label="Transcript" tabIndex={0} className="flex max-h-96 flex-col gap-2 overflow-y-auto rounded-xl">
       {segments.map((segment) => (
         <li
           key={segment.id}
-          ref={segment.id === highlightedId ? reveal : undefined}
-          aria-current={segment.id === highlightedId || undefined}
+          ref={segment.id === highlight?.segmentId ? highlightedLine : undefined}
+          aria-current={segment.id === highlight?.segmentId || undefined}
           className="tile aria-[current]:border-amber-500 aria-[current]:bg-amber-500/10"
         >
           <div className="mb-1 flex flex-wrap items-center gap-2">

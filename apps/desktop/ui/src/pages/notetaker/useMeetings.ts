@@ -1,15 +1,20 @@
 import { useState } from "react";
 import type { NotetakerSession } from "@/api";
 
+export interface Highlight {
+  segmentId: string;
+}
+
 interface Meetings {
   sessions: NotetakerSession[];
   selectedId: string | null;
-  highlightedSegmentId: string | null;
+  /** A new object for every jump, so that a second click on a citation scrolls again. */
+  highlight: Highlight | null;
 }
 
 /** The saved meetings and the place in them that is shown. */
 export function useMeetings() {
-  const [meetings, setMeetings] = useState<Meetings>({ sessions: [], selectedId: null, highlightedSegmentId: null });
+  const [meetings, setMeetings] = useState<Meetings>({ sessions: [], selectedId: null, highlight: null });
   const { sessions, selectedId } = meetings;
 
   function onSessionsLoaded(loaded: NotetakerSession[], preferredId?: string) {
@@ -23,12 +28,12 @@ export function useMeetings() {
     setMeetings((current) => ({
       sessions: [saved, ...current.sessions.filter(({ id }) => id !== saved.id)],
       selectedId: saved.id,
-      highlightedSegmentId: null,
+      highlight: null,
     }));
   }
 
-  function select(sessionId: string, segmentId: string | null = null) {
-    setMeetings((current) => ({ ...current, selectedId: sessionId, highlightedSegmentId: segmentId }));
+  function select(sessionId: string, segmentId?: string) {
+    setMeetings((current) => ({ ...current, selectedId: sessionId, highlight: segmentId ? { segmentId } : null }));
   }
 
   const shown = sessions.find(({ id }) => id === selectedId) ?? sessions[0];

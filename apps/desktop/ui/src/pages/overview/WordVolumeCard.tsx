@@ -8,7 +8,8 @@ export function WordVolumeCard({ days }: { days: DailyUsage[] }) {
   const peak = Math.max(1, ...days.map((day) => day.total_words));
   return (
     <TitledCard icon={ChartColumn} title="6-Day Word Volume">
-      <div className="flex min-h-8 justify-around gap-1 @xl:gap-3">
+      <div className="flex justify-around gap-1 @xl:gap-3">
+        {days.length === 0 && <p className="py-4 text-muted">The words you dictate add up here, day by day.</p>}
         {days.map((day) => {
           const tooltip = `${day.date}: ${day.total_words} words (${Math.round(day.average_wpm)} WPM)`;
           const percent = Math.max(MIN_BAR_PERCENT, Math.round((day.total_words / peak) * 100));

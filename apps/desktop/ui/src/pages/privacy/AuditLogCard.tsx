@@ -43,7 +43,7 @@ export function AuditLogCard({ events }: { events: AuditEvent[] }) {
         tabIndex={0}
         className="max-h-96 overflow-auto rounded-xl border border-line"
       >
-        <table className="w-full min-w-3xl text-left text-xs">
+        <table className="w-full text-left text-xs">
           <thead className="sticky top-0 z-1 bg-inset">
             <tr>
               {COLUMNS.map((column) => (
@@ -73,15 +73,15 @@ function AuditRow({ event }: { event: AuditEvent }) {
           {event.action === "air_gap_blocked_outbound" ? "hollin_mode_blocked_outbound" : event.action}
         </Badge>
       </td>
-      <td className="min-w-36 wrap-anywhere">{event.actor}</td>
-      <td className="text-muted wrap-anywhere">{event.metadata_summary}</td>
+      <td>{event.actor}</td>
+      <td className="min-w-48 text-muted wrap-anywhere">{event.metadata_summary}</td>
       <td
         className="font-mono whitespace-nowrap text-muted"
         title={`prev=${event.prev_hash}\nhash=${event.event_hash}`}
       >
         {event.event_hash.slice(0, 12)}…
       </td>
-      <td className="whitespace-nowrap text-muted">{formatTimestamp(event.timestamp)}</td>
+      <td className="min-w-20 text-muted">{formatTimestamp(event.timestamp)}</td>
     </tr>
   );
 }

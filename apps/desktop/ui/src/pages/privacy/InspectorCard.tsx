@@ -43,7 +43,7 @@ function Inspection({ inspection }: { inspection: LiveContextInspection }) {
   const { security_context: app, guard_decision: guard, sanitized_context_preview: text } = inspection;
   return (
     <>
-      <dl className="grid gap-2 @md:grid-cols-2">
+      <dl className="grid gap-2 @xl:grid-cols-2">
         <div className="tile">
           <dt className="eyebrow">{platform().inspectedApp}</dt>
           <dd className="mt-1 font-medium">{app.bundle_id}</dd>

@@ -50,7 +50,7 @@ export class ChordRecorder {
     return shortcut ? { kind: "bound", shortcut } : { kind: "listening", preview: "" };
   }
 
-  /** The modifiers once `event` has happened. X11 reports them as they were just before it. */
+  /** The modifiers once `event` has happened. WebKitGTK still reports a modifier in its own key-up. */
   private afterEvent(event: KeyEvent, down: boolean): KeyEvent {
     const { code, key, ctrlKey, altKey, shiftKey, metaKey } = event;
     const own = modifierOf(event);
