@@ -38,7 +38,7 @@ interface Props {
 export function Sidebar({ page, snapshot, onNavigate, onToggleLaunchAtLogin }: Props) {
   const approvals = snapshot?.pending_mcp_approvals_count ?? 0;
   return (
-    <aside className="sticky top-0 flex h-screen w-64 shrink-0 flex-col gap-6 overflow-y-auto border-r border-line bg-surface/70 p-4 backdrop-blur">
+    <aside className="sticky top-0 flex h-screen w-64 shrink-0 flex-col gap-6 overflow-y-auto border-r border-line bg-surface/70 p-4">
       <div className="flex items-center gap-3 px-1 pt-1">
         <ProductMark />
         <div>
