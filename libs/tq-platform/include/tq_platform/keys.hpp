@@ -45,6 +45,12 @@ inline constexpr auto kNamedKeys = std::to_array<NamedKey>({
     {"f1", 122}, {"f2", 120}, {"f3", 99}, {"f4", 118}, {"f5", 96}, {"f6", 97}, {"f7", 98}, {"f8", 100}, {"f9", 101},
     {"f10", 109}, {"f11", 103}, {"f12", 111},
 });
+
+/// Further keys, which a grabbed chord can have but the key tap does not know.
+inline constexpr auto kChordOnlyKeys = std::to_array<NamedKey>({
+    {"backspace", 51}, {"/", 44}, {".", 47}, {",", 43}, {";", 41}, {"'", 39}, {"[", 33}, {"]", 30}, {"-", 27},
+    {"=", 24}, {"`", 50},
+});
 // clang-format on
 
 /// The modifiers that are down: for each held key its family's bit and its side's bit.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tq_platform {
@@ -41,6 +42,9 @@ struct Phrases {
   std::string meeting_single_app_unsupported =
       "Recording a single app is not supported. System audio capture records everything this Mac plays except Quelvo "
       "itself.";
+
+  /// Where the hotkey does not reach, on a desktop that has such places.
+  std::optional<std::string> hotkey_caveat;
 };
 
 }  // namespace tq_platform

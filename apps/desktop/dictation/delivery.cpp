@@ -1,0 +1,108 @@
+#include "dictation/delivery.hpp"
+
+#include <format>
+
+#include "dictation/transcription.hpp"
+#include "state/llm_clients.hpp"
+#include "tq_base/log.hpp"
+#include "tq_base/unicode.hpp"
+#include "tq_types/context_rules.hpp"
+
+namespace tq_desktop {
+namespace {
+
+constexpr std::string_view kNoSpeech = "No speech detected in recording.";
+
+CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, const ResolvedSttBackend& backend,
+                                                           const Speech& speech) {
+  tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
+  if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = load_vocabulary_prompt(state);
+
+  auto transcript = transcribe_captured_audio(state, backend, input, state.quitting.get_token());
+  if (transcript) {
+    if (tq_base::is_blank(transcript->text)) return refuse(kNoSpeech);
+    return std::move(*transcript);
+  }
+  const TqError& error = transcript.error();
+  if (error.kind == TqError::AirGappedViolation) {
+    return refuse(std::format(
+        "Hollin Mode is on, so the recording was not sent to {}. Choose a local speech model in Models & Providers.",
+        backend.label));
+  }
+  return std::unexpected(backend.as<ResolvedSttBackend::Cloud>() ? explain_cloud_stt_failure(backend.label, error)
+                                                                 : error);
+}
+
+/// Asks for no text where the guard would block it, or where the application can't be told.
+FocusedTarget read_focused_target(const AppState& state) {
+  tq_os_bridge::DesktopOsBridge& bridge = *state.bridge;
+  const auto application = bridge.inspect_security_context();
+  if (!application) {
+    tq_base::log::warn("tq_desktop::dictation", "focused application unknown",
+                       {{"error", application.error().to_string()}});
+    return {.application = {.bundle_id = "unknown", .app_name = "Unknown"}};
+  }
+  if (tq_types::evaluate_context_guard(*application, state.privacy_policy.copy().custom_blocked_bundles)
+          .is_hard_blocked()) {
+    return {*application};
+  }
+  return {*application, bridge.read_focused_context(tq_types::kMaxContextChars).value_or(std::nullopt),
+          bridge.read_selected_text().value_or(std::nullopt)};
+}
+
+/// The cause as a sentence, and then where the words are.
+std::string rescue_to_clipboard(AppState& state, std::string_view words, std::string cause) {
+  if (!cause.ends_with('.')) cause += '.';
+  const bool copied = state.bridge->copy_to_clipboard(words);
+  return cause +
+         (copied ? " Your words are on the clipboard." : " Your words could not be copied to the clipboard either.");
+}
+
+void insert(AppState& state, StopLiveDictationResult& result) {
+  const std::string& text = result.dictation.record.final_text;
+  if (text.empty()) return;
+  const auto pasted = state.bridge->paste_text(text);
+  result.pasted = pasted.has_value();
+  if (pasted) return;
+  const std::string cause = std::format("The text could not be inserted: {}", pasted.error().message);
+  result.paste_error = CommandError(rescue_to_clipboard(state, text, cause)).message();
+}
+
+}  // namespace
+
+CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::DictationMode mode) {
+  const StateLlmClient deep(state, state.provider_selection.copy().deep_llm_provider_id);
+  if (mode != tq_types::DictationMode::Command || !deep.is_built_in()) return {};
+  return refuse(
+      "Command mode needs a language model to edit the selection. Choose a Deep model in Models & Providers.");
+}
+
+CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const StopOptions& options) {
+  const auto started = state.clock.instant();
+  const LiveDictationStatus& status = take.status();
+  TQ_TRY(const auto speech, take.speech());
+  const ResolvedSttBackend backend = resolve_stt_backend(state);
+  TQ_TRY(const auto transcript, transcribe(state, backend, speech));
+  TQ_CHECK(ensure_mode_has_a_model(state, status.mode));
+
+  const DictationJob job{.mode = status.mode,
+                         .raw_transcript = std::string(tq_base::trim(transcript.text)),
+                         .target = read_focused_target(state),
+                         .language = state.language_config.copy(),
+                         .workspace_root = options.workspace_root,
+                         .stt_provider_id = backend.engine_id,
+                         .detected_language = transcript.detected_language,
+                         .audio_duration_ms = speech.duration_ms,
+                         .started = started};
+  auto dictation = process_dictation(state, job);
+  if (!dictation) return refuse(rescue_to_clipboard(state, job.raw_transcript, dictation.error().to_string()));
+
+  const auto kept = keep_dictation(state, *dictation);
+  Delivery delivery{
+      {.dictation = std::move(*dictation), .audio_duration_ms = speech.duration_ms, .device_name = status.device_name}};
+  if (!kept) delivery.storage_failure = kept.error();
+  if (options.auto_paste) insert(state, delivery.result);
+  return delivery;
+}
+
+}  // namespace tq_desktop

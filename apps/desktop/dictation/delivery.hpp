@@ -1,0 +1,26 @@
+#pragma once
+
+#include "dictation/events.hpp"
+#include "dictation/take.hpp"
+
+namespace tq_desktop {
+
+struct StopOptions {
+  bool auto_paste = true;
+  std::optional<std::string> workspace_root;
+};
+
+struct Delivery {
+  StopLiveDictationResult result;
+  /// The text was delivered all the same.
+  std::optional<CommandError> storage_failure;
+};
+
+/// Transcribes a take that has ended, cleans the text, stores it and inserts it. Once there is a transcript the words
+/// are never lost: what can't be cleaned or inserted is left on the clipboard, and the error says so.
+CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const StopOptions& options);
+
+/// Refuses Command mode while no model is selected for it: the spoken instruction would replace the selection.
+CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::DictationMode mode);
+
+}  // namespace tq_desktop

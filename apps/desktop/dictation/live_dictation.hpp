@@ -1,0 +1,61 @@
+#pragma once
+
+#include <future>
+
+#include "dictation/delivery.hpp"
+#include "dictation/feedback.hpp"
+#include "tq_base/worker_pool.hpp"
+
+namespace tq_desktop {
+
+/// The one live dictation, whether the hotkey, the tray or the Hub drives it. A new take may start while the last is
+/// still being transcribed; the texts arrive in the order in which they were spoken. Every failure is also announced.
+/// Safe from any worker.
+class LiveDictation {
+ public:
+  /// `audio` is null where there is no microphone to be had.
+  LiveDictation(AppState& state, Frontend& frontend, const RecorderActivity& recorder,
+                std::shared_ptr<tq_platform::AudioCapture> audio);
+  ~LiveDictation() { shut_down(); }
+
+  /// A take that is already running just goes on.
+  CommandResult<LiveDictationStatus> start(tq_types::DictationMode mode);
+
+  /// Closes the microphone before it returns. The rest goes on whether or not the answer is awaited.
+  std::future<CommandResult<StopLiveDictationResult>> stop(StopOptions options);
+
+  /// Throws the running take away, if there is one.
+  void cancel();
+
+  bool is_recording() const { return recording_.lock()->take != nullptr; }
+
+  /// Runs `action` unless a take is running, and lets none start meanwhile. Says whether it ran.
+  bool unless_recording(const std::function<void()>& action);
+
+  TqResult<void> preview_hud(bool visible, tq_types::DictationMode mode) { return feedback_.preview(visible, mode); }
+
+  /// Cancels, restores the volume, and waits for the texts that are on their way. No take starts afterwards.
+  void shut_down();
+
+ private:
+  struct Recording {
+    std::unique_ptr<Take> take;
+    bool has_ducked = false;
+    bool is_shut_down = false;
+  };
+
+  CommandResult<std::unique_ptr<Take>> open_take(const Recording& recording, tq_types::DictationMode mode);
+  std::unique_ptr<Take> end_take(Recording& recording);
+  CommandResult<StopLiveDictationResult> finish(const Take& take, const StopOptions& options);
+  void announce_ending(const std::function<void()>& announce);
+
+  AppState& state_;
+  Frontend& frontend_;
+  const RecorderActivity& recorder_;
+  const std::shared_ptr<tq_platform::AudioCapture> audio_;
+  DictationFeedback feedback_;
+  tq_base::Guarded<Recording> recording_;
+  tq_base::WorkerPool finisher_{1};
+};
+
+}  // namespace tq_desktop

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <variant>
+
+#include "state/app_state.hpp"
+#include "tq_types/stt_provider.hpp"
+
+// Which engine turns speech into text, for a dictation and for a meeting alike.
+namespace tq_desktop {
+
+struct ResolvedSttBackend {
+  struct EmbeddedWhisper {
+    std::filesystem::path model_path;
+  };
+  /// A cloud connection that is gone or can't do speech. It fails rather than let another engine stand in unnoticed.
+  struct UnusableCloud {
+    std::string explanation;
+  };
+  struct PlatformRecognizer {};
+  using WhisperProgram = tq_types::ProviderConfig::CliRunner;
+  using WhisperServer = tq_types::ProviderConfig::LocalServer;
+  using Cloud = tq_types::ProviderConfig::ByokCloud;
+
+  /// As a dictation's record names it.
+  std::string engine_id;
+  /// As the user sees it.
+  std::string label;
+  std::variant<EmbeddedWhisper, WhisperProgram, WhisperServer, Cloud, UnusableCloud, PlatformRecognizer> engine;
+
+  /// Null when the engine is another.
+  template <class Engine>
+  const Engine* as() const {
+    return std::get_if<Engine>(&engine);
+  }
+};
+
+/// The selected cloud connection, server or program; else the selected or active whisper model, if it is installed;
+/// else the platform's recogniser. Never a cloud engine that was not selected.
+ResolvedSttBackend resolve_stt_backend(const AppState& state);
+
+/// The dictionary's most frequent terms. Nothing when it is empty or can't be read: a hint is not worth a failure.
+std::optional<std::string> load_vocabulary_prompt(const AppState& state);
+
+/// The language that the engines are told.
+std::optional<std::string> language_hint(const tq_types::LanguageConfig& language);
+/// The same for the platform's recogniser, which needs one: "en-US" unless another is named.
+std::string recognizer_locale(const std::optional<std::string>& language_hint);
+
+}  // namespace tq_desktop

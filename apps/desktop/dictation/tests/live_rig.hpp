@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "testing/core_rig.hpp"
+
+namespace tq_desktop {
+
+/// The simulated bridge, with a recogniser, a microphone switch and a paste that a test can set.
+class StagedBridge final : public tq_os_bridge::SimulatedOsBridge {
+ public:
+  tq_base::Guarded<std::function<std::string()>> hears{[] { return "um please send the report"; }};
+  std::atomic<bool> muted = false;
+  std::atomic<bool> refuses_paste = false;
+  tq_base::Guarded<std::vector<std::string>> pasted;
+
+  TqResult<std::string> transcribe_pcm16k(std::span<const float>, std::string_view, bool) override {
+    return hears.copy()();
+  }
+  bool is_mic_muted() override { return muted; }
+  TqResult<void> paste_text(std::string_view text) override {
+    if (refuses_paste) return fail(TqError::OsBridge, "no window takes it");
+    pasted.lock()->emplace_back(text);
+    return {};
+  }
+};
+
+class LiveTest : public testing::Test {
+ protected:
+  using Texts = std::vector<std::string>;
+
+  void speak(double seconds, float loudness = 0.3f) {
+    std::vector<float> block(480);
+    for (std::size_t index = 0; index < block.size(); ++index) block[index] = loudness * std::sin(index * 0.13f);
+    for (int fed = 0; fed < seconds * 100; ++fed)
+      rig.audio->feed(tq_platform::ScriptedAudioCapture::Source::Microphone, block);
+  }
+
+  CommandAnswer dictate(std::string_view mode = "dictate") {
+    TQ_CHECK(rig.call("start_live_dictation", Json::object({{"mode", mode}}).dump()));
+    speak(1);
+    return stop();
+  }
+
+  CommandAnswer stop() { return rig.call("stop_live_dictation", R"({"auto_paste": true})"); }
+
+  Texts statuses() {
+    Texts seen;
+    for (const Json& event : rig.frontend.payloads(event::kDictationState))
+      seen.emplace_back(*event["status"].as_string());
+    return seen;
+  }
+
+  std::size_t open_microphones() {
+    return rig.audio->running_streams(tq_platform::ScriptedAudioCapture::Source::Microphone);
+  }
+
+  const std::shared_ptr<StagedBridge> bridge = std::make_shared<StagedBridge>();
+  CoreRig rig{{.bridge = bridge}};
+};
+
+}  // namespace tq_desktop

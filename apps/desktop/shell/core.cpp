@@ -1,0 +1,86 @@
+#include "shell/core.hpp"
+
+#include "commands/dashboard.hpp"
+#include "commands/dictation.hpp"
+#include "commands/history.hpp"
+#include "shell/autostart.hpp"
+#include "shell/dictation_hotkey.hpp"
+#include "state/retention.hpp"
+#include "tq_base/log.hpp"
+#include "tq_stt/assemblyai.hpp"
+
+namespace tq_desktop {
+namespace {
+
+/// Enough that no command waits behind downloads, model calls or tool calls.
+constexpr std::size_t kMaxWorkers = 64;
+constexpr std::chrono::seconds kPatienceWithLastDictation(5);
+
+struct NoRecorder final : RecorderActivity {
+  bool is_idle() const override { return true; }
+};
+
+}  // namespace
+
+/// Each part uses only those above it.
+struct Core::Parts {
+  Parts(std::unique_ptr<AppState> owned_state, Frontend& frontend, CoreOptions options)
+      : state(std::move(owned_state)),
+        purger(start_automatic_purge(*state, options.purge_interval)),
+        autostart(std::move(options.launch_program)),
+        dictation(*state, frontend, recorder, std::move(options.audio)),
+        hotkey(make_hotkey_binder(), dictation, frontend, state->clock) {
+    add_dashboard_commands(dispatcher, *state, autostart);
+    add_dictation_commands(dispatcher, *state, dictation, frontend);
+    add_history_commands(dispatcher, *state);
+  }
+
+  const std::unique_ptr<AppState> state;
+  std::jthread purger;
+  XdgAutostart autostart;
+  NoRecorder recorder;
+  LiveDictation dictation;
+  DictationHotkey hotkey;
+  Dispatcher dispatcher;
+  tq_base::WorkerPool workers{kMaxWorkers};
+};
+
+Core::Core(std::unique_ptr<AppState> state, Frontend& frontend, CoreOptions options)
+    : parts_(std::make_unique<Parts>(std::move(state), frontend, std::move(options))) {
+  const auto registered = parts_->hotkey.register_quick_activation_shortcut_with_prompt(
+      parts_->state->hotkey_config.copy(), /*prompt=*/false);
+  if (!registered) tq_base::log::warn("tq_desktop::shell", "no dictation hotkey", {{"error", registered.error()}});
+}
+
+Core::~Core() { shut_down(); }
+
+AppState& Core::state() { return *parts_->state; }
+
+const Dispatcher& Core::dispatcher() const { return parts_->dispatcher; }
+
+void Core::submit(std::string command, Json arguments, Reply reply) {
+  // Shared, since a task that is refused is gone, and its caller must still be answered.
+  const auto answer = std::make_shared<Reply>(std::move(reply));
+  const bool posted = parts_->workers.post([this, command = std::move(command), arguments = std::move(arguments),
+                                            answer] { (*answer)(parts_->dispatcher.dispatch(command, arguments)); });
+  if (!posted) (*answer)(refuse("Quelvo is quitting."));
+}
+
+void Core::toggle_dictation() { parts_->hotkey.toggle(parts_->state->hotkey_config.copy().mode); }
+
+void Core::shut_down() {
+  std::stop_source& quitting = parts_->state->quitting;
+  parts_->hotkey.shut_down();
+  {
+    // Words that are already spoken get a moment to arrive. Then, or when they have, all else is told to give up.
+    const std::jthread patience([&](const std::stop_token& arrived) {
+      tq_base::system_clock().sleep_for(kPatienceWithLastDictation, arrived);
+      quitting.request_stop();
+    });
+    parts_->dictation.shut_down();
+  }
+  parts_->workers.finish();
+  tq_stt::assemblyai::wait_for_remote_cleanups();
+}
+
+}  // namespace tq_desktop

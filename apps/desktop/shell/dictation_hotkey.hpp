@@ -1,0 +1,39 @@
+#pragma once
+
+#include "shell/hotkey_binder.hpp"
+
+namespace tq_desktop {
+
+/// The dictation hotkey: which shortcut is really bound, and the way from its edges to a dictation.
+class DictationHotkey final : public HotkeyService {
+ public:
+  DictationHotkey(std::unique_ptr<HotkeyBinder> binder, LiveDictation& dictation, Frontend& frontend,
+                  const tq_base::Clock& clock);
+  ~DictationHotkey() override { shut_down(); }
+
+  Result<void, std::string> register_quick_activation_shortcut_with_prompt(const tq_types::HotkeyConfig& config,
+                                                                           bool prompt) override;
+  HotkeyRuntimeStatus current_hotkey_runtime_status() const override { return status_.copy(); }
+
+  /// Starts or stops a dictation, in turn with the hotkey's own edges. Returns at once.
+  void toggle(tq_types::DictationMode mode);
+
+  /// Lets go of the shortcut for good.
+  void shut_down();
+
+ private:
+  Result<HotkeyRuntimeStatus, std::string> bind_or_fall_back(HotkeyBinder& binder, const tq_types::HotkeyConfig& config,
+                                                             bool prompt);
+  void on_edge(const tq_types::HotkeyConfig& active, HotkeyEdge edge);
+
+  Frontend& frontend_;
+  const tq_base::Clock& clock_;
+  HotkeyHandler handler_;
+  /// Null once shut down.
+  tq_base::Guarded<std::unique_ptr<HotkeyBinder>> binder_;
+  tq_base::Guarded<HotkeyRuntimeStatus> status_;
+  /// Edges come on the main thread, which must not wait for a microphone.
+  tq_base::WorkerPool edges_{1};
+};
+
+}  // namespace tq_desktop

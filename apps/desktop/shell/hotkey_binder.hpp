@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include "dictation/hotkey_handler.hpp"
+
+namespace tq_desktop {
+
+/// Takes a shortcut from the system. One at a time: binding another lets go of the last, also when it fails.
+class HotkeyBinder {
+ public:
+  /// Runs on the main thread, so it must be quick.
+  using EdgeHandler = std::function<void(HotkeyEdge)>;
+
+  virtual ~HotkeyBinder() = default;
+  /// The shortcut has been validated. The error says why the system will not give it.
+  virtual Result<void, std::string> bind(const std::string& shortcut, bool prompt, EdgeHandler on_edge) = 0;
+  virtual void unbind() = 0;
+  /// What the user should know even when the shortcut is bound.
+  virtual std::optional<std::string> caveat() const { return std::nullopt; }
+};
+
+/// The native key tap for a shortcut of modifiers only, and a grab for a chord. With no platform back end installed
+/// there is no keyboard, and every shortcut counts as bound.
+std::unique_ptr<HotkeyBinder> make_hotkey_binder();
+
+}  // namespace tq_desktop

@@ -1,0 +1,78 @@
+#include <gmock/gmock.h>
+
+#include <set>
+
+#include "shell/dictation_hotkey.hpp"
+#include "shell/shortcuts.hpp"
+#include "testing/core_rig.hpp"
+
+namespace tq_desktop {
+namespace {
+
+namespace flag = tq_platform::flag;
+using testing::HasSubstr;
+using tq_test::error_text;
+using tq_test::must;
+
+TEST(Shortcuts, ParseIntoAChordOrSayWhatIsWrong) {
+  EXPECT_EQ(must(parse_global_shortcut(" CommandOrControl + alt+SPACE ")),
+            (tq_platform::Chord{tq_platform::key::kSpace, flag::kControl | flag::kOption}));
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"Control+Shift+-", "(no error)"},
+      {"right-option", "(no error)"},
+      {"Fn", "(no error)"},
+      {"Control+Shift", "(no error)"},
+      {" ", "shortcut must not be empty"},
+      {"Space", "shortcut 'Space' must include at least one modifier and one key (e.g. Option+Space)"},
+      {"Hyper+A", "unsupported shortcut modifier 'Hyper' in 'Hyper+A'"},
+      {"Shift+Home", "unsupported shortcut key 'Home' in 'Shift+Home'"},
+  };
+  for (const auto& [shortcut, verdict] : rows) EXPECT_EQ(error_text(validate_shortcut(shortcut)), verdict);
+  EXPECT_FALSE(is_modifier_only_shortcut("Control+Shift+-"));
+}
+
+class DictationHotkeyTest : public testing::Test, RecorderActivity {
+ protected:
+  struct Binder final : HotkeyBinder {
+    Result<void, std::string> bind(const std::string& shortcut, bool, EdgeHandler handler) override {
+      if (taken.contains(shortcut)) return std::unexpected("taken");
+      on_edge = std::move(handler);
+      return {};
+    }
+    void unbind() override {}
+
+    std::set<std::string> taken;
+    EdgeHandler on_edge;
+  };
+
+  bool is_idle() const override { return true; }
+  auto bind(std::string shortcut) {
+    return hotkey.register_quick_activation_shortcut_with_prompt({std::move(shortcut)}, false);
+  }
+
+  CoreRig rig;
+  LiveDictation dictation{rig.state(), rig.frontend, *this, rig.audio};
+  Binder* const binder = new Binder();
+  DictationHotkey hotkey{std::unique_ptr<HotkeyBinder>(binder), dictation, rig.frontend, tq_base::system_clock()};
+};
+
+TEST_F(DictationHotkeyTest, FallsBackInOrderAndSaysWhatIsReallyBound) {
+  binder->taken = {"Fn", "Option+Space"};
+  must(bind("Fn"));
+  const auto status = hotkey.current_hotkey_runtime_status();
+  EXPECT_EQ(status.active_shortcut, "Command+Shift+Space");
+  EXPECT_TRUE(status.using_fallback);
+  EXPECT_EQ(rig.frontend.payloads(event::kHotkeyRuntimeStatus).back(), tq_base::to_json(status));
+
+  binder->on_edge(HotkeyEdge::Pressed);
+  EXPECT_EQ(rig.frontend.payloads(event::kHotkey).at(0).dump(),
+            R"({"state":"pressed","shortcut":"Command+Shift+Space","mode":"dictate","trigger":"hold_to_talk"})");
+  EXPECT_TRUE(tq_test::eventually([&] { return dictation.is_recording(); }));
+
+  binder->taken.insert("Command+Shift+Space");
+  EXPECT_THAT(error_text(bind("Fn")), HasSubstr("'Fn' is not available (taken)"));
+  EXPECT_EQ(hotkey.current_hotkey_runtime_status().active_shortcut, std::nullopt);
+}
+
+}  // namespace
+}  // namespace tq_desktop
