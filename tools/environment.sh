@@ -2,8 +2,10 @@
 # On Debian 14 that is the system itself; elsewhere it is a root in the user's cache folder.
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quelvo
-mapfile -t packages < <(sed 's/#.*//' "$checkout/tools/packages.txt" | tr -s ' \n' '\n' | sed '/^$/d')
-package_digest=$(sha256sum <<<"${packages[*]}" | cut -c1-12)
+packages=()
+while read -ra names; do [[ ${names[0]:-#} == '#' ]] || packages+=("${names[@]}"); done <"$checkout/tools/packages.txt"
+package_digest=$(sha256sum <<<"${packages[*]}")
+package_digest=${package_digest:0:12}
 root=$cache/root-$package_digest
 
 say() { echo "dev: $*" >&2; }
@@ -13,7 +15,7 @@ as_root() {
   if ((EUID == 0)); then "$@"; else sudo "$@"; fi
 }
 
-host_is_debian_14() { grep -qsx 'VERSION_CODENAME=forky' /etc/os-release; }
+host_is_debian_14() { [[ $(</etc/os-release) == *VERSION_CODENAME=forky* ]]; }
 
 # Installs those of the named packages that the host lacks, and upgrades none.
 install_on_host() {
