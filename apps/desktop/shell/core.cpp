@@ -1,8 +1,18 @@
 #include "shell/core.hpp"
 
+#include "commands/cloud_connections.hpp"
 #include "commands/dashboard.hpp"
 #include "commands/dictation.hpp"
 #include "commands/history.hpp"
+#include "commands/mcp_servers.hpp"
+#include "commands/mcp_tools.hpp"
+#include "commands/models.hpp"
+#include "commands/personalization.hpp"
+#include "commands/privacy.hpp"
+#include "commands/providers.hpp"
+#include "commands/settings.hpp"
+#include "commands/team_bundle.hpp"
+#include "commands/workspace.hpp"
 #include "shell/autostart.hpp"
 #include "shell/dictation_hotkey.hpp"
 #include "state/retention.hpp"
@@ -26,6 +36,7 @@ struct NoRecorder final : RecorderActivity {
 struct Core::Parts {
   Parts(std::unique_ptr<AppState> owned_state, Frontend& frontend, CoreOptions options)
       : state(std::move(owned_state)),
+        frontend(frontend),
         purger(start_automatic_purge(*state, options.purge_interval)),
         autostart(std::move(options.launch_program)),
         dictation(*state, frontend, recorder, std::move(options.audio)),
@@ -33,10 +44,31 @@ struct Core::Parts {
     add_dashboard_commands(dispatcher, *state, autostart);
     add_dictation_commands(dispatcher, *state, dictation, frontend);
     add_history_commands(dispatcher, *state);
+    add_provider_commands(dispatcher, *state, local_servers);
+    add_cloud_connection_commands(dispatcher, *state);
+    add_model_commands(dispatcher, *state);
+    add_personalization_commands(dispatcher, *state);
+    add_team_bundle_commands(dispatcher, *state);
+    add_settings_commands(dispatcher, *state, frontend, hotkey, autostart);
+    add_privacy_commands(dispatcher, *state, frontend);
+    add_mcp_server_commands(dispatcher, *state);
+    add_mcp_tool_commands(dispatcher, *state);
+    add_workspace_commands(dispatcher, *state);
+  }
+
+  TqResult<void> toggle(TrayToggle item) {
+    switch (item) {
+      case TrayToggle::HollinMode: return toggle_hollin_mode(*state, frontend);
+      case TrayToggle::LaunchAtLogin: return toggle_launch_at_login(*state, frontend, autostart);
+      case TrayToggle::StartInTray: return toggle_start_in_tray(*state, frontend);
+    }
+    std::unreachable();
   }
 
   const std::unique_ptr<AppState> state;
+  Frontend& frontend;
   std::jthread purger;
+  LocalServers local_servers;
   XdgAutostart autostart;
   NoRecorder recorder;
   LiveDictation dictation;
@@ -67,6 +99,15 @@ void Core::submit(std::string command, Json arguments, Reply reply) {
 }
 
 void Core::toggle_dictation() { parts_->hotkey.toggle(parts_->state->hotkey_config.copy().mode); }
+
+void Core::toggle(TrayToggle item) {
+  parts_->workers.post([this, item] {
+    if (const auto toggled = parts_->toggle(item); !toggled) {
+      tq_base::log::error("tq_desktop::shell", "tray item failed",
+                          {{"error", CommandError(toggled.error()).message()}});
+    }
+  });
+}
 
 void Core::shut_down() {
   std::stop_source& quitting = parts_->state->quitting;

@@ -40,6 +40,8 @@ class Core {
 
   /// The tray's dictation item. Returns at once.
   void toggle_dictation();
+  /// One of the tray's check items. Returns at once; the frontend then learns how the item stands.
+  void toggle(TrayToggle item);
 
   /// Restores the volume, saves a running meeting, lets go of the hotkey, and waits for the commands in flight, which
   /// are asked to give up. Later commands are refused.

@@ -87,6 +87,7 @@ struct AppState {
   tq_base::Clock& clock;
   /// As it was at start-up.
   const tq_types::HardwareSpecs hardware;
+  std::vector<tq_types::ModelManifestEntry> model_catalog;
   Guarded<tq_models::ModelRegistry> model_registry;
   std::shared_ptr<tq_mcp::McpClientRegistry> mcp_registry;
   /// Requested when the application quits. Whatever can take long listens to it.

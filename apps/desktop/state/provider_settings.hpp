@@ -33,6 +33,10 @@ struct ByokKeyMetadata {
   TQ_JSON_RECORD(ByokKeyMetadata, kind, account, endpoint, model_name, updated_at)
 };
 
+inline bool is_speech_only(tq_types::CloudProviderKind kind) {
+  return kind == tq_types::CloudProviderKind::Deepgram || kind == tq_types::CloudProviderKind::AssemblyAi;
+}
+
 std::string_view default_model_for_cloud_kind(tq_types::CloudProviderKind kind);
 std::string_view default_endpoint_for_cloud_kind(tq_types::CloudProviderKind kind);
 

@@ -6,6 +6,7 @@
 #include "tq_base/environment.hpp"
 #include "tq_base/log.hpp"
 #include "tq_mcp/registry.hpp"
+#include "tq_models/catalog.hpp"
 #include "tq_security/context_guard.hpp"
 #include "tq_security/db_key.hpp"
 #include "tq_security/sealed_vault.hpp"
@@ -72,6 +73,7 @@ TqResult<std::unique_ptr<AppState>> AppState::init(const StateOptions& options) 
       .bridge = options.bridge,
       .clock = *options.clock,
       .hardware = measure_hardware(access.path.parent_path()),
+      .model_catalog = tq_models::catalog::default_catalog(),
       .model_registry = Guarded<tq_models::ModelRegistry>(std::move(models)),
   });
   TQ_CHECK(load_stored_state(*state));

@@ -48,6 +48,10 @@ void CoreRig::execute_sql(const char* sql) {
   must(state().storage.with_conn([&](auto& db) { return db.execute_batch(sql); }));
 }
 
+void CoreRig::break_settings() {
+  execute_sql("CREATE TRIGGER no_room BEFORE INSERT ON app_settings BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+}
+
 std::vector<tq_types::AuditEvent> CoreRig::audit_events() {
   return must(state().storage.with_conn(tq_storage::AuditRepo::list_all));
 }

@@ -52,6 +52,8 @@ class CoreRig {
 
   /// Runs SQL behind the core's back: a trigger that raises makes a store fail.
   void execute_sql(const char* sql);
+  /// From now on, storing a setting fails with "disk is full".
+  void break_settings();
   /// Oldest first.
   std::vector<tq_types::AuditEvent> audit_events();
 

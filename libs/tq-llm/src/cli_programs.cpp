@@ -18,9 +18,10 @@ std::vector<fs::path> install_folders() {
   std::vector<fs::path> folders;
   const std::string home = tq_base::environment_variable("HOME").value_or("");
   if (tq_base::is_valid_utf8(home) && !tq_base::is_blank(home)) {
-    for (const char* folder : {".local/bin", ".cargo/bin"}) folders.push_back(fs::path(tq_base::trim(home)) / folder);
+    for (const char* folder : {".local/bin", ".cargo/bin", ".npm-global/bin", ".bun/bin", "bin"})
+      folders.push_back(fs::path(tq_base::trim(home)) / folder);
   }
-  folders.insert(folders.end(), {"/opt/homebrew/bin", "/usr/local/bin"});
+  folders.insert(folders.end(), {"/opt/homebrew/bin", "/usr/local/bin", "/home/linuxbrew/.linuxbrew/bin"});
   return folders;
 }
 

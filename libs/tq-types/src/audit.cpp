@@ -34,16 +34,16 @@ std::string compute_audit_hash(const AuditEvent& event) {
   return hash_with(hasher, event);
 }
 
-bool verify_audit_chain(std::span<const AuditEvent> events) {
+std::optional<std::uint64_t> find_first_chain_break(std::span<const AuditEvent> events) {
   tq_base::Sha256 hasher;
   std::string_view previous = kGenesisHash;
   for (std::uint64_t sequence = 0; const AuditEvent& event : events) {
     if (event.sequence != sequence++ || event.prev_hash != previous || hash_with(hasher, event) != event.event_hash) {
-      return false;
+      return event.sequence;
     }
     previous = event.event_hash;
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace tq_types

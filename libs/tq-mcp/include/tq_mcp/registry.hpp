@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -48,11 +49,15 @@ class McpClientRegistry {
                              std::shared_ptr<ApprovalGate> gate = std::make_shared<NoopApprovalGate>());
   ~McpClientRegistry();
 
+  /// Runs once the list of servers has changed, and before the wait for an old connection to close.
+  using OnChanged = std::function<void()>;
+
   /// Connects nothing yet. A server of the same id is replaced, as if removed.
-  McpResult<void> register_server(McpServerConfig config);
-  McpResult<void> register_server_with_connector(McpServerConfig config, std::shared_ptr<McpClientConnector> connector);
+  McpResult<void> register_server(McpServerConfig config, const OnChanged& on_changed = {});
+  McpResult<void> register_server_with_connector(McpServerConfig config, std::shared_ptr<McpClientConnector> connector,
+                                                 const OnChanged& on_changed = {});
   /// Interrupts the server's calls, cancels those that wait for approval, and closes the connection.
-  McpResult<void> remove_server(const std::string& id);
+  McpResult<void> remove_server(const std::string& id, const OnChanged& on_changed = {});
 
   McpResult<std::vector<DiscoveredMcpTool>> discover_tools(const std::string& id, std::stop_token stop = {});
   /// Discovers over a new session.
@@ -81,7 +86,7 @@ class McpClientRegistry {
 
  private:
   McpResult<ActiveServer> reachable_server(const std::string& id);
-  void wind_up(const ActiveServer& retired, std::string_view reason);
+  void wind_up(const ActiveServer& retired, std::string_view reason, const OnChanged& on_changed);
   void cancel_pending_for(const std::string& server, std::string_view reason);
   McpResult<McpToolInvocationOutcome> queue_for_approval(const ActiveServer& server, const Tool& tool,
                                                          const tq_base::Json& arguments);

@@ -32,29 +32,33 @@ McpClientRegistry::McpClientRegistry(tq_types::PrivacyPolicyConfig policy, std::
 
 McpClientRegistry::~McpClientRegistry() = default;
 
-McpResult<void> McpClientRegistry::register_server(McpServerConfig config) {
+McpResult<void> McpClientRegistry::register_server(McpServerConfig config, const OnChanged& on_changed) {
   TQ_CHECK(validate_server_definition(config));
   TQ_TRY(auto connector, connector_for(config.transport, policy_));
-  return register_server_with_connector(std::move(config), std::move(connector));
+  return register_server_with_connector(std::move(config), std::move(connector), on_changed);
 }
 
 McpResult<void> McpClientRegistry::register_server_with_connector(McpServerConfig config,
-                                                                  std::shared_ptr<McpClientConnector> connector) {
+                                                                  std::shared_ptr<McpClientConnector> connector,
+                                                                  const OnChanged& on_changed) {
   TQ_CHECK(validate_server_definition(config));
   if (const auto replaced = servers_->insert(std::move(config), std::move(connector))) {
-    wind_up(*replaced, "server was registered again");
+    wind_up(*replaced, "server was registered again", on_changed);
+  } else if (on_changed) {
+    on_changed();
   }
   return {};
 }
 
-McpResult<void> McpClientRegistry::remove_server(const std::string& id) {
+McpResult<void> McpClientRegistry::remove_server(const std::string& id, const OnChanged& on_changed) {
   TQ_TRY(const auto removed, servers_->remove(id));
-  wind_up(removed, "server was removed");
+  wind_up(removed, "server was removed", on_changed);
   return {};
 }
 
-void McpClientRegistry::wind_up(const ActiveServer& retired, std::string_view reason) {
+void McpClientRegistry::wind_up(const ActiveServer& retired, std::string_view reason, const OnChanged& on_changed) {
   cancel_pending_for(retired.config.id, reason);
+  if (on_changed) on_changed();
   retired.connector->retire();
 }
 

@@ -51,7 +51,10 @@ std::string compute_audit_hash(const AuditEvent& event);
 /// Feeds the length (64 bits, little-endian) and then the bytes, so that no two fields can run together.
 void hash_len_prefixed(tq_base::Sha256& hasher, std::string_view bytes);
 
+/// The sequence number of the first event that does not continue the chain from the genesis.
+std::optional<std::uint64_t> find_first_chain_break(std::span<const AuditEvent> events);
+
 /// Whether the events, in order, are a whole chain from the genesis. No events are one.
-bool verify_audit_chain(std::span<const AuditEvent> events);
+inline bool verify_audit_chain(std::span<const AuditEvent> events) { return !find_first_chain_break(events); }
 
 }  // namespace tq_types

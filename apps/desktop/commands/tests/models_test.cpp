@@ -1,0 +1,90 @@
+#include <gmock/gmock.h>
+
+#include "testing/core_rig.hpp"
+#include "testing/overlap.hpp"
+#include "tq_base/sha256.hpp"
+#include "tq_test/loopback_server.hpp"
+
+namespace tq_desktop {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr std::string_view kTiny = R"({"model_id": "whisper-tiny.en"})";
+
+class ModelsTest : public testing::Test {
+ protected:
+  ModelsTest() {
+    tiny().download_url = hub.url("/tiny.bin");
+    tiny().sha256 = tq_base::sha256_hex(weights);
+  }
+
+  tq_types::ModelManifestEntry& tiny() {
+    return *std::ranges::find(rig.state().model_catalog, "whisper-tiny.en", &tq_types::ModelManifestEntry::id);
+  }
+
+  Json listed_tiny() {
+    const Json snapshot = rig.ok("list_models");
+    return *std::ranges::find(snapshot["models"].items(), Json("whisper-tiny.en"),
+                              [](const Json& item) { return item["manifest"]["id"]; });
+  }
+
+  const std::string weights = std::string(300'000, 'w');
+  std::function<void()> while_serving = [] {};
+  const tq_test::LoopbackServer hub{[this](const tq_test::WireRequest&) {
+    while_serving();
+    return tq_test::WireReply{.body = weights};
+  }};
+  CoreRig rig;
+};
+
+TEST_F(ModelsTest, TwoDownloadsMakeOneTransferHoldNobodyUpAndTheModelStaysActiveUntilDeleted) {
+  while_serving = [&] { EXPECT_EQ(listed_tiny()["installed"], false); };
+  overlap(2, [&](int) { EXPECT_TRUE(rig.call("download_model", kTiny)); });
+  EXPECT_EQ(hub.requests().size(), 1u);
+  EXPECT_EQ(listed_tiny()["download_progress"], nullptr);
+
+  rig.ok("set_active_model", R"({"role": " stt ", "model_id": "whisper-tiny.en"})");
+  rig.restart();
+  EXPECT_EQ(listed_tiny()["active"], true);
+  EXPECT_EQ(rig.ok("get_dashboard_snapshot")["active_stt_label"], tiny().display_name);
+
+  const std::string path(*listed_tiny()["local_path"].as_string());
+  EXPECT_EQ(rig.ok("delete_model", kTiny)["active_stt_model_id"], nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ModelsTest, RefusalsComeInOrderAndBeforeAnyRequest) {
+  rig.state().privacy_policy.lock()->air_gapped_local_only = true;
+  tiny().sha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+  tiny().min_ram_mb = UINT64_MAX;
+  EXPECT_EQ(rig.error("download_model", R"({"model_id": "x"})"), "unknown model 'x' in curated catalog");
+  EXPECT_THAT(rig.error("download_model", kTiny), HasSubstr("Hollin Mode"));
+  EXPECT_EQ(rig.audit_events().size(), 1u);
+  rig.state().privacy_policy.replace({});
+  EXPECT_THAT(rig.error("download_model", kTiny), HasSubstr("does not fit host hardware: InsufficientRam {"));
+  tiny().min_ram_mb = 1;
+  EXPECT_THAT(rig.error("download_model", kTiny), HasSubstr("has no published SHA-256 digest"));
+  EXPECT_TRUE(hub.requests().empty());
+}
+
+TEST_F(ModelsTest, SwitchingHollinModeOnEndsARunningDownload) {
+  while_serving = [&] { rig.state().privacy_policy.lock()->air_gapped_local_only = true; };
+  EXPECT_THAT(rig.error("download_model", kTiny), HasSubstr("Hollin Mode"));
+  EXPECT_EQ(listed_tiny()["installed"], false);
+}
+
+TEST_F(ModelsTest, AnActivationThatCannotBeMadeOrStoredSaysSo) {
+  const auto activate = R"({"role": "stt", "model_id": "whisper-tiny.en"})";
+  EXPECT_EQ(rig.error("set_active_model", R"({"role": "STT", "model_id": "x"})"), "unsupported model role 'STT'");
+  EXPECT_THAT(rig.error("set_active_model", activate), HasSubstr("model is not installed"));
+  rig.ok("download_model", kTiny);
+  EXPECT_THAT(rig.error("set_active_model", R"({"role": "fast_llm", "model_id": "whisper-tiny.en"})"),
+              HasSubstr("has role 'stt'"));
+  rig.break_settings();
+  EXPECT_THAT(rig.error("set_active_model", activate), HasSubstr("disk is full"));
+  EXPECT_EQ(listed_tiny()["active"], true);
+}
+
+}  // namespace
+}  // namespace tq_desktop
