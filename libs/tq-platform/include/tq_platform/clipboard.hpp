@@ -31,7 +31,8 @@ class Clipboard {
   /// Replaces the contents; an empty list clears them. No item is without a payload.
   virtual void restore(ClipboardContents contents) = 0;
   virtual bool set_text(std::string_view text) = 0;
-  /// Moves whenever anybody writes. Our own write has moved it by the time that call returns, and not again later.
+  /// Our own write has moved it by the time that call returns. After that it moves only when somebody replaces what we
+  /// wrote.
   virtual std::uint64_t change_count() = 0;
 };
 

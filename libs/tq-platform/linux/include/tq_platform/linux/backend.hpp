@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "tq_platform/backend.hpp"
+
+namespace tq_platform {
+
+/// How long other processes, and the user's fingers, are waited for.
+struct LinuxTimeLimits {
+  std::chrono::milliseconds accessibility_request{500};
+  std::chrono::milliseconds clipboard_save{1000};
+  /// For a busy application to take the text that was pasted or typed.
+  std::chrono::milliseconds text_delivery{5000};
+  std::chrono::milliseconds modifier_release{3000};
+  std::chrono::milliseconds sound_server{3000};
+};
+
+/// The whole back end, or nothing when no display can be opened. A missing X server, accessibility bus or sound server
+/// only makes the calls that need it fail.
+///
+/// It initialises GTK, on X11 where it can, so call it before anything else does. The calling thread becomes the main
+/// thread, which must run GLib's default main context and be the one to destroy the back end.
+std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits = {});
+
+}  // namespace tq_platform

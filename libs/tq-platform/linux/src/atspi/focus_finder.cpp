@@ -1,0 +1,102 @@
+#include "atspi/focus_finder.hpp"
+
+#include <algorithm>
+
+#include "atspi/element.hpp"
+
+namespace tq_platform::atspi {
+namespace {
+
+using Claims = FocusFinder::Claims;
+
+/// An application that ends never withdraws its claim.
+constexpr std::size_t most_claims = 8;
+
+/// Runs on the bus's own thread, for every message.
+GDBusMessage* note_focus_change(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer shared_claims) {
+  GVariant* body = g_dbus_message_get_body(message);
+  const gchar* sender = g_dbus_message_get_sender(message);
+  if (!incoming || !sender || g_strcmp0(g_dbus_message_get_member(message), "StateChanged") != 0 ||
+      !g_str_has_prefix(g_dbus_message_get_signature(message), "si") ||
+      g_strcmp0(g_dbus_message_get_arg0(message), "focused") != 0) {
+    return message;
+  }
+  gint32 gained = 0;
+  g_variant_get_child(body, 1, "i", &gained);
+  const Address object{sender, g_dbus_message_get_path(message)};
+
+  const auto claims = (*static_cast<std::shared_ptr<Claims>*>(shared_claims))->lock();
+  std::erase(*claims, object);
+  if (gained) claims->push_front(object);
+  if (claims->size() > most_claims) claims->pop_back();
+  return message;
+}
+
+void listen_for_focus(GDBusConnection* bus, const std::shared_ptr<Claims>& claims,
+                      std::chrono::milliseconds time_limit) {
+  g_dbus_connection_add_filter(bus, note_focus_change, new std::shared_ptr(claims),
+                               [](gpointer shared) { delete static_cast<std::shared_ptr<Claims>*>(shared); });
+  Conversation conversation(bus, time_limit);
+  const char* rule = "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'";
+  conversation.call(bus_daemon, "org.freedesktop.DBus", "AddMatch", g_variant_new("(s)", rule), "()");
+  conversation.call({ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY}, ATSPI_DBUS_INTERFACE_REGISTRY,
+                    "RegisterEvent", g_variant_new("(sass)", "object:state-changed:focused", nullptr, ""), "()");
+}
+
+bool belongs_to(const Accessible& object, std::int32_t process) {
+  return object.conversation().process_of(object.address().peer) == process;
+}
+
+/// A web view's page lives in a process of its own, below a widget of the application.
+bool is_embedded_in(const Accessible& object, std::int32_t process) {
+  const auto ancestors = object.ancestors();
+  const auto host = std::ranges::find_if(
+      ancestors, [&](const Accessible& ancestor) { return ancestor.address().peer != object.address().peer; });
+  return host != ancestors.end() && belongs_to(*host, process) && host->has_state(ATSPI_STATE_FOCUSED);
+}
+
+std::optional<Accessible> search(const std::shared_ptr<Conversation>& conversation, std::int32_t process) {
+  const Accessible desktop(conversation, {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
+  for (const Accessible& application : desktop.children()) {
+    if (!belongs_to(application, process)) continue;
+    if (auto found = application.focused_descendant()) return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FocusFinder::FocusFinder(const LinuxTimeLimits& limits) : limits_(limits) {}
+
+Ref<GDBusConnection> FocusFinder::bus() {
+  const auto bus = bus_.lock();
+  if (!*bus || g_dbus_connection_is_closed(bus->get())) {
+    claims_->replace({});
+    *bus = connect(limits_.accessibility_request);
+    if (!*bus) return nullptr;
+    listen_for_focus(bus->get(), claims_, limits_.accessibility_request);
+  }
+  return Ref<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(bus->get())));
+}
+
+std::unique_ptr<Element> FocusFinder::focused_element(std::int32_t process) {
+  const auto connection = bus();
+  auto found = connection ? find(connection.get(), process) : std::nullopt;
+  return found ? make_element(std::move(*found), limits_.text_delivery) : nullptr;
+}
+
+std::optional<Accessible> FocusFinder::find(GDBusConnection* bus, std::int32_t process) const {
+  const auto converse = [&] { return std::make_shared<Conversation>(bus, limits_.accessibility_request); };
+  const auto with_application = converse();
+  std::optional<Accessible> found;
+  for (const Address& claim : claims_->copy()) {
+    if (const Accessible own(with_application, claim); belongs_to(own, process)) {
+      if (!found && own.has_state(ATSPI_STATE_FOCUSED)) found = own;
+    } else if (const Accessible other(converse(), claim); other.has_state(ATSPI_STATE_FOCUSED)) {
+      if (is_embedded_in(other, process)) return other;
+    }
+  }
+  return found ? found : search(with_application, process);
+}
+
+}  // namespace tq_platform::atspi

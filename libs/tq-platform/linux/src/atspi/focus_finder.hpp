@@ -1,0 +1,36 @@
+#pragma once
+
+#include <deque>
+#include <thread>
+
+#include "atspi/accessible.hpp"
+#include "tq_base/guarded.hpp"
+#include "tq_platform/focus.hpp"
+#include "tq_platform/linux/backend.hpp"
+
+namespace tq_platform::atspi {
+
+/// Knows which element of an application has the keyboard's focus. It listens for changes, as not every toolkit can be
+/// searched, and searches when it has heard of none. Safe from any thread.
+class FocusFinder {
+ public:
+  explicit FocusFinder(const LinuxTimeLimits& limits);
+
+  /// Null without an accessibility bus, or when the process shows no tree or does not answer.
+  std::unique_ptr<Element> focused_element(std::int32_t process);
+
+  /// What has said that it has the focus and not yet that it lost it, the latest first.
+  using Claims = tq_base::Guarded<std::deque<Address>>;
+
+ private:
+  /// Connects, also when the bus has gone and come back.
+  Ref<GDBusConnection> bus();
+  std::optional<Accessible> find(GDBusConnection* bus, std::int32_t process) const;
+
+  const LinuxTimeLimits limits_;
+  const std::shared_ptr<Claims> claims_ = std::make_shared<Claims>();
+  tq_base::Guarded<Ref<GDBusConnection>> bus_;
+  std::jthread first_connection_{[this] { bus(); }};
+};
+
+}  // namespace tq_platform::atspi

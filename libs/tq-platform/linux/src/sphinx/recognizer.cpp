@@ -1,0 +1,106 @@
+#include "sphinx/recognizer.hpp"
+
+#include <condition_variable>
+#include <thread>
+
+#include "sphinx/decoder.hpp"
+#include "tq_base/ascii.hpp"
+#include "tq_base/guarded.hpp"
+
+namespace tq_platform::sphinx {
+namespace {
+
+using Handler = std::function<void(RecognitionEvent)>;
+
+RecognitionEvent failure(std::string description) { return {.error = {{.description = std::move(description)}}}; }
+
+bool is_us_english(std::string_view locale) {
+  const std::string name = tq_base::ascii::lowercased(locale);
+  return name == "en" || name == "en-us" || name == "en_us";
+}
+
+struct Model {
+  /// Loading takes as long as decoding a short sentence, so one decoder is kept for the next task.
+  RecognitionEvent recognize(std::span<const float> samples, const std::stop_token& stop) {
+    auto decoder = idle_decoder.replace(nullptr);
+    if (!decoder) decoder = Decoder::load(folder);
+    if (!decoder) return failure("the speech model could not be loaded");
+    auto heard = decoder->transcribe(samples, stop);
+    if (!heard) return failure("the audio could not be decoded");
+    idle_decoder.replace(std::move(decoder));
+    if (heard->text.empty()) return {.error = {{.no_speech = true, .description = "no speech detected"}}};
+    return {.result = std::move(heard)};
+  }
+
+  const std::filesystem::path folder;
+  tq_base::Guarded<std::unique_ptr<Decoder>> idle_decoder;
+};
+
+class Task final : public RecognitionTask {
+ public:
+  /// A null model stands for a locale that has none.
+  Task(std::shared_ptr<Model> model, Handler handler)
+      : model_(std::move(model)), handler_(std::move(handler)), worker_(std::bind_front(&Task::run, this)) {}
+
+  void append(std::span<const float> samples) override {
+    const auto audio = audio_.lock();
+    if (!audio->ended) audio->samples.append_range(samples);
+  }
+
+  void end_audio() override {
+    audio_.lock()->ended = true;
+    ended_.notify_one();
+  }
+
+  void cancel() override { worker_.request_stop(); }
+
+ private:
+  struct Audio {
+    std::vector<float> samples;
+    bool ended = false;
+  };
+
+  std::vector<float> await_audio(const std::stop_token& stop) {
+    auto audio = audio_.lock();
+    ended_.wait(audio, stop, [&] { return audio->ended; });
+    return std::move(audio->samples);
+  }
+
+  void run(const std::stop_token& stop) {
+    const auto samples = await_audio(stop);
+    if (stop.stop_requested()) return;
+    auto event = model_ ? model_->recognize(samples, stop) : failure("only US English can be recognised");
+    if (!stop.stop_requested()) handler_(std::move(event));
+  }
+
+  const std::shared_ptr<Model> model_;
+  const Handler handler_;
+  tq_base::Guarded<Audio> audio_;
+  std::condition_variable_any ended_;
+  std::jthread worker_;
+};
+
+class SphinxRecognizer final : public Recognizer {
+ public:
+  explicit SphinxRecognizer(std::filesystem::path folder) : model_(std::make_shared<Model>(std::move(folder))) {}
+
+  RecognizerSupport support(std::string_view locale) override {
+    const bool usable = is_us_english(locale) && Decoder::is_installed(model_->folder);
+    return usable ? RecognizerSupport::OnDevice : RecognizerSupport::Unavailable;
+  }
+
+  std::unique_ptr<RecognitionTask> start(const RecognitionRequest& request, Handler handler) override {
+    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr, std::move(handler));
+  }
+
+ private:
+  const std::shared_ptr<Model> model_;
+};
+
+}  // namespace
+
+std::unique_ptr<Recognizer> make_recognizer(std::filesystem::path model_folder) {
+  return std::make_unique<SphinxRecognizer>(std::move(model_folder));
+}
+
+}  // namespace tq_platform::sphinx

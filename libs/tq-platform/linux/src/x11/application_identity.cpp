@@ -1,0 +1,64 @@
+#include "x11/application_identity.hpp"
+
+#include <algorithm>
+
+#include "tq_base/ascii.hpp"
+#include "tq_base/strings.hpp"
+
+namespace tq_platform::x11 {
+namespace {
+
+struct Identity {
+  /// Separated by commas. A final "*" stands for any ending, such as a version or a release channel.
+  std::string_view classes;
+  /// One that ends in a dot is followed by the class.
+  std::string_view bundle_id;
+};
+
+constexpr std::string_view terminals_without_paste_keys = "xterm,uxterm,urxvt,rxvt";
+
+constexpr Identity identities[] = {
+    {"1password*,com.onepassword.*", "com.1password.1password"},
+    {"bitwarden*", "com.bitwarden.desktop"},
+    {"enpass*", "com.enpass.enpass"},
+    {"keepass*,org.gnome.world.secrets,secrets", "org.keepassxc.keepassxc"},
+    {"seahorse,org.gnome.seahorse*,kwalletmanager*,org.kde.kwalletmanager*", "com.apple.keychainaccess"},
+    {"firefox*", "org.mozilla.firefox"},
+    {"google-chrome*,chromium*,org.chromium.chromium", "com.google.chrome"},
+    {"brave-browser*", "com.brave.browser"},
+    {"microsoft-edge*", "com.microsoft.edgemac"},
+    {"opera,opera beta,opera developer", "com.operasoftware.opera"},
+    {"vivaldi*", "com.vivaldi.vivaldi"},
+    {"virtualbox machine,virtualboxvm", "org.virtualbox.app.VirtualBoxVM"},
+    {"vmware*,vmplayer", "com.vmware."},
+    {"virt-manager,qemu*", "com.utmapp."},
+    {"code", "com.microsoft.VSCode"},
+    {terminals_without_paste_keys, "terminal."},
+    {"konsole,tilix,terminator,alacritty,kitty,kgx,org.gnome.console,ptyxis,org.gnome.ptyxis,guake,yakuake,"
+     "org.wezfurlong.wezterm,com.mitchellh.ghostty",
+     "terminal."},
+    {"thunderbird*,evolution,org.gnome.evolution", "mail."},
+};
+
+bool is_among(std::string_view classes, std::string_view name) {
+  return std::ranges::any_of(tq_base::split(classes, ','), [&](std::string_view pattern) {
+    return pattern.ends_with('*') ? name.starts_with(pattern.substr(0, pattern.size() - 1)) : name == pattern;
+  });
+}
+
+}  // namespace
+
+std::string bundle_id_of(std::string_view window_class) {
+  std::string name = tq_base::ascii::lowercased(window_class);
+  for (const auto& [classes, bundle_id] : identities) {
+    if (is_among(classes, name)) return std::string(bundle_id) + (bundle_id.ends_with('.') ? name : "");
+  }
+  return name;
+}
+
+PasteKeys paste_keys_of(std::string_view window_class) {
+  if (is_among(terminals_without_paste_keys, tq_base::ascii::lowercased(window_class))) return PasteKeys::Missing;
+  return bundle_id_of(window_class).contains("terminal") ? PasteKeys::ControlShiftV : PasteKeys::ControlV;
+}
+
+}  // namespace tq_platform::x11

@@ -1,0 +1,109 @@
+#include "x11/typist.hpp"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "tq_base/owned.hpp"
+#include "x11/application_identity.hpp"
+#include "x11/windows.hpp"
+
+namespace tq_platform::x11 {
+namespace {
+
+constexpr KeyCode v_position = std::ranges::find(kNamedKeys, "v", &NamedKey::name)->code;
+
+std::vector<KeyMove> pressing(const std::vector<Key>& keys) {
+  std::vector<KeyMove> moves;
+  for (const Key key : keys) moves.push_back({key, true});
+  return moves;
+}
+
+std::vector<KeyMove> releasing(const std::vector<Key>& keys) {
+  std::vector<KeyMove> moves;
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) moves.push_back({*key, false});
+  return moves;
+}
+
+}  // namespace
+
+Key Typist::key_for(KeySym symbol) const { return stroke_for(x_, symbol).value_or(Stroke{}).key; }
+
+bool Typist::paste(std::chrono::milliseconds hold, const std::function<void()>& announce) {
+  const auto window = active_window(x_);
+  if (!window) return false;
+  const PasteKeys wanted = paste_keys_of(class_of(x_, *window));
+  if (wanted == PasteKeys::Missing) return false;
+
+  std::vector<Key> keys{key_for(XK_Control_L)};
+  if (wanted == PasteKeys::ControlShiftV) keys.push_back(key_for(XK_Shift_L));
+  // In a layout without Latin letters, applications know the shortcut by its position.
+  keys.push_back(stroke_for(x_, XK_v).value_or(Stroke{*key_at(v_position)}).key);
+  if (std::ranges::contains(keys, 0)) return false;
+
+  announce();
+  const bool pressed = hub_.send(pressing(keys));
+  std::this_thread::sleep_for(hold);
+  return hub_.send(releasing(keys)) && pressed;
+}
+
+bool Typist::press(KeyCode code) {
+  const auto key = key_at(code);
+  return key && active_window(x_) && hub_.send({{*key, true}, {*key, false}});
+}
+
+bool Typist::type(std::u32string_view text, std::chrono::milliseconds time_limit) {
+  const auto window = active_window(x_);
+  if (!window) return false;
+
+  // Caps Lock would turn the letters' case around.
+  XkbStateRec before{};
+  XkbGetState(x_.display(), XkbUseCoreKbd, &before);
+  XkbLockModifiers(x_.display(), XkbUseCoreKbd, LockMask, 0);
+  const tq_base::ScopeExit relock([&] {
+    XkbLockModifiers(x_.display(), XkbUseCoreKbd, LockMask, before.locked_mods & LockMask);
+    x_.sync();
+  });
+
+  while (!text.empty()) {
+    if (!type_some(text, *window, time_limit)) return false;
+  }
+  return true;
+}
+
+// The layout's own keys come first, as a virtual machine passes on only a key's position.
+bool Typist::type_some(std::u32string_view& text, Window window, std::chrono::milliseconds time_limit) {
+  const Key shift = key_for(XK_Shift_L);
+  const std::vector<Key> spare = spare_keys(x_);
+  std::size_t borrowed = 0;
+  std::vector<KeyMove> moves;
+  for (; !text.empty(); text.remove_prefix(1)) {
+    const KeySym symbol = symbol_of(text.front());
+    auto stroke = stroke_for(x_, symbol);
+    if (!stroke) {
+      if (borrowed == spare.size()) break;
+      stroke = Stroke{spare[borrowed++]};
+      give_meaning(stroke->key, symbol);
+    }
+    const auto keys = stroke->shifted ? std::vector{shift, stroke->key} : std::vector{stroke->key};
+    moves.append_range(pressing(keys));
+    moves.append_range(releasing(keys));
+  }
+  x_.sync();
+  const bool sent = !moves.empty() && hub_.send(moves);
+
+  // An application looks a key up only when it reads the event, so the meaning has to last until then.
+  if (borrowed > 0) await_events_read(x_, window, time_limit);
+  while (borrowed > 0) give_meaning(spare[--borrowed], NoSymbol);
+  return sent;
+}
+
+void Typist::give_meaning(Key key, KeySym symbol) {
+  // Given once, a letter would be paired with its other case.
+  KeySym both_levels[] = {symbol, symbol};
+  XChangeKeyboardMapping(x_.display(), static_cast<int>(key), 2, both_levels, 1);
+}
+
+}  // namespace tq_platform::x11
