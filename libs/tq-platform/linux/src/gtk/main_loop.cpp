@@ -27,7 +27,7 @@ gint64 time_after(std::chrono::nanoseconds delay) {
 
 GlibMainLoop::GlibMainLoop()
     : source_(attach_alarm(
-          [](gpointer self) {
+          [](gpointer self) -> gboolean {
             static_cast<GlibMainLoop*>(self)->run_next_task();
             return G_SOURCE_CONTINUE;
           },
@@ -65,7 +65,8 @@ bool GlibMainLoop::set_paused(bool paused) {
 
 bool GlibMainLoop::wait_until(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline) {
   const tq_base::ScopeExit resume([this, was_paused = set_paused(true)] { set_paused(was_paused); });
-  const tq_base::Owned<GSource, destroy_alarm> alarm(attach_alarm([](gpointer) { return G_SOURCE_CONTINUE; }, nullptr));
+  const tq_base::Owned<GSource, destroy_alarm> alarm(
+      attach_alarm([](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr));
   g_source_set_ready_time(alarm.get(), time_after(deadline - std::chrono::steady_clock::now()));
   while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
   return done();

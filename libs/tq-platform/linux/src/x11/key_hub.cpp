@@ -74,7 +74,7 @@ std::shared_ptr<KeyHub> KeyHub::open(std::shared_ptr<MainLoop> main_loop) {
 
 KeyHub::KeyHub(std::shared_ptr<MainLoop> main_loop, std::unique_ptr<Connection> x) : main_loop_(std::move(main_loop)) {
   XkbSetDetectableAutoRepeat(x->display(), True, nullptr);
-  const auto readable = [](int, GIOCondition, gpointer data) {
+  const auto readable = [](int, GIOCondition, gpointer data) -> gboolean {
     auto* self = static_cast<KeyHub*>(data);
     self->read_events(*self->state_.lock());
     return G_SOURCE_CONTINUE;

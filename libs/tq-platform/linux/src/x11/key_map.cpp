@@ -21,7 +21,9 @@ struct Position {
 };
 
 consteval Position at(std::string_view name, Key kernel_key) {
-  return {std::ranges::find(kNamedKeys, name, &NamedKey::name)->code, kernel_key};
+  const auto named = std::ranges::find(kNamedKeys, name, &NamedKey::name);
+  return {(named != kNamedKeys.end() ? named : std::ranges::find(kChordOnlyKeys, name, &NamedKey::name))->code,
+          kernel_key};
 }
 
 // clang-format off
@@ -35,6 +37,9 @@ constexpr Position positions[] = {
     at("5", KEY_5), at("6", KEY_6), at("7", KEY_7), at("8", KEY_8), at("9", KEY_9),
     at("f1", KEY_F1), at("f2", KEY_F2), at("f3", KEY_F3), at("f4", KEY_F4), at("f5", KEY_F5), at("f6", KEY_F6),
     at("f7", KEY_F7), at("f8", KEY_F8), at("f9", KEY_F9), at("f10", KEY_F10), at("f11", KEY_F11), at("f12", KEY_F12),
+    at("backspace", KEY_BACKSPACE), at("/", KEY_SLASH), at(".", KEY_DOT), at(",", KEY_COMMA), at(";", KEY_SEMICOLON),
+    at("'", KEY_APOSTROPHE), at("[", KEY_LEFTBRACE), at("]", KEY_RIGHTBRACE), at("-", KEY_MINUS), at("=", KEY_EQUAL),
+    at("`", KEY_GRAVE),
 };
 // clang-format on
 
