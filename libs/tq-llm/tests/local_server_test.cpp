@@ -1,0 +1,143 @@
+#include "tq_llm/local_server.hpp"
+
+#include <gmock/gmock.h>
+
+#include "tq_test/check.hpp"
+#include "tq_test/loopback_server.hpp"
+
+namespace tq_llm {
+namespace {
+
+using testing::ElementsAre;
+using tq_test::error_text;
+using tq_test::LoopbackServer;
+using tq_test::must;
+using tq_test::WireReply;
+using tq_types::LocalServerKind;
+
+LocalServerProvider provider(LocalServerKind kind, tq_base::Url endpoint, bool air_gapped = false,
+                             std::string model = "llama3") {
+  return must(LocalServerProvider::from_provider_config(
+      {"box", "Box", tq_types::ProviderConfig::LocalServer{kind, std::move(endpoint), std::move(model)}}, air_gapped));
+}
+
+TEST(LocalServer, SpeaksOllama) {
+  const LoopbackServer server({.body = R"({"message":{"role":"assistant","content":" Hi "},"done":true})"});
+  const auto ollama = provider(LocalServerKind::Ollama, server.url());
+  EXPECT_EQ(must(ollama.complete_prompt("S", "U", {})), " Hi ");
+  EXPECT_EQ(must(ollama.process_dictation({}, {})).model_id, "llama3");
+
+  const auto request = server.requests().at(0);
+  EXPECT_EQ(request.method + request.target, "POST/api/chat");
+  EXPECT_EQ(request.body, R"({"model":"llama3","messages":[{"role":"system","content":"S"},)"
+                          R"({"role":"user","content":"U"}],"stream":false,"options":{"temperature":0.2}})");
+  EXPECT_EQ(request.header("content-type"), "application/json");
+  EXPECT_EQ(request.header("user-agent"), "Tarnwick/0.1");
+  EXPECT_EQ(request.header("authorization"), std::nullopt);
+}
+
+TEST(LocalServer, SpeaksOpenAiToLmStudioWhichHollinModeTakesAtItsWord) {
+  const LoopbackServer server({.body = R"({"choices":[{"message":{"content":""}},{"message":{"content":"2"}}]})"});
+  EXPECT_EQ(must(provider(LocalServerKind::LmStudio, server.url("/v1"), true).complete_prompt("S", "U", {})), "");
+
+  const auto request = server.requests().at(0);
+  EXPECT_EQ(request.method + request.target, "POST/v1/chat/completions");
+  EXPECT_EQ(request.body, R"({"model":"llama3","messages":[{"role":"system","content":"S"},)"
+                          R"({"role":"user","content":"U"}],"temperature":0.2,"stream":false})");
+}
+
+TEST(LocalServer, ListsModels) {
+  const LoopbackServer server([](const tq_test::WireRequest& request) -> WireReply {
+    if (request.target == "/api/tags") return {.body = R"({"models":[{"name":"b:cloud"},{"name":"a","size":5}]})"};
+    if (request.target == "/v1/models") return {.body = R"({"data":[{"id":"c","owned_by":"me"}]})"};
+    return request.target == "/empty/api/tags" ? WireReply{.body = "{}"} : WireReply{.status = 404, .body = "gone"};
+  });
+  EXPECT_THAT(must(provider(LocalServerKind::Ollama, server.url()).discover_models()),
+              ElementsAre(LocalModelInfo{"b:cloud", {}, "ollama"}, LocalModelInfo{"a", 5, "ollama"}));
+  EXPECT_THAT(must(provider(LocalServerKind::OpenAiCompatible, server.url()).discover_models()),
+              ElementsAre(LocalModelInfo{"c", {}, "me"}));
+  EXPECT_THAT(must(provider(LocalServerKind::Ollama, server.url("/empty")).discover_models()), ElementsAre());
+  EXPECT_EQ(provider(LocalServerKind::Ollama, server.url("/other")).probe_health({}).error().message,
+            "local server 'box' model discovery failed (404 Not Found): gone");
+}
+
+TEST(LocalServer, InHollinModeOllamaGetsThePromptOnlyForAStoredModel) {
+  const std::string refused = tq_types::TqError{tq_types::TqError::AirGappedViolation}.to_string();
+  const auto tags = [](std::string model) { return WireReply{.body = R"({"models":[)" + model + "]}"}; };
+  const struct {
+    std::string model;
+    WireReply tags;
+    std::string outcome;
+    std::size_t requests;
+  } rows[] = {
+      {" Llama3", tags(R"({"name":"llama3:latest","remote_host":" "})"), "(no error)", 2},
+      {"x:mycloud", tags(R"({"name":"alias","model":"x:mycloud"})"), "(no error)", 2},
+      {"gpt-oss:120b-cloud", tags(""), refused, 0},
+      {"qwen3:Cloud ", tags(""), refused, 0},
+      {"llama3", tags(R"({"name":"llama3","remote_host":"https://example.com"})"), refused, 1},
+      {"llama3", tags(R"({"name":"llama3","remote_model":"big"})"), refused, 1},
+      {"llama3", tags(R"({"name":"big:cloud","model":"llama3"})"), refused, 1},
+      {"llama3", tags(R"({"name":"llama3:8b"})"), "ollama model 'llama3' is not installed locally", 1},
+      {"llama3", {.status = 500}, "is stored locally (HTTP 500 Internal Server Error); Hollin Mode only allows", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.model + row.tags.body);
+    const LoopbackServer server([&](const tq_test::WireRequest& request) {
+      return request.method == "GET" ? row.tags : WireReply{.body = R"({"message":{"content":"ok"}})"};
+    });
+    EXPECT_THAT(
+        error_text(provider(LocalServerKind::Ollama, server.url(), true, row.model).complete_prompt("", "", {})),
+        testing::HasSubstr(row.outcome));
+    EXPECT_EQ(server.requests().size(), row.requests);
+  }
+}
+
+TEST(LocalServer, InHollinModeAnotherMachineIsRefusedAtEveryCall) {
+  const auto lan = provider(LocalServerKind::LmStudio, must(tq_base::Url::parse("http://192.0.2.1")), true);
+  EXPECT_TRUE(lan.is_remote());
+  EXPECT_EQ(lan.complete_prompt("", "", {}).error().kind, tq_types::TqError::AirGappedViolation);
+  EXPECT_EQ(lan.discover_models().error().kind, tq_types::TqError::AirGappedViolation);
+}
+
+TEST(LocalServer, WordsEachBadReply) {
+  const struct {
+    LocalServerKind kind;
+    WireReply reply;
+    std::string message;
+  } rows[] = {
+      {LocalServerKind::Ollama,
+       {.status = 404, .body = "é" + std::string(999, 'x')},
+       "ollama 'box' returned HTTP 404 Not Found: é" + std::string(255, 'x')},
+      {LocalServerKind::LmStudio,
+       {.status = 503, .body = "\xff"},
+       "local server 'box' returned HTTP 503 Service Unavailable: �"},
+      {LocalServerKind::LmStudio, {.body = R"({"choices":[]})"}, "local server 'box' returned empty choices array"},
+      {LocalServerKind::Ollama, {.body = R"({"done":true})"}, "provider 'box' HTTP decode_error: status=None"},
+  };
+  for (const auto& row : rows) {
+    const LoopbackServer server(row.reply);
+    EXPECT_EQ(provider(row.kind, server.url()).complete_prompt("", "", {}).error().message, row.message);
+  }
+}
+
+TEST(LocalServer, ASilentOrAbsentServerIsAnErrorWithoutTheUrl) {
+  const LoopbackServer server({.silent = true});
+  const auto url = server.url("/?token=secret");
+  const auto impatient = must(LocalServerProvider::create(
+      {.id = "box", .endpoint = url, .model_name = "m", .request_timeout = std::chrono::milliseconds(50)}));
+  EXPECT_EQ(impatient.complete_prompt("", "", {}).error().message, "provider 'box' HTTP timeout: status=None");
+
+  const auto absent = provider(LocalServerKind::Ollama, must(tq_base::Url::parse("http://127.0.0.1:1/?token=secret")));
+  EXPECT_EQ(absent.complete_prompt("", "", {}).error().message, "provider 'box' HTTP connection_failed: status=None");
+}
+
+TEST(LocalServer, RefusesAnUnusableConfiguration) {
+  EXPECT_EQ(LocalServerProvider::from_provider_config({.id = "file"}, false).error().message,
+            "expected LocalServer provider config, got 'file'");
+  EXPECT_EQ(LocalServerProvider::create({.id = "box", .model_name = "  "}).error().message,
+            "local server 'box' requires a non-empty model_name");
+  EXPECT_FALSE(LocalServerProvider::create({.endpoint = must(tq_base::Url::parse("http://me@h")), .model_name = "m"}));
+}
+
+}  // namespace
+}  // namespace tq_llm
