@@ -38,9 +38,7 @@ SessionBus::SessionBus(Accessibility accessibility)
 }
 
 void SessionBus::set_screen_reader_running(bool running) const {
-  run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
-                "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "ScreenReaderEnabled",
-                running ? "<true>" : "<false>"});
+  run("gsettings", {"set", "org.gnome.desktop.a11y.applications", "screen-reader-enabled", running ? "true" : "false"});
 }
 
 std::string SessionBus::accessibility_bus_address() const {

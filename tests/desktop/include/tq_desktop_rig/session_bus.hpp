@@ -13,13 +13,13 @@ class SessionBus {
  public:
   explicit SessionBus(Accessibility accessibility = Accessibility::Present);
 
-  /// What a screen reader does when it starts and ends.
+  /// Turns the desktop's switch for the screen reader.
   void set_screen_reader_running(bool running) const;
   std::string accessibility_bus_address() const;
 
  private:
   tq_test::TempDir folder_;
-  tq_test::ScopedVariable settings_{"GSETTINGS_BACKEND", "memory"};
+  tq_test::ScopedVariable settings_{"GSETTINGS_BACKEND", "keyfile"};
   Process daemon_;
   tq_test::ScopedVariable address_;
 };

@@ -3,8 +3,19 @@
 #include <gtk/gtk.h>
 
 namespace tq_platform::gtk {
+namespace {
 
-DesktopSettings::DesktopSettings() {
+/// Null where the schema is not installed, for which GLib would end the process.
+GSettings* open_settings(const char* schema_id) {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  const tq_base::Owned<GSettingsSchema, g_settings_schema_unref> schema(
+      source ? g_settings_schema_source_lookup(source, schema_id, TRUE) : nullptr);
+  return schema ? g_settings_new_full(schema.get(), nullptr, nullptr) : nullptr;
+}
+
+}  // namespace
+
+DesktopSettings::DesktopSettings() : assistive_tools_(open_settings("org.gnome.desktop.a11y.applications")) {
   refresh();
   const auto changed = G_CALLBACK(+[](DesktopSettings* self) { self->refresh(); });
   g_signal_connect_swapped(gtk_settings_get_default(), "notify", changed, this);
@@ -42,6 +53,8 @@ void DesktopSettings::refresh() {
 }
 
 bool DesktopSettings::is_screen_reader_running() const {
+  // Newer accessibility buses no longer tell; the desktop's own switch does.
+  if (assistive_tools_ && g_settings_get_boolean(assistive_tools_.get(), "screen-reader-enabled")) return true;
   if (!accessibility_status_) return false;
   const Variant running(g_dbus_proxy_get_cached_property(accessibility_status_.get(), "ScreenReaderEnabled"));
   return running && g_variant_is_of_type(running.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(running.get());

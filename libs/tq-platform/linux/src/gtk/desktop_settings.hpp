@@ -29,6 +29,7 @@ class DesktopSettings {
   tq_base::Guarded<DisplayOptions> options_;
   std::atomic<int> scale_ = 1;
   const Ref<GCancellable> connecting_{g_cancellable_new()};
+  const Ref<GSettings> assistive_tools_;
   Ref<GDBusProxy> accessibility_status_;
 };
 

@@ -176,6 +176,8 @@ void KeyHub::on_raw_key(State& state, KeyMove move) {
 
 void KeyHub::on_grabbed_key(State& state, const XKeyEvent& event) {
   const bool down = event.type == KeyPress;
+  // While our own grab lasts, keys come here in the place of raw events, and a modifier would seem held for ever.
+  if (!state.taps.empty()) on_raw_key(state, {event.keycode, down});
   for (auto& [id, chord] : state.grabs) {
     if (chord.key != event.keycode || chord.held == down) continue;
     // A release goes by its key alone, since the modifiers are often let go first.

@@ -1,0 +1,129 @@
+#include <gmock/gmock.h>
+
+#include <future>
+
+#include "tq_desktop_rig/backend.hpp"
+#include "tq_desktop_rig/desktop.hpp"
+#include "tq_desktop_rig/target_app.hpp"
+#include "tq_native/tq_mac.h"
+#include "tq_os_bridge/desktop_os_bridge.hpp"
+#include "tq_test/check.hpp"
+#include "tq_types/context_rules.hpp"
+
+namespace tq_desktop_rig {
+namespace {
+
+using namespace std::chrono_literals;
+using tq_os_bridge::create_default_bridge;
+using tq_test::eventually;
+using tq_test::must;
+
+constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
+constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2, kFailed = -3;
+
+class TextTest : public testing::Test {
+ protected:
+  void on_desktop(const std::function<void()>& body) { with_linux_backend(body, patient_limits()); }
+
+  Screen screen;
+  SessionBus bus;
+};
+
+TEST_F(TextTest, TheTextAroundTheCaretAndTheSelectionAreReadAndReplacedThroughAccessibility) {
+  TargetApp editor({.text = "🙂 one two three", .window_class = "Code"});
+  screen.copy("mine");
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    const auto application = must(bridge->inspect_security_context());
+    EXPECT_EQ(application.bundle_id, "com.microsoft.VSCode");
+    EXPECT_EQ(application.ax_role, "AXTextArea");
+    EXPECT_EQ(application.window_title, "Draft");
+    EXPECT_EQ(must(bridge->read_focused_context(500)), "🙂 one two three");
+
+    editor.select(6, 9);
+    EXPECT_EQ(must(bridge->read_selected_text()), "two");
+    EXPECT_EQ(must(bridge->read_focused_context(500)), "🙂 one  three");
+    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kInsertedOrTyped);
+    EXPECT_EQ(tq_mac_inject_text("!", true), kInsertedOrTyped);
+    EXPECT_EQ(editor.text(), std::string("🙂 one ") + kUnicode + "! three");
+    EXPECT_EQ(screen.clipboard(), "mine");
+  });
+}
+
+TEST_F(TextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPasswordManager) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    for (const TargetOptions& options : {TargetOptions{.field = Field::Password, .text = "hunter2"},
+                                         TargetOptions{.text = "hunter2", .window_class = "KeePassXC"}}) {
+      TargetApp target(options);
+      target.select(0, 7);
+      EXPECT_TRUE(tq_types::evaluate_context_guard(must(bridge->inspect_security_context()), {}).is_hard_blocked());
+      EXPECT_EQ(must(bridge->read_focused_context(500)), std::nullopt);
+      EXPECT_EQ(must(bridge->read_selected_text()), std::nullopt);
+      EXPECT_EQ(tq_mac_inject_text("words", true), kRefused);
+      EXPECT_EQ(target.text(), "hunter2");
+    }
+  });
+}
+
+TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheClipboardComesBack) {
+  TargetApp source({.text = "mine", .title = "Source"});
+  source.copy_rich_text();
+  const auto rich_text = must(screen.clipboard("text/html"));
+  TargetApp editor({.accessible = false});
+  on_desktop([&] {
+    screen.press({"Shift_L", "Alt_L"});
+    auto inserted = std::async(std::launch::async, tq_mac_inject_text, kUnicode, true);
+    EXPECT_EQ(inserted.wait_for(200ms), std::future_status::timeout);
+    screen.release({"Shift_L", "Alt_L"});
+
+    EXPECT_EQ(inserted.get(), kPasted);
+    EXPECT_EQ(editor.await_text(kUnicode), kUnicode);
+    EXPECT_TRUE(eventually([&] { return screen.clipboard() == "mine"; }));
+    EXPECT_EQ(screen.clipboard("text/html"), rich_text);
+  });
+}
+
+TEST_F(TextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTyped) {
+  TargetApp machine({.window_class = "VirtualBox Machine", .accessible = false});
+  on_desktop([&] {
+    const std::string text = std::string(kUnicode) + "\nSecond line";
+    screen.tap({"Caps_Lock"});
+    EXPECT_EQ(tq_mac_inject_text(text.c_str(), /*allow_clipboard_fallback=*/false), kInsertedOrTyped);
+    EXPECT_EQ(machine.await_text(text), text);
+  });
+}
+
+TEST_F(TextTest, AFrozenTargetGivesAbsentFieldsAndAPasteAndAVanishedOneAFailure) {
+  TargetApp editor({.text = "Before. "});
+  with_linux_backend([&] {
+    const auto bridge = create_default_bridge();
+    editor.freeze();
+    EXPECT_EQ(must(bridge->inspect_security_context()).ax_role, std::nullopt);
+    EXPECT_EQ(must(bridge->read_focused_context(500)), std::nullopt);
+    EXPECT_EQ(tq_mac_inject_text("After.", true), kPasted);
+    editor.thaw();
+    EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
+
+    editor.crash();
+    ASSERT_TRUE(eventually([&] { return screen.active_window_title().empty(); }));
+    EXPECT_EQ(must(bridge->read_selected_text()), std::nullopt);
+    EXPECT_EQ(tq_mac_inject_text("Lost?", true), kFailed);
+  });
+}
+
+TEST(TextWithoutAnAccessibilityBus, IsPasted) {
+  const Screen screen;
+  const SessionBus bus(Accessibility::Absent);
+  TargetApp editor({.text = "Before. "});
+  with_linux_backend([&] {
+    EXPECT_EQ(must(create_default_bridge()->read_focused_context(500)), std::nullopt);
+    tq_mac_announce_status("recording");
+    EXPECT_FALSE(tq_mac_voiceover_enabled());
+    EXPECT_EQ(tq_mac_inject_text("After.", true), kPasted);
+    EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
+  });
+}
+
+}  // namespace
+}  // namespace tq_desktop_rig
