@@ -1,0 +1,69 @@
+// Quelvo [--autostart]: the desktop application.
+
+#include <glib-unix.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+#include "application.hpp"
+#include "display_loss.hpp"
+#include "shell/autostart.hpp"
+#include "tq_base/log.hpp"
+#include "tq_platform/linux/backend.hpp"
+#include "tq_types/identity.hpp"
+
+namespace tq_host {
+namespace {
+
+/// Holds our name on the session bus, unless another Quelvo does. With no bus, every start is the first.
+Ref<GApplication> claim_name() {
+  Ref<GApplication> instance(g_application_new(tq_types::kBundleIdentifier.data(), G_APPLICATION_DEFAULT_FLAGS));
+  if (!g_application_register(instance.get(), nullptr, nullptr)) instance.reset();
+  return instance;
+}
+
+void show_running_window(GApplication* running) {
+  g_application_activate(running);
+  g_dbus_connection_flush_sync(g_application_get_dbus_connection(running), nullptr, nullptr);
+  gdk_notify_startup_complete();
+}
+
+void quit_on_signals(Application& application) {
+  const auto quit = [](gpointer running) -> gboolean {
+    static_cast<Application*>(running)->quit();
+    return G_SOURCE_CONTINUE;
+  };
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, &application);
+}
+
+int run(bool launched_at_login) {
+  g_set_prgname("Quelvo");
+  auto platform = tq_platform::make_linux_backend();
+  if (!platform) {
+    std::fputs("Quelvo needs a graphical desktop, but no display could be opened.\n", stderr);
+    return 1;
+  }
+  tq_platform::install_backend(std::move(*platform));
+  restore_volume_when_display_is_lost();
+
+  const auto instance = claim_name();
+  if (instance && g_application_get_is_remote(instance.get())) {
+    if (!launched_at_login) show_running_window(instance.get());
+    return 0;
+  }
+
+  Application application(*tq_platform::installed_backend(), launched_at_login);
+  if (instance) connect(instance.get(), "activate", &application, [](Application* running) { running->show_hub(); });
+  quit_on_signals(application);
+  return application.run();
+}
+
+}  // namespace
+}  // namespace tq_host
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  tq_base::log::init(tq_base::log::Level::Info);
+  return tq_host::run(std::ranges::contains(std::span(argv, argc), tq_desktop::kAutostartFlag));
+}

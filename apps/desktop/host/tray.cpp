@@ -1,0 +1,110 @@
+#include "tray.hpp"
+
+#include <libayatana-appindicator/app-indicator.h>
+
+#include "tq_base/ascii.hpp"
+#include "tq_types/identity.hpp"
+
+// The library would have us use its successor, whose menus few trays can show yet.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace tq_host {
+namespace {
+
+using tq_desktop::DictationStatus;
+using tq_desktop::TrayToggle;
+
+constexpr guint kFrameMs = 125;
+
+constexpr std::pair<TrayToggle, const char*> kCheckItems[] = {{TrayToggle::HollinMode, "Hollin Mode"},
+                                                              {TrayToggle::LaunchAtLogin, "Launch at Login"},
+                                                              {TrayToggle::StartInTray, "Start in Tray"}};
+
+bool is_set(const char* setting) {
+  gboolean value = FALSE;
+  g_object_get(gtk_settings_get_default(), setting, &value, nullptr);
+  return value;
+}
+
+bool is_theme_dark() {
+  gchar* name = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
+  const tq_base::Owned<gchar, g_free> theme(name);
+  return is_set("gtk-application-prefer-dark-theme") || (theme && tq_base::ascii::lowercased(name).contains("dark"));
+}
+
+}  // namespace
+
+Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions) {
+  GtkWidget* open_item = add_item(gtk_menu_item_new_with_label("Open Quelvo Hub"), actions.open_hub);
+  dictation_item_ = add_item(gtk_menu_item_new_with_label(""), actions.toggle_dictation);
+  add_item(gtk_separator_menu_item_new());
+  for (const auto& [item, label] : kCheckItems) {
+    check_items_[item] = add_item(gtk_check_menu_item_new_with_label(label), [this, item, toggle = actions.toggle] {
+      if (!is_setting_check_) toggle(item);
+    });
+  }
+  add_item(gtk_separator_menu_item_new());
+  add_item(gtk_menu_item_new_with_label("Quit Quelvo"), actions.quit);
+
+  // Not by the constructor function, which prints its deprecation at every start.
+  indicator_.reset(APP_INDICATOR(g_object_new(APP_INDICATOR_TYPE, "id", tq_types::kBundleIdentifier.data(), "category",
+                                              "ApplicationStatus", "icon-theme-path", icon_folder.c_str(), nullptr)));
+  show_status(DictationStatus::Idle);
+  app_indicator_set_title(indicator_.get(), "Quelvo");
+  app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
+  app_indicator_set_secondary_activate_target(indicator_.get(), open_item);
+  app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+  connect(gtk_settings_get_default(), "notify", this, [](Tray* self) { self->follow_desktop(); });
+}
+
+Tray::~Tray() {
+  g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+  g_clear_handle_id(&animation_, g_source_remove);
+}
+
+GtkWidget* Tray::add_item(GtkWidget* item, std::function<void()> action) {
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), item);
+  gtk_widget_show(item);
+  if (action) {
+    connect(item, "activate", &actions_.emplace_back(std::move(action)), [](std::function<void()>* run) { (*run)(); });
+  }
+  return item;
+}
+
+void Tray::show_status(DictationStatus status) {
+  icon_.status = status;
+  gtk_menu_item_set_label(GTK_MENU_ITEM(dictation_item_),
+                          status == DictationStatus::Recording ? "Stop Dictation" : "Start Dictation");
+  follow_desktop();
+}
+
+void Tray::set_check(TrayToggle item, bool checked) {
+  // Setting the mark activates the item, as a click does.
+  is_setting_check_ = true;
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(check_items_.at(item)), checked);
+  is_setting_check_ = false;
+}
+
+void Tray::follow_desktop() {
+  icon_.on_dark = is_theme_dark();
+  icon_.frame = 0;
+  show_icon();
+
+  g_clear_handle_id(&animation_, g_source_remove);
+  if (!icon_.is_animated() || !is_set("gtk-enable-animations")) return;
+  const auto advance = [](gpointer tray) -> gboolean {
+    auto* self = static_cast<Tray*>(tray);
+    self->icon_.frame = (self->icon_.frame + 1) % kTrayFrames;
+    self->show_icon();
+    return G_SOURCE_CONTINUE;
+  };
+  animation_ = g_timeout_add(kFrameMs, advance, this);
+}
+
+void Tray::show_icon() {
+  const std::string description = "Quelvo: " + std::string(tq_base::enum_name(icon_.status));
+  app_indicator_set_icon_full(indicator_.get(), icon_.name().c_str(), description.c_str());
+}
+
+}  // namespace tq_host

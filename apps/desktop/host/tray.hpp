@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <list>
+#include <map>
+
+#include "mark.hpp"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace tq_host {
+
+struct TrayActions {
+  std::function<void()> open_hub;
+  std::function<void()> toggle_dictation;
+  std::function<void(tq_desktop::TrayToggle)> toggle;
+  std::function<void()> quit;
+};
+
+/// The tray's icon and menu. Main thread only.
+class Tray {
+ public:
+  /// `icon_folder` is where `write_tray_icons` wrote.
+  Tray(const std::filesystem::path& icon_folder, const TrayActions& actions);
+  Tray(const Tray&) = delete;
+  ~Tray();
+
+  void show_status(tq_desktop::DictationStatus status);
+  void set_check(tq_desktop::TrayToggle item, bool checked);
+
+ private:
+  GtkWidget* add_item(GtkWidget* item, std::function<void()> action = {});
+  void follow_desktop();
+  void show_icon();
+
+  tq_base::Owned<GtkWidget, gtk_widget_destroy> menu_{gtk_menu_new()};
+  std::list<std::function<void()>> actions_;
+  GtkWidget* dictation_item_ = nullptr;
+  std::map<tq_desktop::TrayToggle, GtkWidget*> check_items_;
+  bool is_setting_check_ = false;
+  Ref<AppIndicator> indicator_;
+  TrayIcon icon_;
+  guint animation_ = 0;
+};
+
+}  // namespace tq_host
