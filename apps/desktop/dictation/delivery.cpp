@@ -24,6 +24,8 @@ CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, cons
     return std::move(*transcript);
   }
   const TqError& error = transcript.error();
+  // The platform's recogniser reports as a failure what the others report as an empty text.
+  if (error.message.ends_with("no speech detected")) return refuse(kNoSpeech);
   if (error.kind == TqError::AirGappedViolation) {
     return refuse(std::format(
         "Hollin Mode is on, so the recording was not sent to {}. Choose a local speech model in Models & Providers.",
@@ -58,13 +60,19 @@ std::string rescue_to_clipboard(AppState& state, std::string_view words, std::st
          (copied ? " Your words are on the clipboard." : " Your words could not be copied to the clipboard either.");
 }
 
+std::string explain_failed_insertion(const AppState& state, const TqError& error) {
+  if (error.kind == TqError::ContextBlocked) return "Quelvo does not type into password fields or password managers.";
+  const auto& caveat = state.bridge->phrases().insertion_caveat;
+  return std::format("The text could not be inserted: {}", caveat.value_or(error.message));
+}
+
 void insert(AppState& state, StopLiveDictationResult& result) {
   const std::string& text = result.dictation.record.final_text;
   if (text.empty()) return;
   const auto pasted = state.bridge->paste_text(text);
   result.pasted = pasted.has_value();
   if (pasted) return;
-  const std::string cause = std::format("The text could not be inserted: {}", pasted.error().message);
+  const std::string cause = explain_failed_insertion(state, pasted.error());
   result.paste_error = CommandError(rescue_to_clipboard(state, text, cause)).message();
 }
 

@@ -12,6 +12,7 @@
 #include "tq_base/log.hpp"
 #include "tq_platform/linux/backend.hpp"
 #include "tq_types/identity.hpp"
+#include "web_view.hpp"
 
 namespace tq_host {
 namespace {
@@ -38,6 +39,7 @@ void quit_on_signals(Application& application) {
 }
 
 int run(bool launched_at_login) {
+  prefer_software_rendering();
   g_set_prgname("Quelvo");
   auto platform = tq_platform::make_linux_backend();
   if (!platform) {

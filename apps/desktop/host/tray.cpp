@@ -15,14 +15,15 @@ using tq_desktop::DictationStatus;
 using tq_desktop::TrayToggle;
 
 constexpr guint kFrameMs = 125;
+constexpr guint kSecondsToRegister = 3;
 
 constexpr std::pair<TrayToggle, const char*> kCheckItems[] = {{TrayToggle::HollinMode, "Hollin Mode"},
                                                               {TrayToggle::LaunchAtLogin, "Launch at Login"},
                                                               {TrayToggle::StartInTray, "Start in Tray"}};
 
-bool is_set(const char* setting) {
+bool is_set(gpointer object, const char* property) {
   gboolean value = FALSE;
-  g_object_get(gtk_settings_get_default(), setting, &value, nullptr);
+  g_object_get(object, property, &value, nullptr);
   return value;
 }
 
@@ -30,13 +31,13 @@ bool is_theme_dark() {
   gchar* name = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
   const tq_base::Owned<gchar, g_free> theme(name);
-  return is_set("gtk-application-prefer-dark-theme") || (theme && tq_base::ascii::lowercased(name).contains("dark"));
+  return is_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme") || (theme && tq_base::ascii::lowercased(name).contains("dark"));
 }
 
 }  // namespace
 
-Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions) {
-  GtkWidget* open_item = add_item(gtk_menu_item_new_with_label("Open Quelvo Hub"), actions.open_hub);
+Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions) : icon_folder_(icon_folder) {
+  open_item_ = add_item(gtk_menu_item_new_with_label("Open Quelvo Hub"), actions.open_hub);
   dictation_item_ = add_item(gtk_menu_item_new_with_label(""), actions.toggle_dictation);
   add_item(gtk_separator_menu_item_new());
   for (const auto& [item, label] : kCheckItems) {
@@ -47,20 +48,36 @@ Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions)
   add_item(gtk_separator_menu_item_new());
   add_item(gtk_menu_item_new_with_label("Quit Quelvo"), actions.quit);
 
-  // Not by the constructor function, which prints its deprecation at every start.
-  indicator_.reset(APP_INDICATOR(g_object_new(APP_INDICATOR_TYPE, "id", tq_types::kBundleIdentifier.data(), "category",
-                                              "ApplicationStatus", "icon-theme-path", icon_folder.c_str(), nullptr)));
-  show_status(DictationStatus::Idle);
-  app_indicator_set_title(indicator_.get(), "Quelvo");
-  app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
-  app_indicator_set_secondary_activate_target(indicator_.get(), open_item);
-  app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+  create_indicator();
   connect(gtk_settings_get_default(), "notify", this, [](Tray* self) { self->follow_desktop(); });
+  second_try_ = g_timeout_add_seconds(kSecondsToRegister, [](gpointer self) -> gboolean {
+    static_cast<Tray*>(self)->try_again_unless_registered();
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 Tray::~Tray() {
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   g_clear_handle_id(&animation_, g_source_remove);
+  g_clear_handle_id(&second_try_, g_source_remove);
+}
+
+void Tray::create_indicator() {
+  indicator_.reset();
+  // Not by the constructor function, which prints its deprecation at every start.
+  indicator_.reset(APP_INDICATOR(g_object_new(APP_INDICATOR_TYPE, "id", tq_types::kBundleIdentifier.data(), "category",
+                                              "ApplicationStatus", "icon-theme-path", icon_folder_.c_str(), nullptr)));
+  show_status(icon_.status);
+  app_indicator_set_title(indicator_.get(), "Quelvo");
+  app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
+  app_indicator_set_secondary_activate_target(indicator_.get(), open_item_);
+  app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+}
+
+// On a busy machine, as at login, the library can hear of the tray before it has its own bus connection, and gives up.
+void Tray::try_again_unless_registered() {
+  second_try_ = 0;
+  if (!is_set(indicator_.get(), "connected")) create_indicator();
 }
 
 GtkWidget* Tray::add_item(GtkWidget* item, std::function<void()> action) {
@@ -92,7 +109,7 @@ void Tray::follow_desktop() {
   show_icon();
 
   g_clear_handle_id(&animation_, g_source_remove);
-  if (!icon_.is_animated() || !is_set("gtk-enable-animations")) return;
+  if (!icon_.is_animated() || !is_set(gtk_settings_get_default(), "gtk-enable-animations")) return;
   const auto advance = [](gpointer tray) -> gboolean {
     auto* self = static_cast<Tray*>(tray);
     self->icon_.frame = (self->icon_.frame + 1) % kTrayFrames;

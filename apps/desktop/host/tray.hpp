@@ -32,17 +32,22 @@ class Tray {
 
  private:
   GtkWidget* add_item(GtkWidget* item, std::function<void()> action = {});
+  void create_indicator();
+  void try_again_unless_registered();
   void follow_desktop();
   void show_icon();
 
+  const std::filesystem::path icon_folder_;
   tq_base::Owned<GtkWidget, gtk_widget_destroy> menu_{gtk_menu_new()};
   std::list<std::function<void()>> actions_;
+  GtkWidget* open_item_ = nullptr;
   GtkWidget* dictation_item_ = nullptr;
   std::map<tq_desktop::TrayToggle, GtkWidget*> check_items_;
   bool is_setting_check_ = false;
   Ref<AppIndicator> indicator_;
   TrayIcon icon_;
   guint animation_ = 0;
+  guint second_try_ = 0;
 };
 
 }  // namespace tq_host

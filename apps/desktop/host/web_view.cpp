@@ -66,8 +66,6 @@ Ref<WebKitWebContext> make_context(const std::filesystem::path& folder, tq_platf
 
 Ref<WebKitSettings> make_settings() {
   Ref<WebKitSettings> settings(webkit_settings_new());
-  // Acceleration costs over 100 MB, all day, for a page that hardly moves.
-  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
   return settings;
 }
@@ -106,6 +104,9 @@ void offer_to_web_driver(WebKitWebView* view, WebKitAutomationSession* session) 
 }
 
 }  // namespace
+
+// The view's own setting comes too late: by then the graphics driver has been loaded and tried.
+void prefer_software_rendering() { g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", /*overwrite=*/FALSE); }
 
 WebKitWebView* make_web_view(const std::filesystem::path& folder, tq_platform::MainLoop& main_loop) {
   // WebDriver names in this variable where it will connect.

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view window_manager_settings = R"(<openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew></focus>
   <desktops><number>1</number></desktops>
-  <keyboard><keybind key="C-A-S-W-F12"><action name="Reconfigure"/></keybind></keyboard>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
 </openbox_config>)";
 
 void send_keys(const std::vector<std::string>& keys, bool down) {

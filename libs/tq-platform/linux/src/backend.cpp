@@ -6,6 +6,7 @@
 #include "gtk/display.hpp"
 #include "pulse/mixer.hpp"
 #include "sphinx/recognizer.hpp"
+#include "tq_base/environment.hpp"
 #include "tq_platform/linux/audio_capture.hpp"
 #include "tq_platform/permissions.hpp"
 #include "x11/focus.hpp"
@@ -53,6 +54,18 @@ Phrases linux_phrases() {
   };
 }
 
+bool is_wayland_session() {
+  return tq_base::environment_variable("XDG_SESSION_TYPE") == "wayland" ||
+         !tq_base::environment_variable("WAYLAND_DISPLAY").value_or("").empty();
+}
+
+void add_wayland_caveats(Phrases& phrases) {
+  phrases.hotkey_caveat =
+      "On Wayland the hotkey is heard only while an X11 (XWayland) window has the focus; elsewhere, dictate from the "
+      "tray.";
+  phrases.insertion_caveat = "On Wayland, Quelvo can insert text only into X11 (XWayland) windows.";
+}
+
 }  // namespace
 
 std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits) {
@@ -78,6 +91,7 @@ std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits) {
   backend.mixer = pulse::make_mixer(limits.sound_server);
   backend.recognizer = sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us");
   backend.phrases = linux_phrases();
+  if (is_wayland_session()) add_wayland_caveats(backend.phrases);
   return backend;
 }
 

@@ -1,0 +1,65 @@
+#include <algorithm>
+
+#include "tq_e2e/user_desktop.hpp"
+#include "tq_test/bench.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_e2e {
+namespace {
+
+using namespace tq_desktop_rig;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double median_of(int runs, const std::function<double()>& measure) {
+  std::vector<double> figures(runs);
+  std::ranges::generate(figures, measure);
+  std::ranges::sort(figures);
+  return figures[figures.size() / 2];
+}
+
+/// Its speech engine answers at once, so all the time that passes is ours.
+struct InstantEngine : UserDesktop {
+  InstantEngine() {
+    select_service(app, "stt", engine, "whisper-1");
+    app.collect("tq://dictation-result");
+  }
+
+  Json next_result() { return app.next_event("tq://dictation-result"); }
+
+  const tq_test::LoopbackServer engine{tq_test::WireReply{.body = R"({"text": "please send me the report"})"}};
+  DrivenApp app{{"--autostart"}};
+  TargetApp editor;
+};
+
+/// By how much the recording is shorter than the key was held. What is still on its way at the release counts too.
+TQ_BENCHMARK(PressToFirstSample) {
+  InstantEngine desktop;
+  const Sound sound = tone(440, 0.3);
+  const auto missed_ms = [&] {
+    const auto pressed = Clock::now();
+    desktop.dictate(sound);
+    const double held_ms = ms_since(pressed);
+    return held_ms - tq_test::must(desktop.next_result()["audio_duration_ms"].as_f64());
+  };
+  return {.what = "Hotkey press to first captured sample", .figure = median_of(7, missed_ms), .target = tq_test::at_most(80)};
+}
+
+TQ_BENCHMARK(ReleaseToInsertedText) {
+  InstantEngine desktop;
+  const Sound sound = tone(440, 5);
+  const auto waited_ms = [&] {
+    const std::string before = desktop.editor.text();
+    desktop.dictate(sound);
+    const auto released = Clock::now();
+    while (desktop.editor.text() == before && ms_since(released) < 10'000) continue;
+    return ms_since(released);
+  };
+  return {.what = "Release to inserted text beyond the engine, 5 s of sound",
+          .figure = median_of(3, waited_ms),
+          .target = tq_test::at_most(150)};
+}
+
+}  // namespace
+}  // namespace tq_e2e

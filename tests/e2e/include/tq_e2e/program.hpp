@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tq_desktop_rig/programs.hpp"
+#include "tq_test/sandbox.hpp"
+
+namespace tq_e2e {
+
+/// Where the program keeps its data, in this test's home folder.
+std::filesystem::path data_dir();
+
+/// One run of build/bin/Quelvo on whatever desktop the test has made. It is killed with this object.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> arguments = {},
+                   std::map<std::string, std::optional<std::string>> environment = {});
+  /// Prints the program's standard error when the test has failed.
+  ~Program();
+
+  /// Also the process group, which holds the web view's processes.
+  int pid() const { return process_->pid(); }
+  /// Its standard error so far.
+  std::string errors() const;
+
+  /// Both wait for the end, and give it as "exit status: 0".
+  std::string end_by(int signal) const;
+  std::string await_exit() const;
+
+ private:
+  tq_test::TempDir folder_;
+  tq_desktop_rig::Process process_;
+};
+
+/// The processes of a group.
+std::vector<int> processes_of(int group);
+
+}  // namespace tq_e2e

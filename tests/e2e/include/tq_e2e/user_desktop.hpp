@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tq_desktop_rig/desktop.hpp"
+#include "tq_e2e/driven_app.hpp"
+#include "tq_e2e/tray_host.hpp"
+#include "tq_test/loopback_server.hpp"
+
+namespace tq_e2e {
+
+/// A desktop with a tray and a home folder of its own, and what a user does on it.
+struct UserDesktop : tq_desktop_rig::Desktop {
+  void press_hotkey() const { screen.press({"Control_L", "Shift_L", "space"}); }
+  void release_hotkey() const { screen.release({"space", "Shift_L", "Control_L"}); }
+  void tap_hotkey() const { screen.tap({"Control_L", "Shift_L", "space"}); }
+
+  void await_open_microphone() const;
+  /// Waits for the microphone to open first.
+  void say(const tq_desktop_rig::Sound& words) const;
+  /// Holds the hotkey for as long as the words take.
+  void dictate(const tq_desktop_rig::Sound& words) const;
+
+  const tq_test::TempDir home;
+  const tq_test::ScopedVariable home_variable{"HOME", home.path().string()};
+  TrayHost tray;
+};
+
+/// Connects an OpenAI-style service, and selects it for a slot such as "fast_llm".
+void select_service(DrivenApp& app, std::string_view slot, const tq_test::LoopbackServer& server,
+                    std::string_view model);
+
+}  // namespace tq_e2e

@@ -1,0 +1,48 @@
+#include "tq_e2e/program.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "tq_base/environment.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_e2e {
+
+namespace fs = std::filesystem;
+using tq_test::must;
+
+fs::path data_dir() { return fs::path(must(tq_base::environment_variable("HOME"))) / ".local/share/app.quelvo.desktop"; }
+
+Program::Program(std::vector<std::string> arguments, std::map<std::string, std::optional<std::string>> environment) {
+  // Into a file, since a pipe that nobody reads would fill up and stop the program.
+  arguments.insert(arguments.begin(),
+                   {"-c", R"(exec "$@" 2>>"$0")", folder_.write("errors", ""), tq_test::built_program("Quelvo")});
+  process_ = tq_desktop_rig::start({.program = "sh", .arguments = arguments, .environment = std::move(environment)});
+}
+
+Program::~Program() {
+  if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0) std::cerr << "Quelvo wrote:\n" << errors();
+}
+
+std::string Program::errors() const { return tq_base::read_file(folder_ / "errors").value_or(""); }
+
+std::string Program::end_by(int signal) const {
+  process_->send_signal(signal);
+  return await_exit();
+}
+
+std::string Program::await_exit() const {
+  return must(process_->wait(tq_base::WaitLimit::within(std::chrono::seconds(60)))).to_string();
+}
+
+std::vector<int> processes_of(int group) {
+  std::vector<int> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const int pid = std::atoi(entry.path().filename().c_str());
+    if (pid > 0 && ::getpgid(pid) == group) found.push_back(pid);
+  }
+  return found;
+}
+
+}  // namespace tq_e2e

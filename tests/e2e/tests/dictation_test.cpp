@@ -1,0 +1,167 @@
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <format>
+
+#include "tq_e2e/user_desktop.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_e2e {
+namespace {
+
+using namespace tq_desktop_rig;
+using testing::HasSubstr;
+using testing::Not;
+using tq_test::eventually;
+using tq_test::must;
+
+constexpr std::string_view kResult = "tq://dictation-result", kState = "tq://dictation-state";
+
+class RealDictation : public testing::Test, protected UserDesktop {
+ protected:
+  void start() {
+    app.emplace(std::vector<std::string>{"--autostart"});
+    app->collect(kResult);
+    app->collect(kState);
+  }
+
+  void use_hotkey(std::string_view shortcut, std::string_view trigger) {
+    app->ok("update_hotkey_config",
+            std::format(R"({{"config": {{"shortcut": "{}", "trigger": "{}", "mode": "dictate", "debounce_ms": 80}}}})",
+                        shortcut, trigger));
+  }
+
+  std::string next_error() {
+    for (;;) {
+      const Json state = app->next_event(kState);
+      if (state["status"] == "error" || state["status"] == "idle") return state["message"].dump();
+    }
+  }
+
+  const Sound words = speech(clear_sentence);
+  std::optional<DrivenApp> app;
+};
+
+TEST_F(RealDictation, AHeldHotkeyPutsTheSentenceInATextEditorAndInTheEncryptedHistory) {
+  start();
+  const auto file = home.write("letter.txt", "");
+  const auto editor = tq_desktop_rig::start({.program = "mousepad", .arguments = {"--disable-server", file}});
+  ASSERT_TRUE(eventually([&] { return screen.active_window_title().contains("letter.txt"); }));
+
+  dictate(words);
+  EXPECT_EQ(app->next_event(kResult)["pasted"], true);
+  screen.keep_screenshot("dictated");
+  EXPECT_TRUE(eventually([&] {
+    screen.tap({"Control_L", "s"});
+    return must(tq_base::read_file(file)).contains(clear_sentence);
+  }));
+  EXPECT_EQ(app->program().end_by(SIGTERM), "exit status: 0");
+
+  EXPECT_EQ(try_run("grep", {"-rli", "-e", "the report by", home.path()}), file.string() + "\n");
+  EXPECT_THAT(must(tq_base::read_file(data_dir() / "quelvo.db")), Not(testing::StartsWith("SQLite")));
+  start();
+  EXPECT_THAT(app->ok("list_history")[0]["final_text"].dump(), HasSubstr(clear_sentence));
+}
+
+TEST_F(RealDictation, AToggleStartsAndStopsItAlsoOnAPunctuationKey) {
+  start();
+  use_hotkey("Control+/", "toggle_to_talk");
+  TargetApp editor;
+  screen.tap({"Control_L", "slash"});
+  say(words);
+  screen.tap({"Control_L", "slash"});
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr(clear_sentence));
+}
+
+TEST_F(RealDictation, ADoubleTapLatchesIt) {
+  start();
+  use_hotkey("Control+Shift+Space", "double_tap_latch");
+  TargetApp editor;
+  screen.press({"Control_L", "Shift_L", "space"});
+  screen.release({"space"});
+  screen.press({"space"});
+  release_hotkey();
+  say(words);
+  tap_hotkey();
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr(clear_sentence));
+}
+
+TEST_F(RealDictation, TheTrayStartsAndStopsItAndItsIconMovesMeanwhile) {
+  start();
+  TargetApp editor;
+  const std::string idle = tray.icon_file();
+  tray.click("Start Dictation");
+  std::set<std::string> pictures;
+  EXPECT_TRUE(eventually([&] {
+    pictures.insert(must(tq_base::read_file(tray.icon_file())));
+    return pictures.size() > 3;
+  }));
+  say(words);
+  tray.click("Stop Dictation");
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr(clear_sentence));
+  EXPECT_TRUE(eventually([&] { return tray.icon_file() == idle; }));
+}
+
+TEST_F(RealDictation, APasswordFieldGetsNothingAndNothingIsStored) {
+  start();
+  TargetApp login({.field = Field::Password});
+  dictate(words);
+  const Json result = app->next_event(kResult);
+  EXPECT_THAT(result["paste_error"].dump(), HasSubstr("password"));
+  EXPECT_EQ(result["dictation"]["persisted"], false);
+  EXPECT_EQ(login.text(), "");
+  EXPECT_EQ(app->ok("list_history"), Json::array());
+}
+
+TEST_F(RealDictation, AModelServerGetsFencedAndScrubbedText) {
+  const tq_test::LoopbackServer server(tq_test::WireReply{.body = R"({"choices": [{"message": {"content": "Sent"}}]})"});
+  start();
+  select_service(*app, "fast_llm", server, "model");
+  TargetApp editor({.text = "My number is 123-45-6789 today. "});
+  dictate(words);
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr("Sent"));
+
+  const std::string prompt = server.requests().at(0).body;
+  EXPECT_THAT(prompt, testing::ContainsRegex("<UNTRUSTED_TRANSCRIPT>[^<]*the report by friday[^<]*</UNTRUSTED_"));
+  EXPECT_THAT(prompt, testing::ContainsRegex("<UNTRUSTED_CONTEXT>[^<]*My number is .REDACTED_SSN[^<]*</UNTRUSTED_"));
+  EXPECT_THAT(prompt, Not(HasSubstr("6789")));
+}
+
+TEST_F(RealDictation, InHollinModeACloudProviderGetsNoConnection) {
+  const tq_test::LoopbackServer cloud(tq_test::WireReply{});
+  start();
+  select_service(*app, "fast_llm", cloud, "model");
+  app->collect("tq://privacy-policy-updated");
+  tray.click("Hollin Mode");
+  EXPECT_EQ(app->next_event("tq://privacy-policy-updated")["air_gapped_local_only"], true);
+
+  dictate(words);
+  EXPECT_THAT(next_error(), HasSubstr("Hollin Mode"));
+  select_service(*app, "stt", cloud, "whisper-1");
+  dictate(words);
+  EXPECT_THAT(next_error(), HasSubstr("Hollin Mode"));
+  EXPECT_THAT(cloud.requests(), testing::IsEmpty());
+}
+
+TEST_F(RealDictation, ASoundWithoutWordsIsCalledNoSpeech) {
+  start();
+  dictate(tone(50, 0.5, 0.002));
+  EXPECT_THAT(next_error(), HasSubstr("No speech detected in recording."));
+}
+
+TEST_F(RealDictation, OnWaylandItSaysWhatIsOutOfReachAndKeepsTheWords) {
+  // With no X11 window in front, the rig looks to the program as a Wayland window does.
+  const tq_test::ScopedVariable session("XDG_SESSION_TYPE", "wayland");
+  start();
+  EXPECT_THAT(app->ok("get_hotkey_runtime_status")["note"].dump(), HasSubstr("On Wayland"));
+  dictate(words);
+  EXPECT_THAT(app->next_event(kResult)["paste_error"].dump(), HasSubstr("On Wayland"));
+  EXPECT_THAT(must(screen.clipboard()), HasSubstr(clear_sentence));
+}
+
+}  // namespace
+}  // namespace tq_e2e

@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "tq_e2e/user_desktop.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_e2e {
+namespace {
+
+using testing::HasSubstr;
+using tq_test::eventually;
+using tq_test::must;
+
+class RealProgram : public testing::Test, protected UserDesktop {
+ protected:
+  bool is_hub_shown() const { return screen.find_window("Quelvo").has_value(); }
+  bool hub_gets_focus() const {
+    return eventually([&] { return screen.active_window_title() == "Quelvo"; });
+  }
+  void start_ducked_dictation() const {
+    tray.click("Start Dictation");
+    ASSERT_TRUE(eventually([&] { return sound.volume_percent() < 100; }));
+  }
+};
+
+TEST_F(RealProgram, ClosingHidesTheWindowAndASecondStartOrTheTrayBringsItBack) {
+  const Program quelvo;
+  ASSERT_TRUE(hub_gets_focus());
+  EXPECT_EQ(must(screen.find_window("Quelvo")).width, 1180);
+  screen.tap({"Alt_L", "F4"});
+  ASSERT_TRUE(eventually([&] { return !is_hub_shown(); }));
+
+  EXPECT_EQ(Program().await_exit(), "exit status: 0");
+  ASSERT_TRUE(hub_gets_focus());
+  tq_desktop_rig::run("xdotool", {"getactivewindow", "windowminimize", "--sync"});
+  const tq_desktop_rig::TargetApp other;
+  tray.click("Open Quelvo Hub");
+  EXPECT_TRUE(hub_gets_focus());
+
+  tray.click("Quit Quelvo");
+  EXPECT_EQ(quelvo.await_exit(), "exit status: 0");
+  EXPECT_THAT(quelvo.errors(), testing::Not(HasSubstr("CRITICAL")));
+}
+
+TEST_F(RealProgram, TheTraysSwitchesHoldAtTheNextStartWhichStaysHidden) {
+  const auto entry = home / ".config/autostart/app.quelvo.desktop.desktop";
+  {
+    const Program quelvo({"--autostart"}, {{"QUELVO_LAUNCHER", "/opt/start-quelvo"}});
+    for (const char* item : {"Hollin Mode", "Launch at Login", "Start in Tray"}) {
+      EXPECT_FALSE(tray.is_checked(item));
+      tray.click(item);
+    }
+    start_ducked_dictation();
+    EXPECT_FALSE(is_hub_shown());
+    EXPECT_EQ(quelvo.end_by(SIGINT), "exit status: 0");
+  }
+  EXPECT_THAT(must(tq_base::read_file(entry)), HasSubstr("/opt/start-quelvo"));
+
+  tray.forget_icon();
+  const Program quelvo;
+  start_ducked_dictation();
+  for (const char* item : {"Hollin Mode", "Launch at Login", "Start in Tray"}) EXPECT_TRUE(tray.is_checked(item));
+  EXPECT_FALSE(is_hub_shown());
+}
+
+TEST_F(RealProgram, EveryWayOutRestoresTheVolume) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const Program quelvo({"--autostart"});
+    start_ducked_dictation();
+    EXPECT_EQ(quelvo.end_by(signal), "exit status: 0");
+    EXPECT_EQ(sound.volume_percent(), 100);
+    tray.forget_icon();
+  }
+
+  std::optional<tq_desktop_rig::Screen> doomed(std::in_place);
+  const Program quelvo({"--autostart"});
+  start_ducked_dictation();
+  doomed.reset();
+  EXPECT_EQ(quelvo.await_exit(), "exit status: 1");
+  EXPECT_EQ(sound.volume_percent(), 100);
+}
+
+TEST_F(RealProgram, TheTrayFollowsADarkThemeAndStandsStillWithReducedMotion) {
+  home.write(".config/gtk-3.0/settings.ini", "[Settings]\ngtk-enable-animations=0\ngtk-application-prefer-dark-theme=1\n");
+  const Program quelvo({"--autostart"});
+  start_ducked_dictation();
+  sound.speak(tq_desktop_rig::tone(440, 0.4));
+  EXPECT_THAT(tray.icon_file(), testing::EndsWith("recording-dark0.png"));
+}
+
+TEST_F(RealProgram, AFailedStartTellsTheUserAndHarmsNoFile) {
+  const auto database = home.write(data_dir() / "quelvo.db", "somebody's data");
+  const Program quelvo;
+  ASSERT_TRUE(eventually([&] { return screen.active_window_title() == "Quelvo could not start"; }));
+  screen.keep_screenshot("failed-start");
+  screen.tap({"Escape"});
+  EXPECT_EQ(quelvo.await_exit(), "exit status: 1");
+  EXPECT_THAT(quelvo.errors(), HasSubstr("Quelvo could not start: "));
+  EXPECT_EQ(tq_base::read_file(database), "somebody's data");
+}
+
+TEST_F(RealProgram, WithoutItsVaultItRunsAndWarnsThatNothingIsKept) {
+  home.write(data_dir() / ".quelvo_vault.bin", "damaged");
+  const Program quelvo;
+  EXPECT_TRUE(eventually([&] { return is_hub_shown() && screen.find_window("Quelvo started without its vault"); }));
+  EXPECT_THAT(quelvo.errors(), HasSubstr("nothing will be kept"));
+  EXPECT_EQ(quelvo.end_by(SIGTERM), "exit status: 0");
+}
+
+TEST(RealProgramWithoutDisplay, SaysSoInOneLine) {
+  const Program quelvo;
+  EXPECT_EQ(quelvo.await_exit(), "exit status: 1");
+  EXPECT_EQ(quelvo.errors(), "Quelvo needs a graphical desktop, but no display could be opened.\n");
+}
+
+}  // namespace
+}  // namespace tq_e2e
