@@ -31,7 +31,8 @@ bool is_theme_dark() {
   gchar* name = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
   const tq_base::Owned<gchar, g_free> theme(name);
-  return is_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme") || (theme && tq_base::ascii::lowercased(name).contains("dark"));
+  return is_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme") ||
+         (theme && tq_base::ascii::lowercased(name).contains("dark"));
 }
 
 }  // namespace
@@ -50,10 +51,13 @@ Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions)
 
   create_indicator();
   connect(gtk_settings_get_default(), "notify", this, [](Tray* self) { self->follow_desktop(); });
-  second_try_ = g_timeout_add_seconds(kSecondsToRegister, [](gpointer self) -> gboolean {
-    static_cast<Tray*>(self)->try_again_unless_registered();
-    return G_SOURCE_REMOVE;
-  }, this);
+  second_try_ = g_timeout_add_seconds(
+      kSecondsToRegister,
+      [](gpointer self) -> gboolean {
+        static_cast<Tray*>(self)->try_again_unless_registered();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 Tray::~Tray() {

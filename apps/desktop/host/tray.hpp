@@ -38,7 +38,7 @@ class Tray {
   void show_icon();
 
   const std::filesystem::path icon_folder_;
-  tq_base::Owned<GtkWidget, gtk_widget_destroy> menu_{gtk_menu_new()};
+  const Ref<GtkWidget> menu_{GTK_WIDGET(g_object_ref_sink(gtk_menu_new()))};
   std::list<std::function<void()>> actions_;
   GtkWidget* open_item_ = nullptr;
   GtkWidget* dictation_item_ = nullptr;

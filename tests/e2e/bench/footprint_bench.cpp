@@ -46,7 +46,8 @@ TQ_BENCHMARK(StartToUsableHub) {
   });
   const double hub = tq_test::median_ms(3, [&] {
     const Program quelvo;
-    await_colour(desktop, PX, PY, [](std::uint32_t rgb) { return rgb == PC; });
+    // A card, or a tile on one: they are drawn only once the core has answered.
+    await_colour(desktop, 400, 505, [](std::uint32_t rgb) { return rgb == 0x141416 || rgb == 0x0F0F12; });
   });
   return {.what = "Start to the Hub's overview, against a bare page",
           .figure = hub,

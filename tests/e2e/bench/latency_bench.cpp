@@ -10,7 +10,9 @@ namespace {
 using namespace tq_desktop_rig;
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double median_of(int runs, const std::function<double()>& measure) {
   std::vector<double> figures(runs);
@@ -43,7 +45,9 @@ TQ_BENCHMARK(PressToFirstSample) {
     const double held_ms = ms_since(pressed);
     return held_ms - tq_test::must(desktop.next_result()["audio_duration_ms"].as_f64());
   };
-  return {.what = "Hotkey press to first captured sample", .figure = median_of(7, missed_ms), .target = tq_test::at_most(80)};
+  return {.what = "Hotkey press to first captured sample",
+          .figure = median_of(7, missed_ms),
+          .target = tq_test::at_most(80)};
 }
 
 TQ_BENCHMARK(ReleaseToInsertedText) {

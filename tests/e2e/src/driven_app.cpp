@@ -59,10 +59,10 @@ Json DrivenApp::request(const std::string& method, const std::string& path, cons
 
 Json DrivenApp::evaluate(const std::string& body, Json::Array arguments) {
   // As text, which keeps the integers that the driver would turn into fractions.
-  const std::string script =
-      std::format("return (async (...args) => {{ {} }})(...JSON.parse(arguments[0])).then((value) => "
-                  "JSON.stringify(value ?? null));",
-                  body);
+  const std::string script = std::format(
+      "return (async (...args) => {{ {} }})(...JSON.parse(arguments[0])).then((value) => "
+      "JSON.stringify(value ?? null));",
+      body);
   const Json answer =
       request("POST", "/execute/sync",
               Json::object({{"script", script}, {"args", Json::array({Json::array(std::move(arguments)).dump()})}}));
@@ -86,7 +86,8 @@ void DrivenApp::collect(std::string_view event) {
 
 Json DrivenApp::next_event(std::string_view event) {
   Json payload;
-  await(std::string(event), [&] { return !(payload = evaluate("return collected[args[0]].shift();", {event})).is_null(); });
+  await(std::string(event),
+        [&] { return !(payload = evaluate("return collected[args[0]].shift();", {event})).is_null(); });
   return payload;
 }
 

@@ -12,7 +12,9 @@ namespace tq_e2e {
 namespace fs = std::filesystem;
 using tq_test::must;
 
-fs::path data_dir() { return fs::path(must(tq_base::environment_variable("HOME"))) / ".local/share/app.quelvo.desktop"; }
+fs::path data_dir() {
+  return fs::path(must(tq_base::environment_variable("HOME"))) / ".local/share/app.quelvo.desktop";
+}
 
 Program::Program(std::vector<std::string> arguments, std::map<std::string, std::optional<std::string>> environment) {
   // Into a file, since a pipe that nobody reads would fill up and stop the program.

@@ -100,11 +100,11 @@ struct TrayHost::Running {
   }
 
   const Owned<GMainContext, g_main_context_unref> context{g_main_context_new()};
-  const Owned<GDBusConnection, g_object_unref> bus{g_dbus_connection_new_for_address_sync(
-      g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr)};
+  const Owned<GDBusConnection, g_object_unref> bus{
+      g_dbus_connection_new_for_address_sync(g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, nullptr)};
   tq_base::Guarded<Address> icon;
   std::jthread thread;
 };

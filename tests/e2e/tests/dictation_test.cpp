@@ -117,7 +117,8 @@ TEST_F(RealDictation, APasswordFieldGetsNothingAndNothingIsStored) {
 }
 
 TEST_F(RealDictation, AModelServerGetsFencedAndScrubbedText) {
-  const tq_test::LoopbackServer server(tq_test::WireReply{.body = R"({"choices": [{"message": {"content": "Sent"}}]})"});
+  const tq_test::LoopbackServer server(
+      tq_test::WireReply{.body = R"({"choices": [{"message": {"content": "Sent"}}]})"});
   start();
   select_service(*app, "fast_llm", server, "model");
   TargetApp editor({.text = "My number is 123-45-6789 today. "});

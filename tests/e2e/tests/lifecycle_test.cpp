@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <thread>
 
 #include "tq_e2e/user_desktop.hpp"
 #include "tq_test/check.hpp"
@@ -82,7 +83,8 @@ TEST_F(RealProgram, EveryWayOutRestoresTheVolume) {
 }
 
 TEST_F(RealProgram, TheTrayFollowsADarkThemeAndStandsStillWithReducedMotion) {
-  home.write(".config/gtk-3.0/settings.ini", "[Settings]\ngtk-enable-animations=0\ngtk-application-prefer-dark-theme=1\n");
+  home.write(".config/gtk-3.0/settings.ini",
+             "[Settings]\ngtk-enable-animations=0\ngtk-application-prefer-dark-theme=1\n");
   const Program quelvo({"--autostart"});
   start_ducked_dictation();
   sound.speak(tq_desktop_rig::tone(440, 0.4));
@@ -106,6 +108,17 @@ TEST_F(RealProgram, WithoutItsVaultItRunsAndWarnsThatNothingIsKept) {
   EXPECT_TRUE(eventually([&] { return is_hub_shown() && screen.find_window("Quelvo started without its vault"); }));
   EXPECT_THAT(quelvo.errors(), HasSubstr("nothing will be kept"));
   EXPECT_EQ(quelvo.end_by(SIGTERM), "exit status: 0");
+}
+
+TEST(RealProgramWithoutTray, GetsItsIconWhenATrayComesLate) {
+  const tq_desktop_rig::Desktop desktop;
+  const Program quelvo;
+  ASSERT_TRUE(eventually([&] { return desktop.screen.find_window("Quelvo").has_value(); }));
+  // Past the program's second try, if the machine is quick enough; the outcome must be the same either way.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  const TrayHost tray;
+  tray.click("Quit Quelvo");
+  EXPECT_EQ(quelvo.await_exit(), "exit status: 0");
 }
 
 TEST(RealProgramWithoutDisplay, SaysSoInOneLine) {

@@ -21,7 +21,8 @@ TEST_F(RealPage, ItShowsTheHubInASecureContextAndKeepsItsStorageAcrossARestart) 
   EXPECT_EQ(app->ok("get_health")["status"], "ok");
   EXPECT_EQ(error_text(app->call("no_such_thing")), "Command no_such_thing not found");
   EXPECT_EQ(app->evaluate("return isSecureContext && !!navigator.clipboard && !!crypto.randomUUID"), true);
-  EXPECT_TRUE(eventually([&] { return app->evaluate("return document.body.innerText").dump().contains("PocketSphinx"); }));
+  EXPECT_TRUE(
+      eventually([&] { return app->evaluate("return document.body.innerText").dump().contains("PocketSphinx"); }));
   screen.keep_screenshot("hub");
 
   app->evaluate("localStorage.setItem('tarnwick.theme', 'light')");
@@ -31,7 +32,8 @@ TEST_F(RealPage, ItShowsTheHubInASecureContextAndKeepsItsStorageAcrossARestart) 
 }
 
 TEST_F(RealPage, ItCannotLeaveRunInlineScriptOrReachTheNetwork) {
-  const tq_test::LoopbackServer outside(tq_test::WireReply{.body = "<title>Outside</title>", .content_type = "text/html"});
+  const tq_test::LoopbackServer outside(
+      tq_test::WireReply{.body = "<title>Outside</title>", .content_type = "text/html"});
   const Json blocked = app->evaluate(R"(
       const violation = (attempt) => new Promise((resolve) => {
         addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective), { once: true });
