@@ -14,7 +14,12 @@ TargetApp::TargetApp(const TargetOptions& options)
                       .arguments = {std::to_string(std::to_underlying(options.field)), options.window_class,
                                     options.title, options.text},
                       .environment = {{"NO_AT_BRIDGE", options.accessible ? "0" : "1"}, {"LC_ALL", "C.UTF-8"}}})) {
-  if (!tq_test::eventually([&] { return has_focus(); })) tq_test::abandon("the target never got the focus");
+  // The window manager names the active window a moment after it has given it the focus.
+  const auto is_active = [&] {
+    return try_run("xdotool", {"getactivewindow", "getwindowpid"}) == std::format("{}\n", pid());
+  };
+  if (!tq_test::eventually([&] { return has_focus() && is_active(); }))
+    tq_test::abandon("the target never got the focus");
 }
 
 std::string TargetApp::ask(const std::string& request) {

@@ -1,0 +1,26 @@
+#include "tq_notetaker/error.hpp"
+
+#include <array>
+#include <format>
+
+namespace tq_notetaker {
+
+NotetakerError NotetakerError::from(const tq_types::TqError& error) {
+  using tq_types::TqError;
+  switch (error.kind) {
+    case TqError::AirGappedViolation: return {NetworkPolicy, error.to_string()};
+    case TqError::Transcription: return {Transcription, error.message};
+    case TqError::Inference: return {Inference, error.message};
+    case TqError::Storage: return {Storage, error.message};
+    case TqError::Validation: return {Validation, error.message};
+    default: return {Session, error.to_string()};
+  }
+}
+
+std::string NotetakerError::to_string() const {
+  static constexpr std::array kAreas{"notetaker session", "transcription", "inference",     "storage",
+                                     "embedding",         "validation",    "network policy"};
+  return std::format("{} error: {}", kAreas[std::to_underlying(kind)], message);
+}
+
+}  // namespace tq_notetaker
