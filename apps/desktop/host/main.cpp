@@ -39,7 +39,7 @@ void quit_on_signals(Application& application) {
 }
 
 int run(bool launched_at_login) {
-  prefer_software_rendering();
+  keep_web_views_light();
   g_set_prgname("Quelvo");
   auto platform = tq_platform::make_linux_backend();
   if (!platform) {

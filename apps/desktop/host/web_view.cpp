@@ -1,5 +1,7 @@
 #include "web_view.hpp"
 
+#include <csignal>
+
 #include "toolkit.hpp"
 #include "tq_app_context/assets.hpp"
 #include "tq_base/environment.hpp"
@@ -105,8 +107,12 @@ void offer_to_web_driver(WebKitWebView* view, WebKitAutomationSession* session) 
 
 }  // namespace
 
-// The view's own setting comes too late: by then the graphics driver has been loaded and tried.
-void prefer_software_rendering() { g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", /*overwrite=*/FALSE); }
+void keep_web_views_light() {
+  // Acceleration costs over 100 MB, all day, for a page that hardly moves.
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", /*overwrite=*/FALSE);
+  // It would poll the machine's free memory for as long as we run, and one small page has no caches to give back.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", /*overwrite=*/FALSE);
+}
 
 WebKitWebView* make_web_view(const std::filesystem::path& folder, tq_platform::MainLoop& main_loop) {
   // WebDriver names in this variable where it will connect.
@@ -119,6 +125,8 @@ WebKitWebView* make_web_view(const std::filesystem::path& folder, tq_platform::M
   connect(view, "web-process-terminated", view, reload_after_crash);
   if (is_driven) {
     connect(context.get(), "automation-started", view, offer_to_web_driver);
+    // The driver ends its session by closing the page, and waits for us to go.
+    connect(view, "close", nullptr, [] { std::raise(SIGTERM); });
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
   }
   return view;

@@ -8,8 +8,8 @@
 
 namespace tq_host {
 
-/// Acceleration costs over 100 MB, all day, for a page that hardly moves. Call it before any thread is started.
-void prefer_software_rendering();
+/// Sets environment variables, so call it before any thread is started.
+void keep_web_views_light();
 
 /// A floating view that can show the embedded Hub and nothing else. It keeps its web storage in `folder`, and has
 /// loaded nothing yet. The main loop must outlive it.

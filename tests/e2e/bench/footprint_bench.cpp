@@ -11,6 +11,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kTimeToSettle = 5s;
+/// The script engine collects the garbage of loading the page about 15 s later.
+constexpr auto kTimeToFallIdle = 18s;
 constexpr auto kIdleSpan = 8s;
 
 double proportional_mb(int group) {
@@ -72,7 +74,7 @@ TQ_BENCHMARK(MemoryInTheTray) {
 TQ_BENCHMARK(ProcessorInTheTray) {
   const UserDesktop desktop;
   const Program quelvo({"--autostart"});
-  std::this_thread::sleep_for(kTimeToSettle);
+  std::this_thread::sleep_for(kTimeToFallIdle);
   const double before = cpu_seconds(quelvo.pid());
   std::this_thread::sleep_for(kIdleSpan);
   return {.what = "Share of one core hidden in the tray, all processes",
