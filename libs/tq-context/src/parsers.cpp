@@ -1,5 +1,6 @@
 #include "parsers.hpp"
 
+#include <algorithm>
 #include <utility>
 
 extern "C" {
@@ -7,6 +8,20 @@ const TSLanguage* tree_sitter_rust();
 const TSLanguage* tree_sitter_typescript();
 const TSLanguage* tree_sitter_tsx();
 const TSLanguage* tree_sitter_python();
+
+unsigned unchecked_python_scanner_serialize(void* scanner, char* buffer);
+
+/// Some 500 levels of indentation make the grammar write one byte more than the parser has room for, which aborts the
+/// process. This drops the level that doesn't fit.
+unsigned tree_sitter_python_external_scanner_serialize(void* scanner, char* buffer) {
+  constexpr unsigned kRoom = 1024;
+  constexpr unsigned kBytesPerLevel = 2;
+  char state[kRoom + kBytesPerLevel];
+  unsigned size = unchecked_python_scanner_serialize(scanner, state);
+  if (size > kRoom) size -= kBytesPerLevel;
+  std::copy_n(state, size, buffer);
+  return size;
+}
 }
 
 namespace tq_context {
