@@ -11,9 +11,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kTimeToSettle = 5s;
-/// The script engine collects the garbage of loading the page about 15 s later.
-constexpr auto kTimeToFallIdle = 18s;
-constexpr auto kIdleSpan = 8s;
+/// The web view collects the garbage of loading about 15 s later. Its timers after that are rare, hence the long span.
+constexpr auto kTimeToFallIdle = 20s;
+constexpr auto kIdleSpan = 40s;
 
 double proportional_mb(int group) {
   double kilobytes = 0;
