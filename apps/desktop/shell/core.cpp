@@ -6,7 +6,9 @@
 #include "commands/history.hpp"
 #include "commands/mcp_servers.hpp"
 #include "commands/mcp_tools.hpp"
+#include "commands/meeting_recording.hpp"
 #include "commands/models.hpp"
+#include "commands/notetaker.hpp"
 #include "commands/personalization.hpp"
 #include "commands/privacy.hpp"
 #include "commands/providers.hpp"
@@ -25,10 +27,7 @@ namespace {
 /// Enough that no command waits behind downloads, model calls or tool calls.
 constexpr std::size_t kMaxWorkers = 64;
 constexpr std::chrono::seconds kPatienceWithLastDictation(5);
-
-struct NoRecorder final : RecorderActivity {
-  bool is_idle() const override { return true; }
-};
+constexpr std::chrono::seconds kTimeToSaveMeeting(8);
 
 }  // namespace
 
@@ -39,11 +38,14 @@ struct Core::Parts {
         frontend(frontend),
         purger(start_automatic_purge(*state, options.purge_interval)),
         autostart(std::move(options.launch_program)),
+        recorder(*state, options.recorder),
         dictation(*state, frontend, recorder, std::move(options.audio)),
         hotkey(make_hotkey_binder(), dictation, frontend, state->clock) {
     add_dashboard_commands(dispatcher, *state, autostart);
     add_dictation_commands(dispatcher, *state, dictation, frontend);
     add_history_commands(dispatcher, *state);
+    add_meeting_recording_commands(dispatcher, *state, recorder, dictation);
+    add_notetaker_commands(dispatcher, *state);
     add_provider_commands(dispatcher, *state, local_servers);
     add_cloud_connection_commands(dispatcher, *state);
     add_model_commands(dispatcher, *state);
@@ -70,7 +72,7 @@ struct Core::Parts {
   std::jthread purger;
   LocalServers local_servers;
   XdgAutostart autostart;
-  NoRecorder recorder;
+  meeting::MeetingRecorder recorder;
   LiveDictation dictation;
   DictationHotkey hotkey;
   Dispatcher dispatcher;
@@ -120,6 +122,7 @@ void Core::shut_down() {
     });
     parts_->dictation.shut_down();
   }
+  parts_->recorder.shutdown(kTimeToSaveMeeting);
   parts_->workers.finish();
   tq_stt::assemblyai::wait_for_remote_cleanups();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands/dispatcher.hpp"
+#include "meeting/settings.hpp"
 #include "state/app_state.hpp"
 #include "state/shell_services.hpp"
 
@@ -20,6 +21,7 @@ struct CoreOptions {
   /// What the desktop runs at login.
   std::filesystem::path launch_program;
   std::chrono::milliseconds purge_interval = std::chrono::hours(1);
+  meeting::RecorderSettings recorder;
 };
 
 /// The whole application but its window and tray. Safe from any thread. Making it, shutting it down and `dispatch` can

@@ -29,7 +29,7 @@ void CoreRig::restart() {
                                     .bridge = options_.bridge,
                                     .clock = options_.clock}));
   core_.emplace(std::move(state), frontend,
-                CoreOptions{audio, tq_test::built_program("Quelvo"), options_.purge_interval});
+                CoreOptions{audio, tq_test::built_program("Quelvo"), options_.purge_interval, options_.recorder});
 }
 
 CommandAnswer CoreRig::call(std::string_view command, std::string_view arguments) {

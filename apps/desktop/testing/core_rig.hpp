@@ -31,6 +31,7 @@ class CoreRig {
     std::shared_ptr<tq_os_bridge::DesktopOsBridge> bridge;
     tq_base::Clock* clock = &tq_base::system_clock();
     std::chrono::milliseconds purge_interval = std::chrono::hours(1);
+    meeting::RecorderSettings recorder;
   };
 
   CoreRig() : CoreRig(Options()) {}
