@@ -1,0 +1,172 @@
+#include "tq_storage/rag.hpp"
+
+#include <format>
+#include <map>
+#include <tuple>
+
+#include "tq_base/strings.hpp"
+#include "tq_base/unicode.hpp"
+
+namespace tq_storage {
+namespace {
+
+using tq_types::RagCitation;
+using tq_types::RagQuery;
+
+constexpr std::size_t kMinCandidates = 20;
+constexpr std::size_t kLargestSize = std::numeric_limits<std::size_t>::max();
+
+/// By segment id.
+using Candidates = std::map<std::string, CandidateRanks>;
+
+struct FusedCandidate {
+  std::string segment_id;
+  CandidateRanks ranks;
+  float score;
+};
+
+std::size_t candidate_count(std::size_t limit, std::size_t multiplier) {
+  multiplier = std::max<std::size_t>(multiplier, 1);
+  return limit > kLargestSize / multiplier ? kLargestSize : std::max(limit * multiplier, kMinCandidates);
+}
+
+/// What both rankings ask for: ?1 is what to match, ?2 how many, and ?3 the meeting, if there is one.
+struct RankingScope {
+  std::size_t count;
+  std::optional<tq_base::Uuid> session_id;
+
+  std::string_view session_clause() const { return session_id ? "AND session_id = ?3" : ""; }
+
+  Parameters parameters(SqlValue match) const {
+    Parameters values{std::move(match), count};
+    if (session_id) values.emplace_back(*session_id);
+    return values;
+  }
+};
+
+TqResult<void> rank_by_vector(Connection& db, Blob embedding, const RankingScope& scope, Candidates& candidates) {
+  const std::string sql = std::format(
+      "SELECT segment_id, distance FROM notetaker_vec WHERE embedding MATCH ?1 AND k = ?2 {} ORDER BY distance",
+      scope.session_clause());
+  std::size_t rank = 0;
+  return db.for_each_row(sql, scope.parameters(std::move(embedding)), [&](const Row& row) -> TqResult<void> {
+    std::string segment_id;
+    std::optional<float> distance;
+    TQ_CHECK(row.read(segment_id, distance));
+    // A text without terms embeds to zeros, which have no direction and so no distance.
+    candidates[segment_id] = {.vector_rank = ++rank, .vector_distance = distance.value_or(1.0f)};
+    return {};
+  });
+}
+
+TqResult<void> rank_by_keywords(Connection& db, std::string_view question, const RankingScope& scope,
+                                Candidates& candidates) {
+  const auto words = sanitize_fts5_query(question);
+  if (!words) return {};
+  const std::string sql = std::format(
+      "SELECT segment_id, bm25(notetaker_fts) AS bm25_rank FROM notetaker_fts WHERE notetaker_fts MATCH ?1 {} "
+      "ORDER BY bm25_rank ASC LIMIT ?2",
+      scope.session_clause());
+  std::size_t rank = 0;
+  return db.for_each_row(sql, scope.parameters(*words), [&](const Row& row) -> TqResult<void> {
+    std::string segment_id;
+    double score = 0;
+    TQ_CHECK(row.read(segment_id, score));
+    CandidateRanks& ranks = candidates[segment_id];
+    ranks.keyword_rank = ++rank;
+    ranks.keyword_score = score;
+    return {};
+  });
+}
+
+float fused_score(const CandidateRanks& ranks, const HybridSearchOptions& options) {
+  const float k = options.rank_constant > 0 ? options.rank_constant : HybridSearchOptions::kDefaultRankConstant;
+  const auto share = [k](float weight, std::optional<std::size_t> rank) {
+    return rank ? weight / (k + static_cast<float>(*rank)) : 0.0f;
+  };
+  return share(options.vector_weight, ranks.vector_rank) + share(options.keyword_weight, ranks.keyword_rank);
+}
+
+std::size_t better_rank(const CandidateRanks& ranks) {
+  return std::min(ranks.vector_rank.value_or(kLargestSize), ranks.keyword_rank.value_or(kLargestSize));
+}
+
+bool comes_before(const FusedCandidate& a, const FusedCandidate& b) {
+  if (const auto by_score = std::strong_order(a.score, b.score); by_score != 0) return by_score > 0;
+  return std::forward_as_tuple(better_rank(a.ranks), a.segment_id) <
+         std::forward_as_tuple(better_rank(b.ranks), b.segment_id);
+}
+
+std::vector<FusedCandidate> fuse(const Candidates& candidates, std::size_t limit, const HybridSearchOptions& options) {
+  std::vector<FusedCandidate> fused;
+  for (const auto& [segment_id, ranks] : candidates) fused.push_back({segment_id, ranks, fused_score(ranks, options)});
+  std::ranges::sort(fused, comes_before);
+  fused.resize(std::min(fused.size(), limit));
+  return fused;
+}
+
+TqResult<RagSegmentHit> row_to_hit(const Row& row) {
+  RagSegmentHit hit;
+  TQ_CHECK(row.read(hit.segment_id, hit.session_id, hit.session_title, hit.session_started_at, hit.speaker_name,
+                    hit.start_ms, hit.end_ms, hit.text));
+  return hit;
+}
+
+TqResult<std::vector<RagSegmentHit>> look_up(Connection& db, const std::vector<FusedCandidate>& candidates) {
+  constexpr std::string_view kSql = R"(
+      SELECT seg.id, seg.session_id, sess.title, sess.started_at,
+             seg.speaker_display_name, seg.start_ms, seg.end_ms, seg.text
+      FROM notetaker_segments seg JOIN notetaker_sessions sess ON sess.id = seg.session_id
+      WHERE seg.id = ?1)";
+  std::vector<RagSegmentHit> hits;
+  for (const FusedCandidate& candidate : candidates) {
+    TQ_TRY(auto hit, db.query_optional(kSql, {candidate.segment_id}, row_to_hit));
+    if (!hit) continue;
+    static_cast<CandidateRanks&>(*hit) = candidate.ranks;
+    hit->score = candidate.score;
+    hits.push_back(std::move(*hit));
+  }
+  return hits;
+}
+
+}  // namespace
+
+std::optional<std::string> sanitize_fts5_query(std::string_view text) {
+  std::string spaced;
+  for (const char32_t c : tq_base::decode_utf8(text)) {
+    tq_base::append_char(spaced, c == '_' || tq_base::is_alphanumeric(c) ? c : U' ');
+  }
+  const auto words = tq_base::split_whitespace(spaced);
+  if (words.empty()) return std::nullopt;
+  return '"' + tq_base::join(words, R"(" OR ")") + '"';
+}
+
+TqResult<std::vector<RagSegmentHit>> hybrid_search_notetaker(Connection& db, const RagQuery& query,
+                                                             std::span<const float> query_embedding,
+                                                             const HybridSearchOptions& options) {
+  TQ_TRY(std::string embedding, embedding_to_le_bytes(query_embedding));
+  if (query.top_k == 0) return {};
+  const RankingScope scope{candidate_count(query.top_k, options.candidate_multiplier), query.session_id};
+  Candidates candidates;
+  TQ_CHECK(rank_by_vector(db, Blob{std::move(embedding)}, scope, candidates));
+  TQ_CHECK(rank_by_keywords(db, query.question, scope, candidates));
+  return look_up(db, fuse(candidates, query.top_k, options));
+}
+
+TqResult<std::vector<RagCitation>> hybrid_search_citations(Connection& db, const RagQuery& query,
+                                                           std::span<const float> query_embedding) {
+  TQ_TRY(auto hits, hybrid_search_notetaker(db, query, query_embedding, {}));
+  std::vector<RagCitation> citations;
+  for (RagSegmentHit& hit : hits) {
+    citations.push_back({.session_id = hit.session_id,
+                         .session_title = std::move(hit.session_title),
+                         .segment_id = hit.segment_id,
+                         .speaker_name = std::move(hit.speaker_name),
+                         .start_ms = hit.start_ms,
+                         .excerpt = std::move(hit.text),
+                         .score = hit.score});
+  }
+  return citations;
+}
+
+}  // namespace tq_storage
