@@ -87,20 +87,25 @@ auto KeyringOperation::remove(const KeychainRef& ref) -> Outcome<void> {
 
 auto KeyringOperation::connect() -> Outcome<void> {
   bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable_.get(), &error_));
-  if (bus_) {
-    service_.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
-                                            cancellable_.get(), &error_));
-  }
-  if (!service_) {
-    const bool is_absent = bus_ ? means_no_service(error_) : !g_cancellable_is_cancelled(cancellable_.get());
-    return is_absent ? Outcome<void>() : take_error();
-  }
-  keyring_.reset(secret_collection_for_alias_sync(service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                                  cancellable_.get(), &error_));
+  if (!bus_ && !g_cancellable_is_cancelled(cancellable_.get())) return {};
   TQ_CHECK(take_error());
+  // The session comes last: libsecret logs a critical warning when it opens one to a service that isn't there.
+  service_.reset(
+      secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancellable_.get(), &error_));
+  if (service_) {
+    keyring_.reset(secret_collection_for_alias_sync(service_.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                    cancellable_.get(), &error_));
+  }
+  if (means_no_service(error_)) {
+    service_.reset();
+    return {};
+  }
+  TQ_CHECK(take_error());
+  if (!keyring_) return {};
   // Locked, it would answer a search as if it were empty, and a write with a prompt.
-  if (keyring_ && secret_collection_get_locked(keyring_.get())) return std::unexpected("the keyring is locked");
-  return {};
+  if (secret_collection_get_locked(keyring_.get())) return std::unexpected("the keyring is locked");
+  secret_service_ensure_session_sync(service_.get(), cancellable_.get(), &error_);
+  return take_error();
 }
 
 auto KeyringOperation::find_items(const KeychainRef& ref) -> Outcome<std::vector<Object<SecretItem>>> {
