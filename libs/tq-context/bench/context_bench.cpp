@@ -83,6 +83,8 @@ void read_and_parse(const std::filesystem::path& root) {
 TQ_BENCHMARK(WorkspaceIndex) {
   const tq_test::TempDir root;
   write_workspace(root);
+  // The first reading of fresh files costs more, and would count against whichever side came first.
+  read_and_parse(root.path());
   return {.what = "Indexing 5,000 files against reading and parsing them",
           .figure = tq_test::median_ms(3, [&] { RepoIndex::index_default(root.path()).value(); }),
           .reference = tq_test::median_ms(3, [&] { read_and_parse(root.path()); }),

@@ -39,11 +39,13 @@ PipelineInput dictation_of(std::size_t words) {
   return input;
 }
 
-double median_run_ms(std::size_t words) {
+double median_run_ms(std::size_t words, int repeats = 1) {
   const auto model = std::make_shared<EchoClient>("echo");
   const DictationPipeline pipeline{.fast = model, .deep = model};
   const PipelineInput input = dictation_of(words);
-  return tq_test::median_ms(15, [&] { pipeline.process(input).value(); });
+  return tq_test::median_ms(15, [&] {
+    for (int count = 0; count < repeats; ++count) pipeline.process(input).value();
+  });
 }
 
 TQ_BENCHMARK(Pipeline) {
@@ -52,10 +54,11 @@ TQ_BENCHMARK(Pipeline) {
           .target = tq_test::at_most(5)};
 }
 
+// The ten are timed together: a busy machine interrupts a long run more often than a short one.
 TQ_BENCHMARK(PipelineGrowth) {
   return {.what = "Text pipeline, 10,000 words against ten times 1,000",
           .figure = median_run_ms(10'000),
-          .reference = 10 * median_run_ms(1000),
+          .reference = median_run_ms(1000, 10),
           .target = tq_test::at_most_times_reference(1.2)};
 }
 

@@ -46,10 +46,11 @@ constexpr KeyForm kKeyForms[] = {{"sk-ant-", 6}, {"sk-proj-", 6}, {"sk-", 8},   
                                  {"gho_", 10},   {"ghu_", 10},    {"ghs_", 10}, {"xoxb-", 10}};
 constexpr KeyForm kAccessKeyId = {"AKIA", 16};
 
-bool may_start_api_key(char c) {
-  return c == kAccessKeyId.prefix[0] ||
-         std::ranges::any_of(kKeyForms, [c](const KeyForm& form) { return c == form.prefix[0]; });
-}
+constexpr ByteSet kKeyFirstBytes = [] {
+  ByteSet bytes(kAccessKeyId.prefix.substr(0, 1));
+  for (const KeyForm& form : kKeyForms) bytes.add(form.prefix.front());
+  return bytes;
+}();
 
 std::size_t api_key_end(std::string_view text, std::size_t at) {
   for (const auto& [prefix, min_body] : kKeyForms) {
@@ -82,11 +83,11 @@ void find_private_keys(std::string_view text, Candidates& found) {
 }
 
 void find_bearer_credentials(std::string_view text, Candidates& found) {
-  find_at_word_starts(text, Kind::BearerCredential, [](char c) { return c == 'b' || c == 'B'; }, bearer_end, found);
+  find_at_word_starts(text, Kind::BearerCredential, ByteSet("bB"), bearer_end, found);
 }
 
 void find_api_keys(std::string_view text, Candidates& found) {
-  find_at_word_starts(text, Kind::ApiKeyOrToken, may_start_api_key, api_key_end, found);
+  find_at_word_starts(text, Kind::ApiKeyOrToken, kKeyFirstBytes, api_key_end, found);
 }
 
 }  // namespace tq_security::pii

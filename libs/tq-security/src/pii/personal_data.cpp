@@ -8,6 +8,8 @@ namespace {
 namespace ascii = tq_base::ascii;
 using Kind = tq_types::SensitivePatternKind;
 
+constexpr ByteSet kDigits("0123456789");
+
 /// The Luhn check of a number that grows on the right, where each new digit flips which digits are doubled.
 class LuhnSum {
  public:
@@ -66,11 +68,11 @@ bool is_domain(std::string_view domain) {
 }  // namespace
 
 void find_card_numbers(std::string_view text, Candidates& found) {
-  find_at_word_starts(text, Kind::CreditCardNumber, ascii::is_digit<char>, card_end, found);
+  find_at_word_starts(text, Kind::CreditCardNumber, kDigits, card_end, found);
 }
 
 void find_social_security_numbers(std::string_view text, Candidates& found) {
-  find_at_word_starts(text, Kind::SocialSecurityNumber, ascii::is_digit<char>, social_security_end, found);
+  find_at_word_starts(text, Kind::SocialSecurityNumber, kDigits, social_security_end, found);
 }
 
 void find_email_addresses(std::string_view text, Candidates& found) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,25 @@ inline std::size_t end_of_run(std::string_view text, std::size_t at, auto belong
   return at;
 }
 
-/// Tries `match_end` at each start of a word whose first byte `may_start`. It gives the match's end, or 0 for none.
-void find_at_word_starts(std::string_view text, tq_types::SensitivePatternKind kind, auto may_start, auto match_end,
-                         Candidates& found) {
+/// A table, since every byte of a text is put to this test several times.
+class ByteSet {
+ public:
+  constexpr explicit ByteSet(std::string_view bytes) {
+    for (const char byte : bytes) add(byte);
+  }
+
+  constexpr void add(char byte) { members_[static_cast<unsigned char>(byte)] = true; }
+  constexpr bool contains(char byte) const { return members_[static_cast<unsigned char>(byte)]; }
+
+ private:
+  std::array<bool, 256> members_{};
+};
+
+/// Tries `match_end` at each word that starts with one of `first_bytes`. It gives the match's end, or 0 for none.
+void find_at_word_starts(std::string_view text, tq_types::SensitivePatternKind kind, const ByteSet& first_bytes,
+                         auto match_end, Candidates& found) {
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (!may_start(text[at]) || !starts_word(text, at)) continue;
+    if (!first_bytes.contains(text[at]) || !starts_word(text, at)) continue;
     if (const std::size_t end = match_end(text, at)) {
       found.push_back({kind, at, end});
       at = end - 1;
