@@ -6,6 +6,7 @@
 #include "state/llm_clients.hpp"
 #include "tq_base/log.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_security/pii.hpp"
 #include "tq_types/context_rules.hpp"
 
 namespace tq_desktop {
@@ -66,14 +67,32 @@ std::string explain_failed_insertion(const AppState& state, const TqError& error
   return std::format("The text could not be inserted: {}", caveat.value_or(error.message));
 }
 
-void insert(AppState& state, StopLiveDictationResult& result) {
+/// A command's answer takes the place of the whole selection, of which the model sees only the start, and that
+/// scrubbed.
+bool would_lose_selected_text(const AppState& state, const DictationJob& job) {
+  const auto& selection = job.target.selected_text;
+  if (job.mode != tq_types::DictationMode::Command || !selection) return false;
+  const tq_security::ScrubOptions scrubbing{.scrub_emails = state.privacy_policy.copy().scrub_emails_in_context};
+  return tq_base::split_graphemes(*selection).size() >= tq_types::kMaxContextChars ||
+         tq_security::scrub_text(*selection, scrubbing).text != *selection;
+}
+
+/// The error is the cause, for the user.
+Result<void, std::string> paste(AppState& state, const DictationJob& job, std::string_view text) {
+  if (would_lose_selected_text(state, job)) {
+    return std::unexpected(
+        "The selection was not replaced: it is too long or holds private data, so the model saw only part of it.");
+  }
+  return state.bridge->paste_text(text).transform_error(
+      [&](const TqError& error) { return explain_failed_insertion(state, error); });
+}
+
+void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& result) {
   const std::string& text = result.dictation.record.final_text;
   if (text.empty()) return;
-  const auto pasted = state.bridge->paste_text(text);
+  const auto pasted = paste(state, job, text);
   result.pasted = pasted.has_value();
-  if (pasted) return;
-  const std::string cause = explain_failed_insertion(state, pasted.error());
-  result.paste_error = CommandError(rescue_to_clipboard(state, text, cause)).message();
+  if (!pasted) result.paste_error = CommandError(rescue_to_clipboard(state, text, pasted.error())).message();
 }
 
 }  // namespace
@@ -109,7 +128,7 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   Delivery delivery{
       {.dictation = std::move(*dictation), .audio_duration_ms = speech.duration_ms, .device_name = status.device_name}};
   if (!kept) delivery.storage_failure = kept.error();
-  if (options.auto_paste) insert(state, delivery.result);
+  if (options.auto_paste) insert(state, job, delivery.result);
   return delivery;
 }
 

@@ -54,7 +54,8 @@ void Take::end() {
              .sample_rate = stream_->sample_rate(),
              .stream_error = stream_->take_stream_error(),
              .was_silent = stream_->is_silent_take(),
-             .was_muted = state_.bridge->is_mic_muted()};
+             // Muting the microphone after speaking must not cost what was said.
+             .was_muted = !stream_->has_had_signal() && state_.bridge->is_mic_muted()};
   stream_.reset();
 }
 

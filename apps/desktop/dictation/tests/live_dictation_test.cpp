@@ -41,7 +41,7 @@ TEST_F(LiveDictationTest, ATakeNotWorthTranscribingIsRefusedAndNoIdleFollows) {
       {[&] { rig.audio->report_error(tq_platform::ScriptedAudioCapture::Source::Microphone, "unplugged"); },
        "unplugged"},
       {[&] { speak(1), bridge->hears.replace([] { return " "; }); }, "No speech detected in recording."},
-      {[&] { speak(1), bridge->muted = true; }, "Microphone is muted — click Unmute Mic to record."},
+      {[&] { speak(1, 0), bridge->muted = true; }, "Microphone is muted — click Unmute Mic to record."},
       {[&] { rig.ok("cancel_live_dictation"); }, "no active dictation recording"},
   };
   for (const auto& [happen, message] : rows) {
@@ -55,10 +55,11 @@ TEST_F(LiveDictationTest, ATakeNotWorthTranscribingIsRefusedAndNoIdleFollows) {
   EXPECT_THAT(bridge->pasted.copy(), IsEmpty());
 }
 
-TEST_F(LiveDictationTest, SpeechFollowedByAGatedPauseIsKept) {
+TEST_F(LiveDictationTest, SpeechIsKeptWhenAGatedPauseOrAMuteFollowsIt) {
   rig.ok("start_live_dictation");
   speak(1);
   speak(1, 0);
+  bridge->muted = true;
   EXPECT_EQ(must(stop())["pasted"], true);
 }
 
@@ -115,6 +116,18 @@ TEST_F(LiveDictationTest, ACommandNeedsARealModelAndLeavesTheSelectionAloneWitho
   rig.state().provider_selection.replace({});
   EXPECT_THAT(error_text(stop()), HasSubstr("Models & Providers"));
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("the new text"));
+}
+
+TEST_F(LiveDictationTest, ACommandDoesNotReplaceASelectionThatTheModelSawOnlyInPart) {
+  const tq_test::LoopbackServer server(chat_reply("the new text"));
+  select_model_server(rig.state(), server);
+  for (const std::string& selection : {std::string(500, 'a'), std::string("Mine is 123-45-6789.")}) {
+    bridge->edit()->selected_text = selection;
+    EXPECT_THAT(must(dictate("command"))["paste_error"].dump(), HasSubstr("not replaced"));
+  }
+  EXPECT_THAT(bridge->pasted.copy(), IsEmpty());
+  EXPECT_THAT(bridge->snapshot().clipboard_history, ElementsAre("the new text", "the new text"));
+  EXPECT_EQ(must(dictate())["pasted"], true);
 }
 
 TEST_F(LiveDictationTest, TheHudSaysWhenALongTakeLosesItsStart) {
