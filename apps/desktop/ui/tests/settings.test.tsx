@@ -59,6 +59,14 @@ test("a recorded chord is saved; one that the core refuses is not shown as set",
   expect(field(SHORTCUT).value).toBe("Control+Shift+K");
 });
 
+test.each(["Control+Shift+Space", null])("the core's note is shown when the active shortcut is %s", async (active) => {
+  const status = { active_shortcut: active, using_fallback: false, note: "Not heard everywhere." };
+  installCore({ get_hotkey_runtime_status: () => status });
+  await openSettings();
+  expect(pageText()).toContain(status.note);
+  expect(pageText().includes("Listening globally")).toBe(active !== null);
+});
+
 test("with VoiceOver on, the offered shortcut ends the conflict and the focus is kept", async () => {
   vi.spyOn(navigator, "platform", "get").mockReturnValue("MacIntel");
   previewBackend.updateHotkeyConfig({

@@ -78,7 +78,7 @@ export function HotkeySettings({ shown, status, ...options }: Props) {
         onError={setError}
         onBind={(shortcut) => save({ shortcut })}
       />
-      {status?.active_shortcut && <RuntimeStatus status={status} onRetry={() => save({})} />}
+      {status && <RuntimeStatus status={status} onRetry={() => save({})} />}
       <Alert kind="success">{notice}</Alert>
       <Alert>{error}</Alert>
     </div>
@@ -86,7 +86,15 @@ export function HotkeySettings({ shown, status, ...options }: Props) {
 }
 
 function RuntimeStatus({ status, onRetry }: { status: HotkeyRuntimeStatus; onRetry: () => void }) {
-  if (!status.using_fallback) return <p className="hint">Listening globally: {status.active_shortcut}</p>;
+  if (!status.using_fallback) {
+    // The note says why there is no hotkey at all, or where it is not heard.
+    return (
+      <>
+        {status.active_shortcut && <p className="hint">Listening globally: {status.active_shortcut}</p>}
+        <Alert kind="warning">{status.note}</Alert>
+      </>
+    );
+  }
   return (
     <Alert
       kind="warning"
