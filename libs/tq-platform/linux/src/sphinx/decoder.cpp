@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tq_base/owned.hpp"
+#include "tq_base/wipe.hpp"
 
 namespace tq_platform::sphinx {
 namespace {
@@ -21,8 +22,8 @@ constexpr int least_voiced_frames = 5;
 constexpr std::pair<const char*, const char*> model_files[] = {
     {"hmm", "en-us"}, {"lm", "en-us.lm.bin"}, {"dict", "cmudict-en-us.dict"}};
 
-std::vector<std::int16_t> to_integers(std::span<const float> samples) {
-  std::vector<std::int16_t> integers(samples.size());
+tq_base::WipedVector<std::int16_t> to_integers(std::span<const float> samples) {
+  tq_base::WipedVector<std::int16_t> integers(samples.size());
   std::ranges::transform(samples, integers.begin(), [](float sample) {
     return static_cast<std::int16_t>(std::isnan(sample) ? 0 : std::clamp(sample, -1.0f, 1.0f) * 32767);
   });

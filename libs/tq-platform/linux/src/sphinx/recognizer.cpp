@@ -6,6 +6,7 @@
 #include "sphinx/decoder.hpp"
 #include "tq_base/ascii.hpp"
 #include "tq_base/guarded.hpp"
+#include "tq_base/wipe.hpp"
 
 namespace tq_platform::sphinx {
 namespace {
@@ -56,11 +57,11 @@ class Task final : public RecognitionTask {
 
  private:
   struct Audio {
-    std::vector<float> samples;
+    tq_base::WipedVector<float> samples;
     bool ended = false;
   };
 
-  std::vector<float> await_audio(const std::stop_token& stop) {
+  tq_base::WipedVector<float> await_audio(const std::stop_token& stop) {
     auto audio = audio_.lock();
     ended_.wait(audio, stop, [&] { return audio->ended; });
     return std::move(audio->samples);
