@@ -5,6 +5,7 @@
 #include "shell/dictation_hotkey.hpp"
 #include "shell/shortcuts.hpp"
 #include "testing/core_rig.hpp"
+#include "tq_platform/scripted/backend.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -29,6 +30,29 @@ TEST(Shortcuts, ParseIntoAChordOrSayWhatIsWrong) {
   };
   for (const auto& [shortcut, verdict] : rows) EXPECT_EQ(error_text(validate_shortcut(shortcut)), verdict);
   EXPECT_FALSE(is_modifier_only_shortcut("Control+Shift+-"));
+}
+
+TEST(HotkeyBinder, HoldsOneShortcutAtATimeWhetherGrabbedOrListenedFor) {
+  const auto keyboard = tq_platform::ScriptedBackend::install().keyboard;
+  const tq_platform::Chord chord{tq_platform::key::kSpace, flag::kOption};
+  std::vector<HotkeyEdge> edges;
+  const auto binder = make_hotkey_binder();
+  const auto bind = [&](const char* shortcut) {
+    return binder->bind(shortcut, /*prompt=*/false, [&](HotkeyEdge edge) { edges.push_back(edge); });
+  };
+
+  must(bind("Option+Space"));
+  keyboard->send_chord(chord, tq_platform::ChordEdge::Pressed);
+  keyboard->send_chord(chord, tq_platform::ChordEdge::Released);
+  EXPECT_EQ(edges, (std::vector{HotkeyEdge::Pressed, HotkeyEdge::Released}));
+
+  must(bind("RightOption"));
+  EXPECT_TRUE(keyboard->grabbed_chords().empty());
+  EXPECT_EQ(keyboard->tap_count(), 1u);
+
+  keyboard->script.lock()->taken_chords = {chord};
+  EXPECT_FALSE(bind("Option+Space"));
+  EXPECT_TRUE(tq_test::eventually([&] { return keyboard->tap_count() == 0; }));
 }
 
 class DictationHotkeyTest : public testing::Test, RecorderActivity {

@@ -21,7 +21,6 @@ struct HotkeyModifiers {
   std::uint64_t bits = 0;
 
   static HotkeyModifiers from_flags(tq_platform::KeyFlags flags);
-  tq_platform::KeyFlags to_flags() const;
 
   bool contains(HotkeyModifiers other) const { return (bits & other.bits) == other.bits; }
   bool operator==(const HotkeyModifiers&) const = default;

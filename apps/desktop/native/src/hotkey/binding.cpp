@@ -105,14 +105,6 @@ HotkeyModifiers HotkeyModifiers::from_flags(tq_platform::KeyFlags flags) {
   return modifiers;
 }
 
-tq_platform::KeyFlags HotkeyModifiers::to_flags() const {
-  tq_platform::KeyFlags flags = 0;
-  for (const auto& [bit, family] : kModifierFlags) {
-    if (bits & bit) flags |= family;
-  }
-  return flags;
-}
-
 std::string describe(const HotkeyTarget& target) {
   return std::visit(
       tq_base::Overloaded{
