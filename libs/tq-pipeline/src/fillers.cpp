@@ -62,9 +62,11 @@ bool drop_hesitation(const TokenParts& hesitation, std::vector<std::string>& kep
 }
 
 void remove_hesitations(CleanedText& cleaned) {
+  const std::vector<std::string_view> tokens = tq_base::split_whitespace(cleaned.text);
   std::vector<std::string> kept;
+  kept.reserve(tokens.size());
   bool capitalize_next = false;
-  for (const std::string_view token : tq_base::split_whitespace(cleaned.text)) {
+  for (const std::string_view token : tokens) {
     const TokenParts parts = split_leading_trailing_punct(token);
     if (is_one_of(ascii::lowercased(parts.core), kHesitations)) {
       capitalize_next |= drop_hesitation(parts, kept);

@@ -47,6 +47,7 @@ using Words = std::span<const WordSpan>;
 std::vector<WordSpan> split_words(std::string_view text) {
   constexpr std::string_view kSeparators = " \t\n\r\f";
   std::vector<WordSpan> words;
+  words.reserve(std::ranges::count(text, ' ') + 1);
   for (std::size_t start = text.find_first_not_of(kSeparators); start != text.npos;) {
     const std::string_view raw = text.substr(start, text.find_first_of(kSeparators, start) - start);
     words.push_back({raw, comparison_form(raw)});

@@ -28,8 +28,10 @@ std::string comparison_form(std::string_view token) {
 }
 
 std::vector<Token> tokenize(std::string_view text) {
+  const std::vector<std::string_view> words = tq_base::split_whitespace(text);
   std::vector<Token> tokens;
-  for (const std::string_view raw : tq_base::split_whitespace(text)) {
+  tokens.reserve(words.size());
+  for (const std::string_view raw : words) {
     const TokenParts parts = split_punct(raw);
     tokens.push_back({parts, raw, tq_base::ascii::lowercased(parts.core)});
   }

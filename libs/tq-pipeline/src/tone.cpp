@@ -89,6 +89,7 @@ std::string expand_contraction(std::string_view word, std::string_view next_word
 std::string formalize(std::string_view line) {
   const std::vector<std::string_view> words = tq_base::split_whitespace(line);
   std::vector<std::string> expanded;
+  expanded.reserve(words.size());
   for (std::size_t at = 0; at < words.size(); ++at) {
     expanded.push_back(expand_contraction(words[at], at + 1 < words.size() ? words[at + 1] : ""));
   }
