@@ -45,9 +45,11 @@ Outcome<tq_storage::StoragePool> open_existing(const std::string& path, std::opt
     return fatal(std::format(
         "no Quelvo database at {}; the helper does not create one. Open Quelvo first, or check --db-path", path));
   }
-  TQ_TRY(const EphemeralSecret key, find_key(path, std::move(given_key)));
-  // SQLite would read a relative path that begins with "file:" as the address of another file, and create that.
-  const auto db = tq_storage::EncryptedDb::open(fs::path(".") / path, key);
+  // A bare name needs a folder: the vault's key depends on it, and SQLite would take "file:…" for another file's
+  // address.
+  const fs::path database = fs::path(".") / path;
+  TQ_TRY(const EphemeralSecret key, find_key(database, std::move(given_key)));
+  const auto db = tq_storage::EncryptedDb::open(database, key);
   if (!db) return fatal("failed to open SQLCipher DB at " + path, db.error().to_string());
   return db->pool;
 }

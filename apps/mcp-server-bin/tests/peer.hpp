@@ -1,0 +1,60 @@
+#pragma once
+
+#include <format>
+
+#include "tq_base/process.hpp"
+#include "tq_test/check.hpp"
+#include "tq_test/sandbox.hpp"
+
+namespace tarnwick_mcp {
+
+using tq_base::Json;
+using tq_test::json;
+using tq_test::must;
+
+inline tq_base::Command server_command(std::vector<std::string> arguments = {}) {
+  return {tq_test::built_program("tarnwick-mcp"), std::move(arguments)};
+}
+
+inline std::string request(std::string_view method, std::string_view params = "{}") {
+  return std::format(R"({{"jsonrpc":"2.0","id":1,"method":"{}","params":{}}})", method, params);
+}
+
+inline std::string initialize_request(std::string_view version = "2025-11-25") {
+  return request("initialize", std::format(R"({{"protocolVersion":"{}"}})", version));
+}
+
+/// A running program that answers a line with a line of JSON.
+class Peer {
+ public:
+  explicit Peer(tq_base::Command command) {
+    command.errors = tq_base::Redirect::Inherit;
+    child_ = must(tq_base::ChildProcess::spawn(command));
+  }
+
+  /// Gives the next line that has an id.
+  Json ask(const std::string& line) {
+    must(child_->write_input(line + '\n'));
+    while (true) {
+      if (Json answer = json(next_line()); answer.find("id")) return answer;
+    }
+  }
+
+ private:
+  std::string next_line() {
+    while (!unread_.contains('\n')) {
+      char block[16 * 1024];
+      const std::size_t count = must(child_->read_output(block));
+      if (count == 0) tq_test::abandon("the program ended without an answer");
+      unread_.append(block, count);
+    }
+    const std::string line = unread_.substr(0, unread_.find('\n'));
+    unread_.erase(0, line.size() + 1);
+    return line;
+  }
+
+  std::unique_ptr<tq_base::ChildProcess> child_;
+  std::string unread_;
+};
+
+}  // namespace tarnwick_mcp
