@@ -69,7 +69,9 @@ TEST_F(Meetings, AFailedSaveLeavesNothing) {
 }
 
 TEST_F(Meetings, EmbeddingsAreReplacedAndSearchedByCosine) {
-  const Uuid session = Uuid::random(), near = Uuid::random(), far = Uuid::random();
+  const NotetakerSession stored = meeting("Planning");
+  must(NotetakerRepo::upsert_session(db, stored));
+  const Uuid session = stored.id, near = stored.segments[0].id, far = stored.segments[1].id;
   must(NotetakerRepo::upsert_segment_embedding(db, session, far, along_axis(0)));
   must(NotetakerRepo::upsert_segment_embedding(db, session, near, along_axis(1)));
   must(NotetakerRepo::upsert_segment_embedding(db, session, near, along_axis(2)));
@@ -89,6 +91,8 @@ TEST_F(Meetings, DeletingOneTakesAllItsRowsAndNoOthers) {
   }
   EXPECT_TRUE(must(NotetakerRepo::delete_session(db, doomed.id)));
   EXPECT_FALSE(must(NotetakerRepo::delete_session(db, doomed.id)));
+  // Its indexing was still under way.
+  must(NotetakerRepo::upsert_segment_embedding(db, doomed.id, doomed.segments[1].id, along_axis(0)));
   for (const std::string table : {"notetaker_segments", "notetaker_fts", "notetaker_vec"}) {
     EXPECT_THAT(select_texts(db, "SELECT DISTINCT session_id FROM " + table), ElementsAre(kept.id.to_string()));
   }

@@ -153,6 +153,10 @@ TqResult<void> NotetakerRepo::upsert_segment_embedding(Connection& db, const Uui
                                                        std::span<const float> embedding) {
   TQ_TRY(std::string bytes, embedding_to_le_bytes(embedding));
   TQ_TRY(auto transaction, db.begin_immediate());
+  // The meeting may have been deleted while it was being indexed, and nothing would ever remove the vector.
+  TQ_TRY(const bool is_stored,
+         db.query_value<bool>("SELECT count(*) FROM notetaker_segments WHERE id = ?1", {segment_id}));
+  if (!is_stored) return {};
   TQ_CHECK(delete_vec_row(db, segment_id));
   TQ_CHECK(db.execute("INSERT INTO notetaker_vec (segment_id, session_id, embedding) VALUES (?1, ?2, ?3)",
                       {segment_id, session_id, Blob{std::move(bytes)}}));
