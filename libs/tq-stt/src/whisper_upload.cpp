@@ -7,6 +7,7 @@
 #include "speech_input.hpp"
 #include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_security/multipart.hpp"
 
 namespace tq_stt::net {
 namespace {
@@ -67,17 +68,12 @@ TqResult<HttpRequest> request_for(const WhisperUpload& upload, const SttAudioInp
 
 std::string build_multipart_wav_body(std::string_view boundary, std::string_view wav,
                                      std::span<const FormField> fields) {
-  std::string body;
-  body.reserve(wav.size() + 512);
-  for (const FormField& field : fields) {
-    body += std::format("--{}\r\nContent-Disposition: form-data; name=\"{}\"\r\n\r\n{}\r\n", boundary,
-                        safe_field_name(field.name), field.value);
-  }
-  body += std::format("--{}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n", boundary);
-  body += "Content-Type: audio/wav\r\n\r\n";
-  body += wav;
-  body += std::format("\r\n--{}--\r\n", boundary);
-  return body;
+  std::vector<std::string> names;
+  for (const FormField& field : fields) names.push_back(safe_field_name(field.name));
+  std::vector<tq_security::MultipartField> form;
+  for (std::size_t at = 0; at < fields.size(); ++at) form.push_back({names[at], fields[at].value});
+  form.push_back({.name = "file", .content = wav, .filename = "audio.wav", .content_type = "audio/wav"});
+  return tq_security::encode_multipart(boundary, form);
 }
 
 TqResult<SttTranscriptionResult> post_whisper_multipart(const tq_security::HttpClient& http,
