@@ -1,5 +1,7 @@
 #include "tq_base/process.hpp"
 
+#include <sys/resource.h>
+
 #include <format>
 #include <thread>
 
@@ -46,6 +48,19 @@ TEST(RunProcess, SaysWhyItGaveUp) {
   EXPECT_EQ(run_process(shell("sleep 600"), {.limit = WaitLimit::within(10ms)}).error().kind, TimedOut);
   EXPECT_EQ(run_process(shell("sleep 600"), {.limit = {.stop = stop.get_token()}}).error().kind, Cancelled);
   EXPECT_EQ(run_process({.program = "yes"}, {.max_output_bytes = 1000}).error().kind, OutputTooLarge);
+}
+
+TEST(RunProcess, FailsWhenAStreamCannotBeReadToItsEnd) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the checks of the sanitizer build need descriptors of their own";
+#endif
+  rlimit descriptors{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+  // Once the run is under way no descriptors are allowed, so that each further wait on a pipe fails.
+  const auto ran = run_process(shell("read go; prlimit --pid $PPID --nofile=0: && echo half"), {.input = "go\n"});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
+  ASSERT_FALSE(ran) << ran->errors;
+  EXPECT_EQ(ran.error().cause, std::errc::invalid_argument);
 }
 
 TEST(RunProcess, LeavesNoDescendantBehind) {

@@ -80,7 +80,14 @@ std::string describe(const RunError& error, const CliRunnerConfig& config) {
     case RunError::Kind::Cancelled: return std::format("CLI runner '{}' was cancelled", config.id);
     case RunError::Kind::OutputTooLarge:
       return std::format("CLI runner '{}' stdout exceeded {} byte limit", config.id, config.max_output_bytes);
-    case RunError::Kind::Io: return std::format("CLI runner '{}' wait failed: {}", config.id, error.cause.message());
+    case RunError::Kind::WritingInput:
+      return std::format("failed writing stdin to CLI runner '{}': {}", config.id, error.cause.message());
+    case RunError::Kind::ReadingOutput:
+      return std::format("failed reading stdout from CLI runner '{}': {}", config.id, error.cause.message());
+    case RunError::Kind::ReadingErrors:
+      return std::format("failed reading stderr from CLI runner '{}': {}", config.id, error.cause.message());
+    case RunError::Kind::Waiting:
+      return std::format("CLI runner '{}' wait failed: {}", config.id, error.cause.message());
   }
   std::unreachable();
 }

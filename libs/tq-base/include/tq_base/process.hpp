@@ -98,7 +98,16 @@ struct RunOutput {
 };
 
 struct RunError {
-  enum class Kind { NotStarted, TimedOut, Cancelled, OutputTooLarge, Io };
+  enum class Kind {
+    NotStarted,
+    TimedOut,
+    Cancelled,
+    OutputTooLarge,
+    WritingInput,
+    ReadingOutput,
+    ReadingErrors,
+    Waiting
+  };
   Kind kind;
   std::error_code cause;
 };
