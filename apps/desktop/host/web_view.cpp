@@ -124,6 +124,8 @@ WebKitWebView* make_web_view(const std::filesystem::path& folder, tq_platform::M
   connect(view, "context-menu", nullptr, suppress_browser_menu);
   connect(view, "web-process-terminated", view, reload_after_crash);
   if (is_driven) {
+    // WebDriver has no way to read the console.
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view), TRUE);
     connect(context.get(), "automation-started", view, offer_to_web_driver);
     // The driver ends its session by closing the page, and waits for us to go.
     connect(view, "close", nullptr, [] { std::raise(SIGTERM); });

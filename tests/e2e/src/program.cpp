@@ -19,7 +19,7 @@ fs::path data_dir() {
 Program::Program(std::vector<std::string> arguments, std::map<std::string, std::optional<std::string>> environment) {
   // Into a file, since a pipe that nobody reads would fill up and stop the program.
   arguments.insert(arguments.begin(),
-                   {"-c", R"(exec "$@" 2>>"$0")", folder_.write("errors", ""), tq_test::built_program("Quelvo")});
+                   {"-c", R"(exec "$@" >>"$0" 2>&1)", folder_.write("errors", ""), tq_test::built_program("Quelvo")});
   process_ = tq_desktop_rig::start({.program = "sh", .arguments = arguments, .environment = std::move(environment)});
 }
 

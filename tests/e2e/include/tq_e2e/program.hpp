@@ -13,12 +13,12 @@ class Program {
  public:
   explicit Program(std::vector<std::string> arguments = {},
                    std::map<std::string, std::optional<std::string>> environment = {});
-  /// Prints the program's standard error when the test has failed.
+  /// Prints what the program wrote when the test has failed.
   ~Program();
 
   /// Also the process group, which holds the web view's processes.
   int pid() const { return process_->pid(); }
-  /// Its standard error so far.
+  /// What it has printed so far, on either stream.
   std::string errors() const;
 
   /// Both wait for the end, and give it as "exit status: 0".
