@@ -38,7 +38,7 @@ TEST_F(Hub, HistoryIsSearchedReprocessedAndDeleted) {
   inspect("history-empty");
 
   press("Overview");
-  for (const std::string words : {"the invoice goes out today", "lunch is at noon"}) {
+  for (const std::string words : {"the invoice isn't paid", "lunch is at noon"}) {
     type(kTranscript, words);
     press("Run Pipeline");
     await_text(words.substr(1), "Pipeline result");
@@ -54,7 +54,7 @@ TEST_F(Hub, HistoryIsSearchedReprocessedAndDeleted) {
   choose("Tone Profile", "(formal)");
   inspect("history-dialog");
   press("Apply & Re-process");
-  await_text("The invoice goes out today.");
+  await_text("the invoice is not paid");
 
   press("Delete this history record");
   await_text("No dictation records match your filter.");

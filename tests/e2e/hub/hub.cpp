@@ -77,7 +77,8 @@ std::string Hub::text_of(const std::string& region) {
 }
 
 void Hub::await(const std::string& what, const std::function<bool()>& condition) {
-  if (!tq_test::eventually(condition)) tq_test::abandon(std::format("gave up waiting for {} in:\n{}", what, text_of("")));
+  if (!tq_test::eventually(condition))
+    tq_test::abandon(std::format("gave up waiting for {} in:\n{}", what, text_of("")));
 }
 
 void Hub::expect_tab_reaches_every_control() {
@@ -90,7 +91,8 @@ void Hub::expect_tab_reaches_every_control() {
 void Hub::resize(int width, int height) {
   tq_desktop_rig::run("xdotool", {"search", "--onlyvisible", "--name", "^Quelvo$", "windowsize", std::to_string(width),
                                   std::to_string(height)});
-  await("the new size", [&] { return app.evaluate("return [innerWidth, innerHeight]") == Json::array({width, height}); });
+  await("the new size",
+        [&] { return app.evaluate("return [innerWidth, innerHeight]") == Json::array({width, height}); });
 }
 
 void Hub::keep_pictures(const std::string& name) {

@@ -7,8 +7,8 @@
 
 namespace tq_e2e {
 
-/// The real Hub, worked by keyboard, which unlike a pointer cannot miss a control that moves. Controls and regions go by their accessible names. Each step waits
-/// for what it needs, and ends the test if that never comes.
+/// The real Hub, worked by keyboard, which unlike a pointer cannot miss a control that moves. Controls and regions go
+/// by their accessible names. Each step waits for what it needs, and ends the test if that never comes.
 class Hub : public testing::Test, protected UserDesktop {
  protected:
   Hub();

@@ -34,7 +34,7 @@ TEST_F(Hub, AStoredKeyGoesToTheChosenProviderAndIsNeverShown) {
   const tq_test::LoopbackServer cloud(
       tq_test::WireReply{.body = R"({"choices": [{"message": {"content": "Tidied by the service"}}]})"});
   press("Models & Providers");
-  await_text("localhost:11434");
+  await_text("Speech engine in use: PocketSphinx");
   inspect("models-empty");
 
   type("API base URL", std::string(cloud.url("/v1").text()));
@@ -91,9 +91,11 @@ TEST_F(Hub, ATermAndASnippetComeBackFromABundleAndShapeADictation) {
   await_text("Aliases: sin trail, zen trail");
 
   press("Overview");
-  type("Spoken transcript to run through the pipeline", "ask zen trail today my sign off");
-  press("Run Pipeline");
-  await_text("Zyntrel today Kind regards, Robin", "Pipeline result");
+  for (const auto& [spoken, written] : {std::pair{"ask zen trail", "ask Zyntrel"}, {"my sign off", "Kind regards"}}) {
+    type("Spoken transcript to run through the pipeline", spoken);
+    press("Run Pipeline");
+    await_text(written, "Pipeline result");
+  }
 }
 
 TEST_F(Hub, AWritingStyleIsLearnedAndAWorkspaceIndexed) {

@@ -20,12 +20,13 @@ test.each([
   expectAlerts("blocked while Hollin Mode is active");
 });
 
-test("each download is busy until its own end", async () => {
+test("each download is busy until its own end, which may change the engine in use", async () => {
   const downloads = held();
-  installCore({ download_model: downloads });
+  const core = installCore({ download_model: downloads });
   await openHub("Models", "Download", "Download");
   await downloads.answer(0, previewBackend.listModels());
   expect(screen.getAllByText("Verifying SHA-256...")).toHaveLength(1);
+  expect(core.sent("get_dashboard_snapshot")).toHaveLength(2);
 });
 
 test.each([[["fast_llm"]], [["fast_llm", "deep_llm"]]])(

@@ -46,7 +46,7 @@ export function Checkbox({ label, checked, onChange }: CheckboxProps) {
     <label className="flex cursor-pointer items-center gap-2 text-xs text-muted">
       <input
         type="checkbox"
-        className="size-4"
+        className="checkbox"
         checked={checked}
         onChange={(event) => onChange(event.target.checked)}
       />

@@ -39,7 +39,13 @@ export function CurrentPage({ page, snapshot, dashboard }: Props) {
     case "privacy":
       return <ContextPrivacyPage privacyPolicy={policy} onUpdatePolicy={updatePolicy} />;
     case "models":
-      return <ModelsProvidersPage privacyPolicy={policy} onProvidersChanged={refreshDashboard} />;
+      return (
+        <ModelsProvidersPage
+          privacyPolicy={policy}
+          speechEngine={snapshot.active_stt_label}
+          onProvidersChanged={refreshDashboard}
+        />
+      );
     case "personalization":
       return (
         <PersonalizationPage

@@ -12,7 +12,7 @@ interface Props {
 export function Header({ snapshot, hudVisible, onToggleHud }: Props) {
   const theme = useTheme();
   return (
-    <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-line bg-slate-50/90 px-6 backdrop-blur dark:bg-zinc-950/90">
+    <header className="sticky top-0 z-20 flex h-14 items-center gap-2 border-b border-line bg-slate-50 px-6 dark:bg-zinc-950">
       <p className="flex min-w-0 flex-1 items-center gap-2 text-xs text-muted">
         <span>{snapshot ? `v${snapshot.app_version}` : "Loading…"}</span>
         <span aria-hidden>·</span>

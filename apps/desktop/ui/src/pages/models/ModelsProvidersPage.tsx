@@ -12,10 +12,11 @@ import { useModelsProviders } from "./useModelsProviders";
 
 interface Props {
   privacyPolicy: PrivacyPolicyConfig;
+  speechEngine: string;
   onProvidersChanged: () => Promise<void>;
 }
 
-export function ModelsProvidersPage({ privacyPolicy, onProvidersChanged }: Props) {
+export function ModelsProvidersPage({ privacyPolicy, speechEngine, onProvidersChanged }: Props) {
   const page = useModelsProviders(onProvidersChanged);
   return (
     <>
@@ -27,7 +28,7 @@ export function ModelsProvidersPage({ privacyPolicy, onProvidersChanged }: Props
       <StickyAlert>
         <Alert>{page.error}</Alert>
       </StickyAlert>
-      {page.models && <RoutingCard page={page} />}
+      {page.models && <RoutingCard page={page} speechEngine={speechEngine} />}
       <ModelHubCard page={page} />
       <div className="grid gap-4 @3xl:grid-cols-2">
         <LocalServersCard page={page} />

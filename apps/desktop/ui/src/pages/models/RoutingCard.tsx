@@ -3,7 +3,14 @@ import { Badge, Button, TitledCard } from "@/components";
 import { BUILT_IN_PROVIDER } from "./routing";
 import type { ModelsProviders } from "./useModelsProviders";
 
-export function RoutingCard({ page: { providers, routing, resetRouting } }: { page: ModelsProviders }) {
+interface Props {
+  page: ModelsProviders;
+  /** What a dictation would use now. */
+  speechEngine: string;
+}
+
+export function RoutingCard({ page: { models, providers, routing, resetRouting }, speechEngine }: Props) {
+  const missing = models?.models.find(({ manifest, installed }) => manifest.id === routing.stt && !installed);
   const customized =
     providers &&
     [providers.fast_llm_provider_id, providers.deep_llm_provider_id].some((id) => id !== BUILT_IN_PROVIDER);
@@ -25,6 +32,11 @@ export function RoutingCard({ page: { providers, routing, resetRouting } }: { pa
         <Badge tone="violet">Deep LLM (Command/Scribe/Dev): {routing.deep_llm}</Badge>
         <Badge>Embed: {routing.embedding}</Badge>
       </div>
+      {missing && (
+        <p className="hint">
+          {missing.manifest.display_name} is not downloaded yet. Speech engine in use: {speechEngine}.
+        </p>
+      )}
     </TitledCard>
   );
 }

@@ -33,7 +33,7 @@ export function useModelsProviders(onProvidersChanged: () => Promise<void>) {
 
   async function changeModel(id: string, command: (id: string) => Promise<ModelsSnapshot>) {
     setBusyModelIds((ids) => [...ids, id]);
-    await attempt(() => command(id).then(setModels));
+    await attempt(() => command(id).then(setModels).then(onProvidersChanged));
     setBusyModelIds((ids) => ids.filter((other) => other !== id));
   }
 

@@ -19,7 +19,8 @@ export function DictionaryCard({ page }: { page: Personalization }) {
         <Checkbox label="Auto-learned from post-paste edits only" checked={learnedOnly} onChange={setLearnedOnly} />
       }
     >
-      <div className="grid gap-2 @3xl:grid-cols-[9rem_1fr]">
+      <NewTermForm onSave={page.saveTerm} />
+      <div className="border-t border-line pt-4">
         <input
           className="field"
           aria-label="Filter dictionary terms"
@@ -27,7 +28,6 @@ export function DictionaryCard({ page }: { page: Personalization }) {
           value={filter}
           onChange={(event) => setFilter(event.target.value)}
         />
-        <NewTermForm onSave={page.saveTerm} />
       </div>
       <ul className="grid max-h-96 gap-2 overflow-y-auto empty:hidden @2xl:grid-cols-2">
         {shown.map(({ id, term, source, spoken_aliases, frequency }) => (

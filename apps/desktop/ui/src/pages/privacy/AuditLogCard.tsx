@@ -44,7 +44,7 @@ export function AuditLogCard({ events }: { events: AuditEvent[] }) {
         className="max-h-96 overflow-auto rounded-xl border border-line"
       >
         <table className="w-full text-left text-xs">
-          <thead className="sticky top-0 z-1 bg-inset">
+          <thead className="sticky top-0 z-1 bg-inset @max-2xl:hidden">
             <tr>
               {COLUMNS.map((column) => (
                 <th key={column} scope="col" className="eyebrow p-2.5">
@@ -64,9 +64,10 @@ export function AuditLogCard({ events }: { events: AuditEvent[] }) {
   );
 }
 
+/** In a narrow card the cells wrap, with the summary on a line of its own. */
 function AuditRow({ event }: { event: AuditEvent }) {
   return (
-    <tr className="border-t border-line *:px-2.5 *:py-2">
+    <tr className="flex-wrap items-center border-t border-line *:px-2.5 *:py-2 first:border-0 @max-2xl:flex @max-2xl:py-1.5 @max-2xl:*:py-1">
       <td className="text-muted tabular-nums">#{event.sequence}</td>
       <td className="whitespace-nowrap">
         <Badge tone={actionTone(event.action)}>
@@ -74,14 +75,14 @@ function AuditRow({ event }: { event: AuditEvent }) {
         </Badge>
       </td>
       <td>{event.actor}</td>
-      <td className="min-w-48 text-muted wrap-anywhere">{event.metadata_summary}</td>
+      <td className="w-full min-w-48 text-muted wrap-anywhere">{event.metadata_summary}</td>
       <td
         className="font-mono whitespace-nowrap text-muted"
         title={`prev=${event.prev_hash}\nhash=${event.event_hash}`}
       >
         {event.event_hash.slice(0, 12)}…
       </td>
-      <td className="min-w-20 text-muted">{formatTimestamp(event.timestamp)}</td>
+      <td className="min-w-22 text-muted">{formatTimestamp(event.timestamp)}</td>
     </tr>
   );
 }
