@@ -86,7 +86,8 @@ struct ProviderConfig {
 
   std::string id;
   std::string display_name;
-  std::variant<LocalModel, LocalServer, CliRunner, ByokCloud, McpClient> backend;
+  // Spelled out, since clang finds no default constructor for a variant of classes nested here.
+  std::variant<LocalModel, LocalServer, CliRunner, ByokCloud, McpClient> backend = LocalModel();
 
   /// Null when the back end is another.
   template <class Backend>
