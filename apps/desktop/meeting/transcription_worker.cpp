@@ -6,6 +6,7 @@
 #include "tq_base/log.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_types/error_for_log.hpp"
 
 namespace tq_desktop::meeting {
 namespace {
@@ -65,7 +66,7 @@ WorkerOutput transcribe_chunks(tq_notetaker::NotetakerCoordinator coordinator, M
     }
     ++output.failed_chunks;
     if (stop.stop_requested()) break;
-    tq_base::log::warn(kLog, "meeting chunk transcription failed", {{"error", heard.error().to_string()}});
+    tq_base::log::warn(kLog, "meeting chunk transcription failed", {{"error", tq_types::error_for_log(heard.error())}});
     if (is_permanent(heard.error()) || ++consecutive_failures >= max_consecutive_failures)
       output.stop_reason = heard.error();
   }

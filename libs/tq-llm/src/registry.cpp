@@ -5,6 +5,7 @@
 
 #include "tq_base/clock.hpp"
 #include "tq_base/log.hpp"
+#include "tq_types/error_for_log.hpp"
 
 namespace tq_llm {
 namespace {
@@ -38,7 +39,7 @@ auto execute_chain(const LlmRouter& router, const std::stop_token& stop, Operati
                        {{"provider", provider.id()},
                         {"tier", entry.tier},
                         {"latency_ms", system_clock().elapsed_ms_since(start)},
-                        {"error", last_error->to_string()}});
+                        {"error", tq_types::error_for_log(*last_error)}});
     if (!router.failover) break;
   }
   if (last_error) return std::unexpected(*std::move(last_error));
