@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "testing/core_rig.hpp"
+#include "testing/meeting_bridge.hpp"
 
 namespace tq_desktop {
 
 /// The simulated bridge, with a recogniser, a microphone switch and a paste that a test can set.
-class StagedBridge final : public tq_os_bridge::SimulatedOsBridge {
+class StagedBridge final : public MeetingBridge {
  public:
   tq_base::Guarded<std::function<std::string()>> hears{[] { return "um please send the report"; }};
   std::atomic<bool> muted = false;
