@@ -82,10 +82,15 @@ void Hub::await(const std::string& what, const std::function<bool()>& condition)
 }
 
 void Hub::expect_tab_reaches_every_control() {
-  std::string tabs;
-  for (auto left = must(app.evaluate("return page.startWalk()").as_i64()); left > 0; --left) tabs += kTab;
-  tap_keys(tabs);
-  EXPECT_EQ(app.evaluate("document.activeElement.blur(); return page.unreached()"), Json::array());
+  Json unreached;
+  // A control that appears during the walk, as an answer comes in, takes up one of its presses.
+  EXPECT_TRUE(tq_test::eventually([&] {
+    std::string tabs;
+    for (auto left = must(app.evaluate("return page.startWalk()").as_i64()); left > 0; --left) tabs += kTab;
+    tap_keys(tabs);
+    unreached = app.evaluate("document.activeElement.blur(); return page.unreached()");
+    return unreached == Json::array();
+  })) << unreached.dump();
 }
 
 void Hub::resize(int width, int height) {

@@ -36,15 +36,13 @@ export function TitledCard({
 }: CardProps & HeaderProps & { icon?: LucideIcon }) {
   return (
     <Card className={className}>
-      <div className="-mt-1 flex flex-wrap items-start gap-x-4 gap-y-2">
-        <div className="min-w-0 flex-1 basis-52">
-          <h3 className="flex gap-2 py-1 font-semibold">
-            {Icon && <Icon aria-hidden className="mt-0.5 size-4 shrink-0 text-accent" />}
-            <span className="min-w-0">{title}</span>
-          </h3>
-          {subtitle && <p className="hint">{subtitle}</p>}
-        </div>
+      <div className="-mt-1 flex flex-wrap items-start gap-x-4 gap-y-1">
+        <h3 className="flex min-w-0 flex-1 basis-52 gap-2 py-1 font-semibold">
+          {Icon && <Icon aria-hidden className="mt-0.5 size-4 shrink-0 text-accent" />}
+          <span className="min-w-0">{title}</span>
+        </h3>
         {right && <div className="flex min-h-7 max-w-full flex-wrap items-center gap-2">{right}</div>}
+        {subtitle && <p className="hint w-full">{subtitle}</p>}
       </div>
       {children}
     </Card>
