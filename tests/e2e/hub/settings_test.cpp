@@ -35,6 +35,7 @@ TEST_F(Hub, AStoredKeyGoesToTheChosenProviderAndIsNeverShown) {
       tq_test::WireReply{.body = R"({"choices": [{"message": {"content": "Tidied by the service"}}]})"});
   press("Models & Providers");
   await_text("Speech engine in use: PocketSphinx");
+  await_text("no engine for this model", "Parakeet TDT 0.6B v3 (CoreML / ANE)");
   inspect("models-empty");
 
   type("API base URL", std::string(cloud.url("/v1").text()));

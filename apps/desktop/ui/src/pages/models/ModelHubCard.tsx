@@ -58,6 +58,9 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
         {model.sha256_verified && <Badge tone="sky">SHA-256 Verified</Badge>}
         {supports_whisper_mode && <Badge tone="violet">Whisper Mode Ready</Badge>}
       </div>
+      {role === "stt" && engine !== "whisper_cpp" && (
+        <p className="hint">Quelvo has no engine for this model. For dictation, choose a Whisper model.</p>
+      )}
       <div className="mt-auto flex flex-wrap items-center gap-2 border-t border-line pt-2.5">
         {model.installed ? (
           <>

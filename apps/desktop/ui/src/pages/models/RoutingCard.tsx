@@ -32,11 +32,10 @@ export function RoutingCard({ page: { models, providers, routing, resetRouting }
         <Badge tone="violet">Deep LLM (Command/Scribe/Dev): {routing.deep_llm}</Badge>
         <Badge>Embed: {routing.embedding}</Badge>
       </div>
-      {missing && (
-        <p className="hint">
-          {missing.manifest.display_name} is not downloaded yet. Speech engine in use: {speechEngine}.
-        </p>
-      )}
+      <p className="hint">
+        {missing && `${missing.manifest.display_name} is not downloaded yet. `}
+        Speech engine in use: {speechEngine}.
+      </p>
     </TitledCard>
   );
 }
