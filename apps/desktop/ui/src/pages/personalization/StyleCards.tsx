@@ -1,7 +1,7 @@
 import { Fingerprint, PenLine, Sparkles } from "lucide-react";
 import { useState } from "react";
 import type { AppCategory, WritingStyleProfile } from "@/api";
-import { Badge, Button, Facts, Form, Select, TitledCard } from "@/components";
+import { Badge, Button, EmptyState, Facts, Form, Select, TitledCard } from "@/components";
 import { appCategoryLabel, roundToTenth } from "@/lib/format";
 import { useBusy } from "@/lib/tasks";
 import { splitTrimmed } from "@/lib/text";
@@ -70,6 +70,9 @@ export function StyleImporterCard({ onImport }: { onImport: Personalization["imp
 export function StyleProfilesCard({ styles }: { styles: WritingStyleProfile[] }) {
   return (
     <TitledCard icon={Fingerprint} title={`Learned Writing Style Profiles (${styles.length})`}>
+      {styles.length === 0 && (
+        <EmptyState icon={Fingerprint}>Analyze a few samples of your writing to add a profile.</EmptyState>
+      )}
       <ul className="flex flex-col gap-2 empty:hidden">
         {styles.map((style) => (
           <li key={style.id} className="tile flex flex-col gap-1">
