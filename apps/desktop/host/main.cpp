@@ -19,7 +19,8 @@ namespace {
 
 /// Holds our name on the session bus, unless another Quelvo does. With no bus, every start is the first.
 Ref<GApplication> claim_name() {
-  Ref<GApplication> instance(g_application_new(tq_types::kBundleIdentifier.data(), G_APPLICATION_DEFAULT_FLAGS));
+  const std::string name(tq_types::kBundleIdentifier);
+  Ref<GApplication> instance(g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   if (!g_application_register(instance.get(), nullptr, nullptr)) instance.reset();
   return instance;
 }

@@ -68,9 +68,10 @@ Tray::~Tray() {
 
 void Tray::create_indicator() {
   indicator_.reset();
+  const std::string id(tq_types::kBundleIdentifier);
   // Not by the constructor function, which prints its deprecation at every start.
-  indicator_.reset(APP_INDICATOR(g_object_new(APP_INDICATOR_TYPE, "id", tq_types::kBundleIdentifier.data(), "category",
-                                              "ApplicationStatus", "icon-theme-path", icon_folder_.c_str(), nullptr)));
+  indicator_.reset(APP_INDICATOR(g_object_new(APP_INDICATOR_TYPE, "id", id.c_str(), "category", "ApplicationStatus",
+                                              "icon-theme-path", icon_folder_.c_str(), nullptr)));
   show_status(icon_.status);
   app_indicator_set_title(indicator_.get(), "Quelvo");
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));

@@ -181,7 +181,7 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
 std::vector<std::string_view> split_graphemes(std::string_view text) {
   if (text.empty()) return {};
   UErrorCode status = U_ZERO_ERROR;
-  const Owned<UText, utext_close> source(utext_openUTF8(nullptr, text.data(), std::ssize(text), &status));
+  const Owned<UText, utext_close> source(utext_openUTF8(nullptr, text.data(), text.size(), &status));
   const Owned<UBreakIterator, ubrk_close> breaks(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
   ubrk_setUText(breaks.get(), source.get(), &status);
   if (U_FAILURE(status)) return {text};

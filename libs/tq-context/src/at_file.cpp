@@ -108,7 +108,7 @@ class Resolver {
   }
 
   std::string_view text_of(std::size_t first, std::size_t last) const {
-    return {words_[first].text.data(), words_[last].text.data() + words_[last].text.size()};
+    return {words_[first].text.begin(), words_[last].text.end()};
   }
 
   std::string_view text_;

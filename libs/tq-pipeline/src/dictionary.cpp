@@ -36,7 +36,7 @@ struct Rewrite {
 
 bool starts_with_words_on_one_line(Tokens tokens, std::size_t count) {
   if (tokens.size() < count) return false;
-  return !has_line_break(std::string_view(tokens.front().raw.data(), tokens[count - 1].raw.data()));
+  return !has_line_break(std::string_view(tokens.front().raw.begin(), tokens[count - 1].raw.begin()));
 }
 
 bool starts_with_phrase(Tokens tokens, std::span<const std::string> words) {

@@ -54,12 +54,12 @@ inline bool starts_with_any(std::string_view text, std::string_view marks) {
 
 /// What lies between two pieces of one text.
 inline std::string_view between(std::string_view first, std::string_view second) {
-  return {first.data() + first.size(), second.data()};
+  return {first.end(), second.begin()};
 }
 
 /// All of `text` that comes before its `piece`.
 inline std::string_view text_before(std::string_view text, std::string_view piece) {
-  return {text.data(), piece.data()};
+  return {text.begin(), piece.begin()};
 }
 
 /// All of `text` from its `piece` on.

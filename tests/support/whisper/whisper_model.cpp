@@ -6,7 +6,6 @@
 #include <map>
 #include <numeric>
 #include <span>
-#include <stdfloat>
 #include <vector>
 
 #include "tq_base/strings.hpp"
@@ -86,7 +85,7 @@ class Weights {
   }
 
   void add_linear(const std::string& name, std::uint32_t inputs, std::uint32_t outputs, const Values& values = {}) {
-    add<std::float16_t>(name + ".weight", {inputs, outputs}, values);
+    add<_Float16>(name + ".weight", {inputs, outputs}, values);
     if (!name.ends_with(".key")) add<float>(name + ".bias", {outputs});
   }
 
@@ -104,9 +103,9 @@ class Weights {
 
   void add_deaf_encoder() {
     add<float>("encoder.positional_embedding", {kWidth, kAudioContext});
-    add<std::float16_t>("encoder.conv1.weight", {3, kMelBands, kWidth});
+    add<_Float16>("encoder.conv1.weight", {3, kMelBands, kWidth});
     add<float>("encoder.conv1.bias", {1, kWidth});
-    add<std::float16_t>("encoder.conv2.weight", {3, kWidth, kWidth});
+    add<_Float16>("encoder.conv2.weight", {3, kWidth, kWidth});
     add<float>("encoder.conv2.bias", {1, kWidth});
     add_layer("encoder.blocks.0");
     add_norm("encoder.ln_post");
@@ -121,7 +120,7 @@ class Weights {
       narrowing[(axis + 1) * 4 * kWidth + axis] = 4;
     }
     add<float>("decoder.positional_embedding", {kWidth, kTextContext});
-    add<std::float16_t>("decoder.token_embedding.weight", {kWidth, kVocabulary}, embedding);
+    add<_Float16>("decoder.token_embedding.weight", {kWidth, kVocabulary}, embedding);
     add_layer("decoder.blocks.0", widening, narrowing);
     add_attention("decoder.blocks.0.cross_attn");
     add_norm("decoder.ln");

@@ -65,7 +65,7 @@ auto KeyringOperation::write(const KeychainRef& ref, std::string_view secret) ->
   if (!tq_base::is_valid_utf8(secret)) return std::unexpected("the password is not valid UTF-8");
   TQ_CHECK(connect());
   if (!keyring_) return std::unexpected(service_ ? "there is no default keyring" : kNoService);
-  const Value value(secret_value_new(secret.data(), std::ssize(secret), "text/plain"));
+  const Value value(secret_value_new(secret.data(), secret.size(), "text/plain"));
   const std::string label = ref.account + " (" + ref.service + ")";
   const Object<SecretItem> item(secret_item_create_sync(keyring_.get(), nullptr, attributes_of(ref).get(),
                                                         label.c_str(), value.get(), SECRET_ITEM_CREATE_REPLACE,

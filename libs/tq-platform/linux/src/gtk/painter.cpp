@@ -33,7 +33,7 @@ void set_text(PangoLayout* layout, std::string_view text) {
 void drop_head_to_fit(PangoLayout* layout, std::string_view text, int max_lines) {
   if (pango_layout_get_line_count(layout) <= max_lines) return;
   const auto is_too_long_from = [&](std::string_view first) {
-    set_text(layout, "…" + std::string(tq_base::trim_start({first.data(), text.data() + text.size()})));
+    set_text(layout, "…" + std::string(tq_base::trim_start({first.begin(), std::string_view(text).end()})));
     return pango_layout_get_line_count(layout) > max_lines;
   };
   const auto characters = tq_base::split_graphemes(text);
