@@ -59,6 +59,19 @@ TEST_F(NotesTest, ATypedMeetingIsOutlinedListedOnceAndQuotedAfterARestart) {
   EXPECT_EQ(error_text(ask(" ")), "validation error: RAG query question must not be empty");
 }
 
+TEST_F(NotesTest, AModelIsAskedOnlyWhenThereIsEvidenceAndItsMarkerOpensTheRightExcerpt) {
+  const tq_test::LoopbackServer model(chat_reply("We agreed [C2]."));
+  select_model_server(rig.state(), model);
+  EXPECT_EQ(must(ask("budget"))["answer_markdown"],
+            "No relevant meeting transcript segments were found for that question.");
+  EXPECT_THAT(model.requests(), IsEmpty());
+
+  create("Budget", "Ada: budget budget\nBob: we agreed on the budget");
+  const Json answer = rig.ok("ask_notetaker_ai", R"({"query": {"question": "budget", "top_k": 2}})");
+  EXPECT_EQ(answer["answer_markdown"], "We agreed [C1].");
+  EXPECT_EQ(answer["citations"][0]["speaker_name"], "Bob");
+}
+
 TEST_F(NotesTest, APurgedMeetingIsNeitherListedNorQuotedButOneNeverStoredStays) {
   set_retention(tq_types::RetentionPolicy::Ephemeral);
   const NotetakerSession unstored = create("Lunch", "Me: soup");
