@@ -1,8 +1,9 @@
 // What the sanitizers are told to pass over. Linked into every program of a sanitizer build.
 
 extern "C" const char* __lsan_default_suppressions() {
-  // whisper.cpp keeps a model's tensors when its file turns out to lack some.
-  return "leak:libggml-base\n";
+  // whisper.cpp keeps a model's tensors when its file turns out to lack some. The others fill tables once,
+  // and never free them.
+  return "leak:libggml-base\nleak:libfontconfig\nleak:libEGL_mesa\nleak:libjavascriptcoregtk\n";
 }
 
 extern "C" const char* __tsan_default_options() {
