@@ -3,7 +3,7 @@
 extern "C" const char* __lsan_default_suppressions() {
   // whisper.cpp keeps a model's tensors when its file turns out to lack some. The others fill tables once,
   // and never free them.
-  return "leak:libggml-base\nleak:libfontconfig\nleak:libEGL_mesa\nleak:libjavascriptcoregtk\n";
+  return "leak:libggml-base\nleak:libfontconfig\nleak:libEGL_mesa\nleak:libjavascriptcoregtk\nleak:libdbus-1\n";
 }
 
 extern "C" const char* __tsan_default_options() {

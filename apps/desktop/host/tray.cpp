@@ -51,13 +51,7 @@ Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions)
 
   create_indicator();
   connect(gtk_settings_get_default(), "notify", this, [](Tray* self) { self->follow_desktop(); });
-  second_try_ = g_timeout_add_seconds(
-      kSecondsToRegister,
-      [](gpointer self) -> gboolean {
-        static_cast<Tray*>(self)->try_again_unless_registered();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  check_registration_later();
 }
 
 Tray::~Tray() {
@@ -80,9 +74,19 @@ void Tray::create_indicator() {
 }
 
 // On a busy machine, as at login, the library can hear of the tray before it has its own bus connection, and gives up.
-void Tray::try_again_unless_registered() {
-  second_try_ = 0;
-  if (!is_set(indicator_.get(), "connected")) create_indicator();
+void Tray::check_registration_later() {
+  const auto check = [](gpointer tray) -> gboolean {
+    auto* self = static_cast<Tray*>(tray);
+    // A request in flight keeps the indicator alive, and with it the bus path that a new one would need.
+    const bool is_still_trying = G_OBJECT(self->indicator_.get())->ref_count > 1;
+    if (!is_set(self->indicator_.get(), "connected")) {
+      if (is_still_trying) return G_SOURCE_CONTINUE;
+      self->create_indicator();
+    }
+    self->second_try_ = 0;
+    return G_SOURCE_REMOVE;
+  };
+  second_try_ = g_timeout_add_seconds(kSecondsToRegister, check, this);
 }
 
 GtkWidget* Tray::add_item(GtkWidget* item, std::function<void()> action) {

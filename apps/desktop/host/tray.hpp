@@ -33,7 +33,7 @@ class Tray {
  private:
   GtkWidget* add_item(GtkWidget* item, std::function<void()> action = {});
   void create_indicator();
-  void try_again_unless_registered();
+  void check_registration_later();
   void follow_desktop();
   void show_icon();
 
