@@ -57,7 +57,7 @@ Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions)
 Tray::~Tray() {
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   g_clear_handle_id(&animation_, g_source_remove);
-  g_clear_handle_id(&second_try_, g_source_remove);
+  g_clear_handle_id(&registration_check_, g_source_remove);
 }
 
 void Tray::create_indicator() {
@@ -77,16 +77,17 @@ void Tray::create_indicator() {
 void Tray::check_registration_later() {
   const auto check = [](gpointer tray) -> gboolean {
     auto* self = static_cast<Tray*>(tray);
-    // A request in flight keeps the indicator alive, and with it the bus path that a new one would need.
-    const bool is_still_trying = G_OBJECT(self->indicator_.get())->ref_count > 1;
-    if (!is_set(self->indicator_.get(), "connected")) {
-      if (is_still_trying) return G_SOURCE_CONTINUE;
+    GObject* indicator = G_OBJECT(self->indicator_.get());
+    // When it gives up it keeps a reference to itself, and with that the bus path which a new one needs.
+    if (!is_set(indicator, "connected") && indicator->ref_count > 1) {
+      g_object_run_dispose(indicator);
       self->create_indicator();
+      return G_SOURCE_CONTINUE;
     }
-    self->second_try_ = 0;
+    self->registration_check_ = 0;
     return G_SOURCE_REMOVE;
   };
-  second_try_ = g_timeout_add_seconds(kSecondsToRegister, check, this);
+  registration_check_ = g_timeout_add_seconds(kSecondsToRegister, check, this);
 }
 
 GtkWidget* Tray::add_item(GtkWidget* item, std::function<void()> action) {

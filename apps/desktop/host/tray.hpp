@@ -47,7 +47,7 @@ class Tray {
   Ref<AppIndicator> indicator_;
   TrayIcon icon_;
   guint animation_ = 0;
-  guint second_try_ = 0;
+  guint registration_check_ = 0;
 };
 
 }  // namespace tq_host

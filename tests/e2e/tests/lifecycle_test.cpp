@@ -3,6 +3,7 @@
 #include <csignal>
 #include <thread>
 
+#include "tq_base/strings.hpp"
 #include "tq_e2e/user_desktop.hpp"
 #include "tq_test/check.hpp"
 
@@ -41,7 +42,11 @@ TEST_F(RealProgram, ClosingHidesTheWindowAndASecondStartOrTheTrayBringsItBack) {
 
   tray.click("Quit Quelvo");
   EXPECT_EQ(quelvo.await_exit(), "exit status: 0");
-  EXPECT_THAT(quelvo.errors(), testing::Not(HasSubstr("CRITICAL")));
+  // The tray's library complains of the start-up race from which we recover.
+  const std::string errors = quelvo.errors();
+  for (const std::string_view line : tq_base::split_lines(errors)) {
+    EXPECT_TRUE(!line.contains("CRITICAL") || line.contains("g_dbus_proxy_new")) << line;
+  }
 }
 
 TEST_F(RealProgram, TheTraysSwitchesHoldAtTheNextStartWhichStaysHidden) {
