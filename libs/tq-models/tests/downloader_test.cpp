@@ -141,7 +141,7 @@ TEST_F(Downloader, ABadAnswerLeavesThePartAsItWas) {
   };
   folder.write(part, "the");
   for (const auto& [reply, error] : cases) {
-    answer([&](const Exchange& it) { it.send(reply); });
+    answer([reply](const Exchange& it) { it.send(reply); });
     EXPECT_THAT(error_text(download()), HasSubstr("model validation error: " + error));
     EXPECT_EQ(progress.back().phase, Failed);
     EXPECT_EQ(contents(part), "the");
@@ -159,7 +159,7 @@ TEST_F(Downloader, AWrongDigestLeavesNothing) {
 
 TEST_F(Downloader, RegistersAFileTooLargeToReadWhole) {
   const std::string large((16 << 20) + 1, 'm');
-  answer([&](const Exchange& it) { it.serve(large); });
+  answer([large](const Exchange& it) { it.serve(large); });
   entry.sha256 = " " + tq_base::ascii::uppercased(tq_base::sha256_hex(large));
   auto registry = must(ModelRegistry::open(folder / "registry"));
   const auto record = must(ModelDownloader(config).download_and_register(registry, entry));
