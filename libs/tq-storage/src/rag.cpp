@@ -92,7 +92,7 @@ std::size_t better_rank(const CandidateRanks& ranks) {
 }
 
 bool comes_before(const FusedCandidate& a, const FusedCandidate& b) {
-  if (const auto by_score = std::strong_order(a.score, b.score); by_score != 0) return by_score > 0;
+  if (const auto by_score = std::strong_order(a.score, b.score); std::is_neq(by_score)) return std::is_gt(by_score);
   return std::forward_as_tuple(better_rank(a.ranks), a.segment_id) <
          std::forward_as_tuple(better_rank(b.ranks), b.segment_id);
 }
