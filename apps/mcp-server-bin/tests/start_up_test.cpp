@@ -68,6 +68,27 @@ TEST_F(StartUp, PrintsHelpOrTheVersionWhateverFollows) {
   EXPECT_EQ(run({"-V", "nonsense"}).output, "tarnwick-mcp 0.1.5\n");
 }
 
+TEST_F(StartUp, LogsToStandardErrorOnlyAndOnlyErrorsUnlessTheFilterAsksForMore) {
+  const auto logged = [&](std::optional<std::string> filter) {
+    tq_base::Command command = server_command({"--allow-writes"});
+    command.environment["SPDLOG_LEVEL"] = filter;
+    const auto ran = must(tq_base::run_process(command, {.input = initialize_request()}));
+    EXPECT_EQ(ran.status.code, 0);
+    EXPECT_THAT(tq_base::split_lines(ran.output), ElementsAre(StartsWith(R"({"id":1,"jsonrpc":"2.0","result":)")))
+        << filter.value_or("unset");
+    return ran.errors;
+  };
+  for (const std::optional<std::string>& filter :
+       std::vector<std::optional<std::string>>{std::nullopt, "", "nonsense", "tarnwick_mcp=loud"}) {
+    EXPECT_EQ(logged(filter), "") << filter.value_or("unset");
+  }
+  for (const std::string filter : {"info", "tarnwick_mcp=info", "nonsense,tarnwick_mcp=debug"}) {
+    EXPECT_THAT(logged(filter), testing::ContainsRegex(" info tarnwick_mcp: Starting Tarnwick MCP stdio server "
+                                                       "db_path=\"\" read_only=false\n$"))
+        << filter;
+  }
+}
+
 TEST_F(StartUp, InputThatEndsBeforeTheHandshakeIsAnError) {
   EXPECT_THAT(report_of(must(tq_base::run_process(server_command()))),
               StartsWith("Error: Tarnwick MCP stdio server exited with error\n\nCaused by:\n"

@@ -111,6 +111,21 @@ TEST_F(Service, ScrubsSecretsEverywhereAndAddressesWhenThePolicySaysSo) {
   EXPECT_THAT(read("tq://dictionary"), HasSubstr("ana@example.org"));
 }
 
+TEST_F(Service, ServesTheNewestTwoHundredMeetingsAndTwentyFiveDictations) {
+  set_policy({.retention_policy = RetentionPolicy::Forever});
+  std::vector<std::string> newest_meetings, newest_dictations;
+  // Added oldest first, so that the store's own order would not pass for the newest first.
+  for (int age = 200; age >= 0; --age) {
+    const std::string said = "said " + std::to_string(age) + " days ago";
+    add_meeting(said, age * 24h);
+    if (age < 26) add_dictation(said, age * 24h);
+    if (age < 200) newest_meetings.insert(newest_meetings.begin(), said);
+    if (age < 25) newest_dictations.insert(newest_dictations.begin(), said);
+  }
+  EXPECT_EQ(texts(json(read("tq://notes")), "title"), newest_meetings);
+  EXPECT_EQ(texts(json(read("tq://history/recent")), "final_text"), newest_dictations);
+}
+
 TEST_F(Service, FiltersSnippetsOnlyByWhatItWouldShow) {
   add_snippet("deploy", "Use " + kKey);
   add_snippet("gruß ä", "Hello", false);
