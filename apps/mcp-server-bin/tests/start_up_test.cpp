@@ -116,6 +116,8 @@ TEST_F(StartUp, TakesTheKeyFromTheVariableBeforeTheVault) {
   const std::vector<std::string> arguments{"--db-path", "quelvo.db"};
   expect_served(run(arguments));
   expect_served(run(arguments, ""));
+  // A key that is not UTF-8 is as good as none.
+  expect_served(run(arguments, "right\xff"));
   EXPECT_THAT(report_of(run(arguments, " right")),
               HasSubstr("Error: failed to open SQLCipher DB at quelvo.db\n\nCaused by:\n"
                         "    storage error: failed to unlock SQLCipher database (wrong key or corrupt file): "));
