@@ -51,8 +51,8 @@ void register_mcp_servers(AppState& state) {
   state.mcp_registry = std::make_shared<tq_mcp::McpClientRegistry>(state.privacy_policy.copy());
   for (const auto& server : state.mcp_servers.copy()) {
     if (const auto registered = state.mcp_registry->register_server(server); !registered) {
-      tq_base::log::warn(kLogTarget, "stored mcp server is unusable",
-                         {{"id", server.id}, {"error", registered.error().to_string()}});
+      tq_base::log::warn(kLogTarget, "skipped invalid stored MCP server",
+                         {{"server_id", server.id}, {"error", registered.error().to_string()}});
     }
   }
 }

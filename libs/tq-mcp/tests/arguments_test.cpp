@@ -41,6 +41,27 @@ TEST(Arguments, AreCheckedOneByOne) {
   }
 }
 
+TEST(Arguments, MatchJsonTypesByNameAndAnUnknownNameTakesAnyValue) {
+  for (const auto& [value, matches] : std::vector<std::pair<std::string, std::string>>{
+           {"null", "null"},
+           {"false", "boolean"},
+           {R"("1")", "string"},
+           {"-5", "integer number"},
+           {"18446744073709551615", "integer number"},
+           {"3.0", "number"},
+           {"1e2", "number"},
+           {"[]", "array"},
+           {"{}", "object"},
+       }) {
+    std::string found;
+    for (const char* type : {"null", "boolean", "string", "integer", "number", "array", "object"}) {
+      if (value_matches_json_type(json(value), type)) found += found.empty() ? type : std::string(" ") + type;
+    }
+    EXPECT_EQ(found, matches) << value;
+    EXPECT_TRUE(value_matches_json_type(json(value), "Integer")) << value;
+  }
+}
+
 TEST(Arguments, PreviewIsSortedScrubbedAndShort) {
   EXPECT_THAT(
       format_sanitized_args_preview(json(R"({"to":"me@example.com","auth":"Bearer abcdefghijklmnop12345678"})")),

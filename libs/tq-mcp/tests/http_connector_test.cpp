@@ -93,6 +93,8 @@ TEST(Http, WordsEachBadReplyWithoutSecretOrPath) {
   for (const auto& [reply, text] : std::vector<std::pair<WireReply, std::string>>{
            {{.status = 302, .headers = {{"Location", "https://other.example/x?token=1"}}},
             "MCP server at HOST answered with a redirect (HTTP 302) to other.example" + redirect},
+           {{.status = 301, .headers = {{"Location", "/elsewhere?token=1"}}},
+            "MCP server at HOST answered with a redirect (HTTP 301) to 127.0.0.1" + redirect},
            {{.status = 307, .headers = {{"Location", "http://["}}},
             "MCP server at HOST answered with a redirect (HTTP 307) to another address" + redirect},
            {{.status = 403, .body = "hunter2"},
@@ -119,6 +121,9 @@ TEST(Http, WordsEachBadReplyWithoutSecretOrPath) {
   EXPECT_THAT(call(*connect(must(tq_base::Url::parse("http://127.0.0.1:1/private")))),
               testing::AllOf(StartsWith(kTransport + "MCP server at 127.0.0.1:1 could not connect: "),
                              testing::Not(HasSubstr("private"))));
+  // The scheme's own port goes unsaid.
+  EXPECT_THAT(call(*connect(must(tq_base::Url::parse("https://127.0.0.2:443/private")))),
+              StartsWith(kTransport + "MCP server at 127.0.0.2 could not connect: "));
 }
 
 TEST(Http, FindsItsResponseInABatch) {

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "transport/stderr_tail.hpp"
 
@@ -11,6 +11,7 @@ TEST(Redactor, ReplacesEveryFormOfAValueAndTheLongerOneWhole) {
   const Redactor redactor({"abc", "abcdef", "", " pad ", "q\"t\n1"});
   EXPECT_EQ(redactor.apply(R"(abcdef,abc,pad,q\"t\n1.)"),
             kMarker + "," + kMarker + "," + kMarker + "," + kMarker + ".");
+  EXPECT_THAT(Redactor({"zz", "yy", "aa", "z"}).secrets(), testing::ElementsAre("aa", "yy", "zz", "z"));
 }
 
 TEST(Redactor, CleansToOneShortScrubbedLine) {

@@ -34,7 +34,8 @@ struct FakeConnector final : McpClientConnector {
   void disconnect() override { events.push_back("disconnect"); }
   void retire() override { events.push_back("retire"); }
 
-  std::vector<Tool> tools{{.name = "read"}, {.name = "write", .input_schema = tq_test::json(R"({"required":["n"]})")}};
+  std::vector<Tool> tools{
+      {.name = "read"}, {.name = "write", .input_schema = tq_test::json(R"({"required":["n"]})")}, {.name = "peek"}};
   std::optional<McpError> failure;
   std::function<void()> meanwhile;
   std::vector<std::string> events;
@@ -53,12 +54,15 @@ struct Gate final : ApprovalGate {
 
 struct Registry : testing::Test {
   std::shared_ptr<FakeConnector> add(const std::string& id, bool enabled = true) {
-    McpServerConfig config{.id = id,
-                           .transport = StdioTransport{"server"},
-                           .enabled = enabled,
-                           .read_only_allowlist = {"read"},
-                           .tool_policies = {{"read", ToolPolicy::ReadOnly}, {"write", ToolPolicy::SideEffecting}}};
+    McpServerConfig config{
+        .id = id,
+        .transport = StdioTransport{"server"},
+        .enabled = enabled,
+        .read_only_allowlist = {"read"},
+        .tool_policies = {
+            {"read", ToolPolicy::ReadOnly}, {"write", ToolPolicy::SideEffecting}, {"peek", ToolPolicy::ReadOnly}}};
     if (id == "remote") config.transport = HttpTransport{must(tq_base::Url::parse("https://example.invalid/mcp"))};
+    if (id == "loopback") config.transport = HttpTransport{must(tq_base::Url::parse("http://localhost:9/mcp"))};
     const auto connector = std::make_shared<FakeConnector>();
     must(registry.register_server_with_connector(config, connector));
     return connector;
@@ -68,7 +72,11 @@ struct Registry : testing::Test {
   tq_base::Uuid request(const std::string& id) {
     return std::get<McpToolInvocationOutcome::ApprovalRequired>(must(write(id)).status).request_id;
   }
-  McpServerSnapshot snapshot() const { return registry.server_snapshots().at(0); }
+  McpServerSnapshot snapshot(const std::string& id = {}) const {
+    const auto snapshots = registry.server_snapshots();
+    if (id.empty()) return snapshots.at(0);
+    return *std::ranges::find(snapshots, id, [](const McpServerSnapshot& server) { return server.config.id; });
+  }
   std::vector<std::string> audit() const {
     std::vector<std::string> lines;
     for (const auto& event : registry.audit_events()) {
@@ -90,6 +98,14 @@ TEST_F(Registry, RunsAnAllowedToolAtOnceAndAnotherOnlyOnceApproved) {
   EXPECT_EQ(registry.pending_approvals().size(), 2u);
   EXPECT_THAT(server->events, ElementsAre("read {}"));
 
+  // Declared read-only, but not listed.
+  const auto peek = must(registry.invoke_tool("a", "peek", Json::object()));
+  const auto* peeked = peek.approval_required();
+  ASSERT_TRUE(peeked);
+  EXPECT_EQ(audit().back(), "mcp_tool_requested a pending_approval request_id=" + peeked->request_id.to_string() +
+                                " tool=peek policy=ReadOnly");
+  must(registry.deny_request(peeked->request_id));
+
   must(registry.deny_request(denied));
   EXPECT_EQ(text_of(registry.approve_and_execute(approved)), "ran");
   for (const auto& used : {denied, approved}) {
@@ -97,12 +113,12 @@ TEST_F(Registry, RunsAnAllowedToolAtOnceAndAnotherOnlyOnceApproved) {
               (McpError{McpError::NotFound, "no pending approval request '" + used.to_string() + "'"}));
   }
   EXPECT_THAT(server->events, ElementsAre("read {}", R"(write {"n":1})"));
-  EXPECT_THAT(audit(),
-              ElementsAre("mcp_tool_confirmed a auto_allowed_readonly tool=read",
-                          "mcp_tool_requested a pending_approval request_id=" + denied.to_string() +
-                              " tool=write policy=SideEffecting",
-                          testing::_, "mcp_tool_denied a denied request_id=" + denied.to_string() + " tool=write",
-                          "mcp_tool_confirmed a approved request_id=" + approved.to_string() + " tool=write"));
+  EXPECT_THAT(audit(), ElementsAre("mcp_tool_confirmed a auto_allowed_readonly tool=read",
+                                   "mcp_tool_requested a pending_approval request_id=" + denied.to_string() +
+                                       " tool=write policy=SideEffecting",
+                                   testing::_, testing::_, testing::_,
+                                   "mcp_tool_denied a denied request_id=" + denied.to_string() + " tool=write",
+                                   "mcp_tool_confirmed a approved request_id=" + approved.to_string() + " tool=write"));
 }
 
 TEST_F(Registry, RefusesACallThatCannotRun) {
@@ -161,11 +177,15 @@ TEST_F(Registry, ShowsAServerAsFailedUntilADiscoverySucceeds) {
 }
 
 TEST_F(Registry, HollinModeCutsOffRemoteServersOnly) {
-  const auto remote = add("remote"), local = add("stdio");
+  const auto remote = add("remote"), local = add("stdio"), loopback = add("loopback");
+  for (const char* id : {"remote", "loopback"}) must(registry.discover_tools(id));
   const auto cancelled = request("remote"), kept = request("stdio");
   registry.set_privacy_policy({.air_gapped_local_only = true});
 
-  EXPECT_EQ(snapshot().state, BlockedByHollinMode);
+  EXPECT_EQ(snapshot("remote").state, BlockedByHollinMode);
+  EXPECT_THAT(snapshot("remote").tools, IsEmpty());
+  EXPECT_EQ(snapshot("loopback").state, Connected);
+  EXPECT_THAT(loopback->events, IsEmpty());
   EXPECT_EQ(audit().back(), "mcp_tool_denied remote cancelled request_id=" + cancelled.to_string() +
                                 " tool=write reason=Hollin Mode switched on");
   EXPECT_EQ(registry.approve_and_execute(cancelled).error().kind, McpError::NotFound);
@@ -175,8 +195,18 @@ TEST_F(Registry, HollinModeCutsOffRemoteServersOnly) {
   EXPECT_TRUE(registry.approve_and_execute(kept));
   EXPECT_EQ(local->events.size(), 1u);
 
+  // On again, although it was on: what was queued since is cancelled too.
   registry.set_privacy_policy({});
-  EXPECT_EQ(snapshot().state, NotConnected);
+  const auto queued_meanwhile = request("remote");
+  registry.set_privacy_policy({.air_gapped_local_only = true});
+  EXPECT_THAT(remote->events, ElementsAre("disconnect", "disconnect"));
+  EXPECT_THAT(registry.pending_approvals(), IsEmpty());
+  EXPECT_THAT(audit().back(), HasSubstr("cancelled request_id=" + queued_meanwhile.to_string()));
+  registry.set_privacy_policy({.air_gapped_local_only = true});
+  EXPECT_THAT(remote->events, ElementsAre("disconnect", "disconnect", "disconnect"));
+
+  registry.set_privacy_policy({});
+  EXPECT_EQ(snapshot("remote").state, NotConnected);
 }
 
 TEST_F(Registry, AnApprovalDoesNotOutliveWhatItWasGivenFor) {
@@ -212,7 +242,7 @@ TEST_F(Registry, ReplacingAServerEndsItsCallsAndIgnoresItsLateNews) {
   EXPECT_EQ(snapshot().state, NotConnected);
 
   add("a")->meanwhile = [&] { add("a"); };
-  EXPECT_EQ(must(registry.discover_tools("a")).size(), 2u);
+  EXPECT_EQ(must(registry.discover_tools("a")).size(), 3u);
   EXPECT_EQ(snapshot().state, NotConnected);
   EXPECT_EQ(snapshot().generation, 4u);
 }

@@ -45,11 +45,13 @@ TEST(Stdio, AnErrorReplyOrAnUnreadableResultKeepsTheProcess) {
   const ScriptedServer server(R"(
     handshake
     next; reply '"error":{"code":-32602,"message":"bad '$TOKEN'"}'
+    next; reply '"error":{"code":-32602.0,"message":"bad"}'
     next; reply '"error":null,"result":{"content":[]}'
     next; reply '"result":{"content":"'$TOKEN'"}'
     next; say fine)");
   const auto connector = server.connector();
   EXPECT_EQ(call(*connector), "MCP server reported an error: bad [REDACTED_CONFIGURED_VALUE] (code -32602)");
+  EXPECT_EQ(call(*connector), "MCP server reported an error: bad");
   EXPECT_EQ(call(*connector), "MCP server reported an error: no message");
   EXPECT_THAT(call(*connector),
               testing::AllOf(StartsWith(kTransport + "MCP server sent an invalid tools/call result: "),

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "testing/core_rig.hpp"
+#include "tq_mcp/registry.hpp"
 #include "tq_security/db_key.hpp"
 #include "tq_security/sealed_vault.hpp"
 #include "tq_storage/repos/personalization.hpp"
+#include "tq_test/log_capture.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -64,6 +66,20 @@ TEST_F(StartUpTest, WithADamagedVaultAndNoDatabaseNothingIsKeptAndTheUserIsTold)
 TEST_F(StartUpTest, AFailureReportsItsOwnCauseAndNotTheRetrys) {
   must(must(start())->store_setting("hotkey_config", Json::object()));
   EXPECT_THAT(error_text(start()), HasSubstr("missing field `shortcut`"));
+}
+
+TEST_F(StartUpTest, AStoredMcpServerThatCannotBeRegisteredIsSkippedButKept) {
+  must(must(start())->store_setting("mcp_servers", tq_test::json(R"([
+    {"id":"shell","display_name":"S","transport":{"kind":"stdio","command":"bash"},"enabled":true},
+    {"id":"node","display_name":"N","transport":{"kind":"stdio","command":"node"},"enabled":true}])")));
+  const tq_test::LogCapture log;
+  const auto state = must(start());
+  EXPECT_THAT(log.text(), HasSubstr("skipped invalid stored MCP server server_id=shell error=\"invalid tool arguments: "
+                                    "shell wrapper binary 'bash' is disallowed for MCP stdio execution\""));
+  const auto servers = state->mcp_registry->server_snapshots();
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(servers[0].config.id, "node");
+  EXPECT_EQ(state->mcp_servers.copy().size(), 2u);
 }
 
 TEST(AuditLog, IsSanitizedAndABrokenChainStopsNothing) {

@@ -73,6 +73,9 @@ class NoopApprovalGate final : public ApprovalGate {
 
 /// Checks the top level only: required and additional properties, types, enumerations and bounds.
 McpResult<void> validate_tool_arguments(const tq_base::Json& input_schema, const tq_base::Json& arguments);
+/// Whether `value` is of the JSON Schema type `type`. An "integer" is written without a fraction or an exponent; a
+/// type that is not known takes every value.
+bool value_matches_json_type(const tq_base::Json& value, std::string_view type);
 
 /// Compact JSON, scrubbed, at most 300 characters.
 std::string format_sanitized_args_preview(const tq_base::Json& arguments);

@@ -24,17 +24,6 @@ std::string decimal(double number) {
   return {digits.data(), std::to_chars(digits.begin(), digits.end(), number, std::chars_format::fixed).ptr};
 }
 
-bool value_matches_json_type(const Json& value, std::string_view type) {
-  if (type == "null") return value.is_null();
-  if (type == "boolean") return value.is_bool();
-  if (type == "string") return value.is_string();
-  if (type == "number") return value.is_number();
-  if (type == "integer") return value.is_integer();
-  if (type == "array") return value.is_array();
-  if (type == "object") return value.is_object();
-  return true;
-}
-
 bool fits_type(const Json& value, const Json& type) {
   const auto accepts = [&](const Json& name) {
     return name.is_string() && value_matches_json_type(value, *name.as_string());
@@ -90,6 +79,17 @@ McpResult<void> check_keys(const Json& schema, const Json& arguments) {
 }
 
 }  // namespace
+
+bool value_matches_json_type(const Json& value, std::string_view type) {
+  if (type == "null") return value.is_null();
+  if (type == "boolean") return value.is_bool();
+  if (type == "string") return value.is_string();
+  if (type == "number") return value.is_number();
+  if (type == "integer") return value.is_integer();
+  if (type == "array") return value.is_array();
+  if (type == "object") return value.is_object();
+  return true;
+}
 
 McpResult<void> validate_tool_arguments(const Json& input_schema, const Json& arguments) {
   if (!arguments.is_object()) return invalid("tool arguments must be a JSON object");

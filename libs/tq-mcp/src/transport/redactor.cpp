@@ -17,7 +17,9 @@ Redactor::Redactor(const std::vector<std::string_view>& values) {
     add(tq_base::trim(value));
   }
   // A secret that contains another must be replaced whole.
-  std::ranges::sort(secrets_, std::greater(), &std::string::size);
+  std::ranges::sort(secrets_, [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
 }
 
 void Redactor::add(std::string_view value) {

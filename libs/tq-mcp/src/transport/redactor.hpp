@@ -16,7 +16,7 @@ class Redactor {
   /// Makes foreign text fit for an error: redacted, on one line, scrubbed and short.
   std::string clean(std::string_view text) const;
 
-  /// Longest first.
+  /// Longest first, and of equal lengths in byte order.
   const std::vector<std::string>& secrets() const { return secrets_; }
 
  private:
