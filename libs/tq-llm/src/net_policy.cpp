@@ -1,10 +1,6 @@
 #include "tq_llm/net_policy.hpp"
 
-#include <arpa/inet.h>
-
 #include <format>
-
-#include "tq_base/ascii.hpp"
 
 namespace tq_llm {
 
@@ -20,14 +16,6 @@ Url join_api_path(const Url& base, std::string_view api_path) {
     if (base_path.ends_with(prefix) && api_path.starts_with(prefix + "/")) api_path.remove_prefix(prefix.size());
   }
   return base.with_path(std::format("{}{}", base_path, api_path));
-}
-
-bool is_loopback_url(const Url& url) {
-  // The URL parser has brought an address into its one canonical spelling.
-  const std::string host(url.host());
-  if (tq_base::ascii::equals_ignoring_case(host, "localhost") || host == "[::1]") return true;
-  in_addr address{};
-  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && host.starts_with("127.");
 }
 
 tq_types::TqResult<void> validate_endpoint(const Url& url, EndpointRules rules) {

@@ -1,10 +1,6 @@
 #include "tq_stt/net.hpp"
 
-#include <arpa/inet.h>
-
 #include <format>
-
-#include "tq_base/ascii.hpp"
 
 namespace tq_stt::net {
 
@@ -26,14 +22,6 @@ tq_types::TqResult<void> validate_endpoint(const Url& url, EndpointRules rules) 
     return fail(TqError::ProviderConfig, "remote cloud STT endpoints must use HTTPS");
   }
   return {};
-}
-
-bool is_loopback_url(const Url& url) {
-  // The parser has normalised the address, so ::1 has one spelling.
-  const std::string host(url.host());
-  if (tq_base::ascii::equals_ignoring_case(host, "localhost") || host == "[::1]") return true;
-  in_addr address{};
-  return inet_pton(AF_INET, host.c_str(), &address) == 1 && ntohl(address.s_addr) >> 24 == 127;
 }
 
 Url join_api_path(const Url& base, std::string_view suffix) {
