@@ -2,6 +2,8 @@
 
 #include <format>
 
+#include "tq_security/net_guard.hpp"
+
 namespace tq_llm {
 
 using tq_base::Url;
@@ -19,12 +21,7 @@ Url join_api_path(const Url& base, std::string_view api_path) {
 }
 
 tq_types::TqResult<void> validate_endpoint(const Url& url, EndpointRules rules) {
-  if (url.scheme() != "http" && url.scheme() != "https") {
-    return fail(TqError::ProviderConfig,
-                std::format("unsupported URL scheme '{}'; only http/https are allowed", url.scheme()));
-  }
-  if (url.host().empty()) return fail(TqError::ProviderConfig, "endpoint URL must include a host");
-  if (url.has_credentials()) return fail(TqError::ProviderConfig, "endpoint URL must not contain embedded credentials");
+  TQ_CHECK(tq_security::validate_endpoint_form(url));
   if (is_loopback_url(url)) return {};
   if (rules.air_gapped) return fail(TqError::AirGappedViolation);
   if (rules.require_https_remote && url.scheme() != "https") {

@@ -1,6 +1,6 @@
 #include "tq_stt/net.hpp"
 
-#include <format>
+#include "tq_security/net_guard.hpp"
 
 namespace tq_stt::net {
 
@@ -9,13 +9,7 @@ using tq_types::fail;
 using tq_types::TqError;
 
 tq_types::TqResult<void> validate_endpoint(const Url& url, EndpointRules rules) {
-  if (url.scheme() != "http" && url.scheme() != "https") {
-    return fail(TqError::ProviderConfig,
-                std::format("unsupported URL scheme '{}'; only http/https are allowed", url.scheme()));
-  }
-  if (url.host().empty()) return fail(TqError::ProviderConfig, "endpoint URL must include a host");
-  if (url.has_credentials()) return fail(TqError::ProviderConfig, "endpoint URL must not contain embedded credentials");
-
+  TQ_CHECK(tq_security::validate_endpoint_form(url));
   const bool remote = !is_loopback_url(url);
   if (rules.air_gapped && (rules.cloud_service || remote)) return fail(TqError::AirGappedViolation);
   if (rules.require_https_remote && remote && url.scheme() != "https") {
