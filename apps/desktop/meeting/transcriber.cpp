@@ -2,10 +2,10 @@
 
 #include <format>
 
-#include "dictation/transcription.hpp"
+#include "state/transcription.hpp"
 #include "tq_base/channel.hpp"
-#include "tq_base/wipe.hpp"
 #include "tq_base/url.hpp"
+#include "tq_base/wipe.hpp"
 
 namespace tq_desktop::meeting {
 namespace {
