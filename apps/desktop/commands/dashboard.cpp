@@ -1,7 +1,7 @@
 #include "commands/dashboard.hpp"
 
-#include "dictation/speech_engine.hpp"
 #include "state/llm_clients.hpp"
+#include "state/speech_engine.hpp"
 #include "state/workspace.hpp"
 #include "tq_base/environment.hpp"
 #include "tq_mcp/registry.hpp"

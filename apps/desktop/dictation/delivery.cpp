@@ -2,8 +2,8 @@
 
 #include <format>
 
-#include "dictation/transcription.hpp"
 #include "state/llm_clients.hpp"
+#include "state/transcription.hpp"
 #include "tq_base/log.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_security/pii.hpp"

@@ -1,6 +1,6 @@
 #include "dictation/feedback.hpp"
 
-#include "dictation/speech_engine.hpp"
+#include "state/speech_engine.hpp"
 #include "tq_native/tq_mac.h"
 #include "tq_types/context_rules.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <format>
 
-#include "dictation/transcription.hpp"
+#include "state/transcription.hpp"
 #include "tq_base/channel.hpp"
+#include "tq_base/url.hpp"
 #include "tq_base/wipe.hpp"
-#include "tq_llm/net_policy.hpp"
 
 namespace tq_desktop::meeting {
 namespace {
@@ -82,7 +82,7 @@ class BackendTranscriber final : public MeetingTranscriber {
 
 /// Nobody can tell what a program of the user's does with the audio.
 bool may_leave_the_machine(const Backend& backend) {
-  if (const auto* server = backend.as<Backend::WhisperServer>()) return !tq_llm::is_loopback_url(server->endpoint);
+  if (const auto* server = backend.as<Backend::WhisperServer>()) return !tq_base::is_loopback_url(server->endpoint);
   return backend.as<Backend::Cloud>() || backend.as<Backend::WhisperProgram>();
 }
 

@@ -1,6 +1,5 @@
 #include "tq_base/bytes.hpp"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <cstdlib>
@@ -24,13 +23,6 @@ std::optional<std::uint8_t> hex_digit_value(char digit) {
   if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
   if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
   return std::nullopt;
-}
-
-std::string to_base64(std::span<const std::uint8_t> bytes) {
-  std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
-  text.resize(
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size())));
-  return text;
 }
 
 void fill_random(std::span<std::uint8_t> bytes) {

@@ -120,12 +120,6 @@ std::string_view last_chars(std::string_view text, std::size_t count) {
   return text.substr(start);
 }
 
-std::string_view first_whole_bytes(std::string_view text, std::size_t limit) {
-  if (limit >= text.size()) return text;
-  while (limit > 0 && U8_IS_TRAIL(text[limit])) --limit;
-  return text.substr(0, limit);
-}
-
 bool is_whitespace(char32_t value) {
   return value < 0x80 ? value == ' ' || (value >= '\t' && value <= '\r') : u_isUWhiteSpace(value);
 }

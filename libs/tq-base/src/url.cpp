@@ -1,9 +1,11 @@
 #include "tq_base/url.hpp"
 
 #include <ada.h>
+#include <arpa/inet.h>
 
 #include <charconv>
 
+#include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
 
 namespace tq_base {
@@ -79,6 +81,14 @@ Url Url::without_fragment() const {
   ada::url_aggregator changed = *parsed_;
   changed.set_hash("");
   return Url(std::move(changed));
+}
+
+bool is_loopback_url(const Url& url) {
+  // The parser has brought an address into its one canonical spelling, so ::1 has one form.
+  const std::string host(url.host());
+  if (ascii::equals_ignoring_case(host, "localhost") || host == "[::1]") return true;
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && ntohl(address.s_addr) >> 24 == 127;
 }
 
 }  // namespace tq_base

@@ -15,7 +15,6 @@ TEST(Unicode, CountsAndCutsInTheUnitThatItsNameSays) {
   EXPECT_EQ(first_chars(text, 1), "é");
   EXPECT_EQ(last_chars(text, 4), "🇩🇪e\u0301");
   EXPECT_EQ(first_chars(text, 99), text);
-  EXPECT_EQ(first_whole_bytes(text, 5), "é");
 }
 
 TEST(Unicode, KnowsWhiteSpaceAndCaseBeyondAscii) {

@@ -60,6 +60,17 @@ TEST(Url, IsNormalisedAndEditedWithoutInjection) {
   EXPECT_EQ(url.with_path("/x?y").with_query_pair("q", "a b&c").text(), "http://[::1]:8080/x%3Fy?a=1&q=a+b%26c");
 }
 
+TEST(Url, KnowsThisMachineOnlyByItsAddressesAndOneName) {
+  for (const std::string host :
+       {"LocalHost", "127.0.0.1:80", "127.1.2.3", "127.255.255.254", "[::1]", "[0:0:0:0:0:0:0:1]", "[0:0::1]"}) {
+    EXPECT_TRUE(is_loopback_url(must(Url::parse("http://" + host)))) << host;
+  }
+  for (const std::string host : {"localhost.", "localhost.example", "127.0.0.1.example", "0.0.0.0", "128.0.0.1",
+                                 "[::ffff:127.0.0.1]", "[::2]"}) {
+    EXPECT_FALSE(is_loopback_url(must(Url::parse("http://" + host)))) << host;
+  }
+}
+
 TEST(Log, QuotesValuesThatCouldForgeAField) {
   const tq_test::LogCapture log;
   log::debug("area", "done", {{"count", 2}, {"ok", true}, {"name", "a b=c\n"}});

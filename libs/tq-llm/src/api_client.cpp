@@ -12,11 +12,7 @@ using tq_types::TqResult;
 TqResult<std::shared_ptr<const ApiClient>> ApiClient::create(std::string provider_id,
                                                              std::chrono::milliseconds connect_timeout,
                                                              std::chrono::milliseconds request_timeout) {
-  auto http = tq_security::build_pqc_http_client({.connect_timeout = connect_timeout,
-                                                  .timeout = request_timeout,
-                                                  .user_agent = "Tarnwick/0.1",
-                                                  .follow_redirects = false,
-                                                  .no_proxy = true});
+  auto http = tq_security::build_provider_http_client(connect_timeout, request_timeout);
   if (!http) return fail(TqError::ProviderConfig, "failed to construct HTTP client: " + http.error().to_string());
   return std::make_shared<const ApiClient>(std::move(provider_id), *std::move(http));
 }

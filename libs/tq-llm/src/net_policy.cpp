@@ -1,10 +1,8 @@
 #include "tq_llm/net_policy.hpp"
 
-#include <arpa/inet.h>
-
 #include <format>
 
-#include "tq_base/ascii.hpp"
+#include "tq_security/net_guard.hpp"
 
 namespace tq_llm {
 
@@ -22,21 +20,8 @@ Url join_api_path(const Url& base, std::string_view api_path) {
   return base.with_path(std::format("{}{}", base_path, api_path));
 }
 
-bool is_loopback_url(const Url& url) {
-  // The URL parser has brought an address into its one canonical spelling.
-  const std::string host(url.host());
-  if (tq_base::ascii::equals_ignoring_case(host, "localhost") || host == "[::1]") return true;
-  in_addr address{};
-  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && host.starts_with("127.");
-}
-
 tq_types::TqResult<void> validate_endpoint(const Url& url, EndpointRules rules) {
-  if (url.scheme() != "http" && url.scheme() != "https") {
-    return fail(TqError::ProviderConfig,
-                std::format("unsupported URL scheme '{}'; only http/https are allowed", url.scheme()));
-  }
-  if (url.host().empty()) return fail(TqError::ProviderConfig, "endpoint URL must include a host");
-  if (url.has_credentials()) return fail(TqError::ProviderConfig, "endpoint URL must not contain embedded credentials");
+  TQ_CHECK(tq_security::validate_endpoint_form(url));
   if (is_loopback_url(url)) return {};
   if (rules.air_gapped) return fail(TqError::AirGappedViolation);
   if (rules.require_https_remote && url.scheme() != "https") {

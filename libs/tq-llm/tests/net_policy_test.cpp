@@ -20,16 +20,6 @@ TEST(NetPolicy, JoinsPathsWithoutDoublingTheirPrefix) {
   }
 }
 
-TEST(NetPolicy, KnowsThisMachineOnlyByItsAddressesAndOneName) {
-  for (const std::string host : {"LocalHost", "127.0.0.1", "127.255.255.254", "[::1]", "[0:0:0:0:0:0:0:1]"}) {
-    EXPECT_TRUE(is_loopback_url(url("http://" + host))) << host;
-  }
-  for (const std::string host :
-       {"localhost.", "localhost.example", "127.0.0.1.example", "0.0.0.0", "128.0.0.1", "[::ffff:127.0.0.1]"}) {
-    EXPECT_FALSE(is_loopback_url(url("http://" + host))) << host;
-  }
-}
-
 TEST(NetPolicy, ReportsTheFirstRuleThatAnEndpointBreaks) {
   const auto verdict = [](std::string_view text, EndpointRules rules) {
     const auto result = validate_endpoint(url(text), rules);

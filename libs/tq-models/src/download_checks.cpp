@@ -11,6 +11,7 @@
 #include "tq_base/bytes.hpp"
 #include "tq_base/sha256.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_security/net_guard.hpp"
 #include "tq_types/models.hpp"
 
 namespace tq_models {
@@ -49,17 +50,13 @@ TqResult<std::string> sha256_in_pieces(const fs::path& path) {
 
 }  // namespace
 
-bool is_loopback_url(const tq_base::Url& url) {
-  return url.host() == "localhost" || url.host() == "127.0.0.1" || url.host() == "[::1]";
-}
-
 TqResult<void> validate_download_url(const tq_base::Url& url) {
   if (url.scheme() == "https") return {};
   if (url.scheme() != "http") {
     return fail(TqError::ModelValidation,
                 std::format("unsupported download URL scheme '{}': {}", url.scheme(), url.text()));
   }
-  if (is_loopback_url(url)) return {};
+  if (tq_security::is_loopback_host(url)) return {};
   return fail(TqError::ModelValidation,
               std::format("non-loopback plain HTTP download URL is forbidden: {}", url.text()));
 }

@@ -10,9 +10,6 @@
 
 namespace tq_models {
 
-/// Only "localhost", 127.0.0.1 and ::1.
-bool is_loopback_url(const tq_base::Url& url);
-
 /// HTTPS, or plain HTTP from this machine.
 tq_types::TqResult<void> validate_download_url(const tq_base::Url& url);
 tq_types::TqResult<void> validate_sha256_format(std::string_view digest);

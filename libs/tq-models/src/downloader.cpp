@@ -9,6 +9,7 @@
 #include "model_files.hpp"
 #include "tq_models/catalog.hpp"
 #include "tq_security/http_client.hpp"
+#include "tq_security/net_guard.hpp"
 
 namespace tq_models {
 namespace {
@@ -89,7 +90,7 @@ class Download {
                                                     .stall_timeout = config.stall_timeout,
                                                     .user_agent = config.user_agent,
                                                     .follow_redirects = true,
-                                                    .no_proxy = is_loopback_url(entry_.download_url)});
+                                                    .no_proxy = tq_security::is_loopback_host(entry_.download_url)});
     if (!http) return fail(TqError::ModelValidation, "failed to construct HTTP client: " + http.error().message);
     return std::move(*http);
   }

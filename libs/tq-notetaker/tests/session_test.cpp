@@ -41,7 +41,7 @@ TEST(Coordinator, NamesTheSpeakersAndKeepsTheOrderOfSpeaking) {
   must(meeting.ingest_text_segment({ProcessTap, 3'725'400, 3'726'000, "last"}));
   must(meeting.ingest_text_segment({Microphone, 999, 2000, " mine ", hint}));
   EXPECT_FALSE(must(meeting.ingest_text_segment({ProcessTap, 999, 2000, "hers", hint})).speaker.is_local_user);
-  EXPECT_EQ(format_transcript_lines(*meeting.active_session()),
+  EXPECT_EQ(format_transcript_lines(must(meeting.take_session())),
             "[00:00] Ann: hers\n[00:00] You: mine\n[62:05] Speaker1: last");
 }
 

@@ -1,10 +1,6 @@
 #include "tq_stt/net.hpp"
 
-#include <arpa/inet.h>
-
-#include <format>
-
-#include "tq_base/ascii.hpp"
+#include "tq_security/net_guard.hpp"
 
 namespace tq_stt::net {
 
@@ -13,27 +9,13 @@ using tq_types::fail;
 using tq_types::TqError;
 
 tq_types::TqResult<void> validate_endpoint(const Url& url, EndpointRules rules) {
-  if (url.scheme() != "http" && url.scheme() != "https") {
-    return fail(TqError::ProviderConfig,
-                std::format("unsupported URL scheme '{}'; only http/https are allowed", url.scheme()));
-  }
-  if (url.host().empty()) return fail(TqError::ProviderConfig, "endpoint URL must include a host");
-  if (url.has_credentials()) return fail(TqError::ProviderConfig, "endpoint URL must not contain embedded credentials");
-
+  TQ_CHECK(tq_security::validate_endpoint_form(url));
   const bool remote = !is_loopback_url(url);
   if (rules.air_gapped && (rules.cloud_service || remote)) return fail(TqError::AirGappedViolation);
   if (rules.require_https_remote && remote && url.scheme() != "https") {
     return fail(TqError::ProviderConfig, "remote cloud STT endpoints must use HTTPS");
   }
   return {};
-}
-
-bool is_loopback_url(const Url& url) {
-  // The parser has normalised the address, so ::1 has one spelling.
-  const std::string host(url.host());
-  if (tq_base::ascii::equals_ignoring_case(host, "localhost") || host == "[::1]") return true;
-  in_addr address{};
-  return inet_pton(AF_INET, host.c_str(), &address) == 1 && ntohl(address.s_addr) >> 24 == 127;
 }
 
 Url join_api_path(const Url& base, std::string_view suffix) {

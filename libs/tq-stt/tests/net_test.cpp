@@ -9,15 +9,6 @@ using namespace tq_stt::net;
 
 tq_base::Url url(std::string_view text) { return tq_test::must(tq_base::Url::parse(text)); }
 
-TEST(Endpoint, KnowsLoopbackFromLookAlikes) {
-  for (const char* host : {"127.0.0.1:80", "127.1.2.3", "[::1]", "[0:0::1]", "LOCALHOST"}) {
-    EXPECT_TRUE(is_loopback_url(url(std::string("http://") + host))) << host;
-  }
-  for (const char* host : {"localhost.", "127.0.0.1.example.com", "[::ffff:127.0.0.1]", "128.0.0.1", "0.0.0.0"}) {
-    EXPECT_FALSE(is_loopback_url(url(std::string("http://") + host))) << host;
-  }
-}
-
 TEST(Endpoint, IsJudgedByItsRules) {
   const std::string hollin = "AirGappedViolation";
   const struct {

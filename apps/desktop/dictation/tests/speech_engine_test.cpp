@@ -1,4 +1,4 @@
-#include "dictation/speech_engine.hpp"
+#include "state/speech_engine.hpp"
 
 #include "live_rig.hpp"
 #include "testing/model_server.hpp"

@@ -12,7 +12,6 @@ constexpr bool is_upper(auto c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool is_lower(auto c) { return c >= 'a' && c <= 'z'; }
 constexpr bool is_letter(auto c) { return is_upper(c) || is_lower(c); }
 constexpr bool is_alphanumeric(auto c) { return is_letter(c) || is_digit(c); }
-constexpr bool is_punctuation(auto c) { return c > ' ' && c < 0x7f && !is_alphanumeric(c); }
 /// Space, tab, line feed, form feed and carriage return.
 constexpr bool is_whitespace(auto c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 

@@ -22,9 +22,6 @@ inline std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 std::string to_hex(std::span<const std::uint8_t> bytes);
 std::optional<std::uint8_t> hex_digit_value(char digit);
 
-/// Standard alphabet, padded.
-std::string to_base64(std::span<const std::uint8_t> bytes);
-
 /// Fills `bytes` from the secure random source. Ends the process if there is none: no caller could go on safely.
 void fill_random(std::span<std::uint8_t> bytes);
 

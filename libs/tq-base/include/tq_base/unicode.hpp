@@ -30,8 +30,6 @@ std::size_t count_utf16_units(std::string_view text);
 /// The whole text when it is shorter.
 std::string_view first_chars(std::string_view text, std::size_t count);
 std::string_view last_chars(std::string_view text, std::size_t count);
-/// The longest start of at most `limit` bytes that cuts no character in two.
-std::string_view first_whole_bytes(std::string_view text, std::size_t limit);
 
 /// The Unicode properties White_Space, Alphabetic, Uppercase and Lowercase, and the categories N and Cc.
 bool is_whitespace(char32_t value);

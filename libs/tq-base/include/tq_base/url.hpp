@@ -49,4 +49,7 @@ class Url {
   std::shared_ptr<const ada::url_aggregator> parsed_;
 };
 
+/// The host is "localhost", an address of 127.0.0.0/8, or ::1. No name is looked up.
+bool is_loopback_url(const Url& url);
+
 }  // namespace tq_base

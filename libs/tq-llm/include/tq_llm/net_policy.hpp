@@ -14,8 +14,7 @@ std::string_view api_base_path(const tq_base::Url& base);
 /// Appends to the base's path, without doubling a "/v1" or "/api" that the base already ends in.
 tq_base::Url join_api_path(const tq_base::Url& base, std::string_view api_path);
 
-/// "localhost", 127.0.0.0/8 or ::1. No name is looked up.
-bool is_loopback_url(const tq_base::Url& url);
+using tq_base::is_loopback_url;
 
 struct EndpointRules {
   bool air_gapped = false;

@@ -29,8 +29,6 @@ class NotetakerCoordinator {
   /// A piece that is refused leaves the meeting as it was.
   NotetakerResult<tq_types::DiarizedSegment> ingest_text_segment(const SpokenText& spoken);
 
-  /// Null when none is active.
-  const tq_types::NotetakerSession* active_session() const { return session_ ? &*session_ : nullptr; }
   std::optional<tq_types::NotetakerSession> take_session() { return std::exchange(session_, std::nullopt); }
 
  private:

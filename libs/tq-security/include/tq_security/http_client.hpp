@@ -74,4 +74,8 @@ class HttpClient {
 /// Cheap enough to call for each request: the roots are parsed once, by the process's first TLS handshake.
 HttpResult<HttpClient> build_pqc_http_client(const PqcHttpClientOptions& options);
 
+/// The client of a speech or language model provider's API: one user agent for all, no redirect, no proxy.
+HttpResult<HttpClient> build_provider_http_client(std::chrono::milliseconds connect_timeout,
+                                                  std::chrono::milliseconds request_timeout);
+
 }  // namespace tq_security

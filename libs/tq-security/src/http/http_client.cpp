@@ -86,4 +86,13 @@ HttpResult<HttpClient> build_pqc_http_client(const PqcHttpClientOptions& options
   return HttpClient(std::move(state));
 }
 
+HttpResult<HttpClient> build_provider_http_client(std::chrono::milliseconds connect_timeout,
+                                                  std::chrono::milliseconds request_timeout) {
+  return build_pqc_http_client({.connect_timeout = connect_timeout,
+                                .timeout = request_timeout,
+                                .user_agent = "Tarnwick/0.1",
+                                .follow_redirects = false,
+                                .no_proxy = true});
+}
+
 }  // namespace tq_security

@@ -18,8 +18,7 @@ struct EndpointRules {
 /// Whatever the rules, the URL must be http or https, with a host and without credentials.
 tq_types::TqResult<void> validate_endpoint(const tq_base::Url& url, EndpointRules rules);
 
-/// "localhost", any of 127.0.0.0/8, or ::1.
-bool is_loopback_url(const tq_base::Url& url);
+using tq_base::is_loopback_url;
 
 /// Appends to the base's path, without repeating a "/v1" that both have. The query stays.
 tq_base::Url join_api_path(const tq_base::Url& base, std::string_view suffix);

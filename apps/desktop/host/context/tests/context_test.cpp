@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
+#include <openssl/evp.h>
 
 #include "tq_app_context/assets.hpp"
 #include "tq_app_context/embedded.hpp"
 #include "tq_app_context/permissions.hpp"
-#include "tq_base/bytes.hpp"
 #include "tq_base/sha256.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/sandbox.hpp"
@@ -14,6 +14,15 @@ namespace {
 using testing::HasSubstr;
 using tq_test::must;
 
+// How the policy names a script: the base64 of its SHA-256.
+std::string script_hash(std::string_view body) {
+  const tq_base::Sha256::Digest digest = tq_base::Sha256().update(body).finish();
+  std::string text(4 * ((digest.size() + 2) / 3) + 1, '\0');
+  text.resize(
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest.data(), static_cast<int>(digest.size())));
+  return text;
+}
+
 TEST(Assets, AreServedAsBuiltAndThePolicyNamesExactlyTheScripts) {
   const auto built = tq_test::built_program("Quelvo").parent_path().parent_path() / "hub";
   std::string script_sources = "; script-src 'self'";
@@ -22,7 +31,7 @@ TEST(Assets, AreServedAsBuiltAndThePolicyNamesExactlyTheScripts) {
     EXPECT_TRUE(served.body == must(tq_base::read_file(built / asset.key.substr(1)))) << asset.key;
     EXPECT_EQ(served.content_security_policy.has_value(), served.content_type == "text/html");
     if (served.content_type != "text/javascript") continue;
-    script_sources += " 'sha256-" + tq_base::to_base64(tq_base::Sha256().update(served.body).finish()) + "'";
+    script_sources += " 'sha256-" + script_hash(served.body) + "'";
   }
   EXPECT_THAT(script_sources, HasSubstr("sha256"));
   EXPECT_THAT(must(must(serve_asset("/")).content_security_policy),

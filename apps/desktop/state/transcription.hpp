@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictation/speech_engine.hpp"
+#include "state/speech_engine.hpp"
 
 namespace tq_desktop {
 

@@ -1,4 +1,4 @@
-#include "dictation/transcription.hpp"
+#include "state/transcription.hpp"
 
 #include <charconv>
 #include <format>
