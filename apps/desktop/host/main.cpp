@@ -52,6 +52,8 @@ int run(bool launched_at_login) {
 
   const auto instance = claim_name();
   if (instance && g_application_get_is_remote(instance.get())) {
+    // Else a build started beside an installed Quelvo would seem to run, and show the other's window.
+    std::fputs("Quelvo is already running, so this start ends here.\n", stderr);
     if (!launched_at_login) show_running_window(instance.get());
     return 0;
   }

@@ -33,7 +33,9 @@ TEST_F(RealProgram, ClosingHidesTheWindowAndASecondStartOrTheTrayBringsItBack) {
   screen.tap({"Alt_L", "F4"});
   ASSERT_TRUE(eventually([&] { return !is_hub_shown(); }));
 
-  EXPECT_EQ(Program().await_exit(), "exit status: 0");
+  const Program second;
+  EXPECT_EQ(second.await_exit(), "exit status: 0");
+  EXPECT_THAT(second.errors(), HasSubstr("Quelvo is already running"));
   ASSERT_TRUE(hub_gets_focus());
   tq_desktop_rig::run("xdotool", {"getactivewindow", "windowminimize", "--sync"});
   const tq_desktop_rig::TargetApp other;
