@@ -118,6 +118,8 @@ Target stt_replies_target() {
                    R"({"id":"tx-1","status":"completed","text":"Send it.","language_code":"en","confidence":0.9})"),
            seed(4, R"({"id":"tx_2","status":"error","error":"Bad audio at https://cdn.example/x \u0007 key )" +
                        std::string(kKey) + R"("})"),
+           // The key, cut by a control character, once passed the redaction.
+           seed(4, R"({"id":"tx_3","status":"error","error":"echo dg-Kx7Rm2Wq9\u0007Lt4Zp8Vn3Hb6Jc1Fs5Gd0Ty"})"),
            seed(4 + 5 * 6, R"({"error":"Authentication error, API token missing/invalid"})")}};
 }
 
