@@ -46,12 +46,10 @@ Providers make_providers(const LoopbackServer& server) {
   }
   using enum tq_types::LocalServerKind;
   for (const auto& [kind, air_gapped] : {std::pair{Ollama, false}, {Ollama, true}, {OpenAiCompatible, false}}) {
-    made.locals.push_back(LocalServerProvider::create({.id = "desk",
-                                                       .kind = kind,
-                                                       .endpoint = server.url(),
-                                                       .model_name = "llama3",
-                                                       .air_gapped = air_gapped})
-                              .value());
+    made.locals.push_back(
+        LocalServerProvider::create(
+            {.id = "desk", .kind = kind, .endpoint = server.url(), .model_name = "llama3", .air_gapped = air_gapped})
+            .value());
   }
   return made;
 }
@@ -98,7 +96,8 @@ void answer(std::string_view input) {
     }
     const auto models = providers.locals[local == providers.locals.size() ? 0 : 2].discover_models();
     if (!models) return require_bounded(models.error());
-    for (const LocalModelInfo& model : *models) require(tq_base::is_valid_utf8(model.name + model.owned_by.value_or("")));
+    for (const LocalModelInfo& model : *models)
+      require(tq_base::is_valid_utf8(model.name + model.owned_by.value_or("")));
   }
 }
 

@@ -172,27 +172,33 @@ const std::string kOpening = request(0, "initialize", R"({"protocolVersion":"202
 }  // namespace
 
 Target mcp_server_target() {
-  return {"mcp_server",
-          read_requests,
-          {kOpening + request(1, "tools/list", "{}") + request(2, "resources/list", "{}") +
-               request(3, "resources/read", R"({"uri":"tq://notes"})") +
-               request(4, "resources/read", R"({"uri":"tq://history/recent"})") +
-               request(5, "resources/read", R"({"uri":"tq://snippets"})") +
-               request(6, "resources/read", R"({"uri":"tq://nowhere"})"),
-           kOpening + call(1, "search_notes", R"({"query":"budget launch","top_k":3})") +
-               call(2, "ask_notes",
-                    R"({"question":"what about the budget?","session_id":"8d1c5f1e-3a4b-4c2d-9e8f-0a1b2c3d4e5f"})") +
-               call(3, "ask_notes", R"({"question":"a","session_id":"{a-b}"})") +
-               call(4, "list_snippets", R"({"enabled_only":true,"query":"KEY"})"),
-           writable(kOpening + call(1, "add_dictionary_term", R"({"term":"Quelvo","spoken_aliases":[" kell vo ","quell"]})") +
-               call(2, "add_dictionary_term", R"({"term":"quelvo","spoken_aliases":["KELL VO"],"case_sensitive":true})") +
-               call(3, "list_dictionary", R"({"query":"kell","limit":1})") + call(4, "nothing", "{}") +
-               call(5, "search_notes", R"({"query":1})")),
-           R"({"jsonrpc":"2.0","id":"a","method":"tools/list"})" "\n" + kOpening +
-               R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])" "\n{\"id\":2,\"result\":{}}\n\n{bad\n" +
-               request(7, "tools/call", R"({"name":"list_snippets"})") +
-               R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})" "\n" +
-               request(8, "resources/templates/list", "null") + request(8, "unknown/method", "{}")}};
+  return {
+      "mcp_server",
+      read_requests,
+      {kOpening + request(1, "tools/list", "{}") + request(2, "resources/list", "{}") +
+           request(3, "resources/read", R"({"uri":"tq://notes"})") +
+           request(4, "resources/read", R"({"uri":"tq://history/recent"})") +
+           request(5, "resources/read", R"({"uri":"tq://snippets"})") +
+           request(6, "resources/read", R"({"uri":"tq://nowhere"})"),
+       kOpening + call(1, "search_notes", R"({"query":"budget launch","top_k":3})") +
+           call(2, "ask_notes",
+                R"({"question":"what about the budget?","session_id":"8d1c5f1e-3a4b-4c2d-9e8f-0a1b2c3d4e5f"})") +
+           call(3, "ask_notes", R"({"question":"a","session_id":"{a-b}"})") +
+           call(4, "list_snippets", R"({"enabled_only":true,"query":"KEY"})"),
+       writable(
+           kOpening + call(1, "add_dictionary_term", R"({"term":"Quelvo","spoken_aliases":[" kell vo ","quell"]})") +
+           call(2, "add_dictionary_term", R"({"term":"quelvo","spoken_aliases":["KELL VO"],"case_sensitive":true})") +
+           call(3, "list_dictionary", R"({"query":"kell","limit":1})") + call(4, "nothing", "{}") +
+           call(5, "search_notes", R"({"query":1})")),
+       R"({"jsonrpc":"2.0","id":"a","method":"tools/list"})"
+       "\n" +
+           kOpening +
+           R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"
+           "\n{\"id\":2,\"result\":{}}\n\n{bad\n" +
+           request(7, "tools/call", R"({"name":"list_snippets"})") +
+           R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})"
+           "\n" +
+           request(8, "resources/templates/list", "null") + request(8, "unknown/method", "{}")}};
 }
 
 }  // namespace tq_fuzz

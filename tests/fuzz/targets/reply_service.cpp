@@ -9,7 +9,8 @@ FuzzedReply FuzzedReply::of(std::string_view input, std::size_t readers) {
   static constexpr std::array kStatuses{200, 200, 200, 200, 201, 400, 401, 429, 500, 503, 302, 204};
   if (input.empty()) return {};
   const auto choice = static_cast<unsigned char>(input[0]);
-  return {.reader = choice % readers, .status = kStatuses[(choice / readers) % kStatuses.size()], .body = input.substr(1)};
+  return {
+      .reader = choice % readers, .status = kStatuses[(choice / readers) % kStatuses.size()], .body = input.substr(1)};
 }
 
 namespace {

@@ -52,10 +52,10 @@ Engines make_engines(const LoopbackServer& server) {
   made.all.push_back(shared(cloud::OpenAiWhisperStt::create(config, keys).value()));
   made.all.push_back(shared(cloud::DeepgramStt::create(config, keys).value()));
   for (const bool openai_compatible : {false, true}) {
-    made.all.push_back(shared(local::LocalHttpWhisperProvider::create(
-                                  {.id = "desk", .endpoint = server.url(), .model_name = "small",
-                                   .openai_compatible = openai_compatible})
-                                  .value()));
+    made.all.push_back(shared(
+        local::LocalHttpWhisperProvider::create(
+            {.id = "desk", .endpoint = server.url(), .model_name = "small", .openai_compatible = openai_compatible})
+            .value()));
   }
   made.all.push_back(shared(assemblyai::AssemblyAiStt::create(config, keys, polling_clock()).value()));
   return made;
@@ -111,10 +111,12 @@ Target stt_replies_target() {
           {seed(0, R"({"task":"transcribe","language":"english","duration":0.16,"text":" Send it. ","segments":[]})"),
            seed(1, R"({"metadata":{},"results":{"channels":[{"detected_language":"de","alternatives":)"
                    R"([{"transcript":"Schick es.","confidence":0.93,"words":[]}]}]}})"),
-           seed(1, R"({"results":{"channels":[{"alternatives":[]}]}})"),
-           seed(2, R"({"text":"Send it.\n"})"),
+           seed(1, R"({"results":{"channels":[{"alternatives":[]}]}})"), seed(2, R"({"text":"Send it.\n"})"),
            seed(3, R"({"text":"Send it.","language":"en"})"),
-           seed(4, R"({"id":"tx-1","status":"queued"})" "\f" R"({"id":"tx-1","status":"processing"})" "\f"
+           seed(4, R"({"id":"tx-1","status":"queued"})"
+                   "\f"
+                   R"({"id":"tx-1","status":"processing"})"
+                   "\f"
                    R"({"id":"tx-1","status":"completed","text":"Send it.","language_code":"en","confidence":0.9})"),
            seed(4, R"({"id":"tx_2","status":"error","error":"Bad audio at https://cdn.example/x \u0007 key )" +
                        std::string(kKey) + R"("})"),
