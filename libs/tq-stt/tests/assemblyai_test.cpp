@@ -224,10 +224,7 @@ TEST(AssemblyAiMessages, AreMadeSafeToShow) {
             "key [REDACTED], see [url] [0m");
   EXPECT_EQ(sanitize_provider_message(" \x07 ", ""), std::nullopt);
   // A control character inside the key would hide it from the redaction, and then be dropped.
-  EXPECT_EQ(sanitize_provider_message("bad key k\x07"
-                                      "ey1\x1b.",
-                                      "key1"),
-            "bad key [REDACTED].");
+  EXPECT_EQ(sanitize_provider_message("bad key k\aey1\x1b.", "key1"), "bad key [REDACTED].");
   EXPECT_EQ(sanitize_provider_message("é" + std::string(299, 'x'), "k"), "é" + std::string(239, 'x') + "…");
 }
 
