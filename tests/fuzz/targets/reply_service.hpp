@@ -7,8 +7,8 @@
 
 namespace tq_fuzz {
 
-/// A service on loopback whose answers a target sets for each input. Its first byte picks the reader and the status;
-/// the rest is the body.
+/// What the service on loopback answers to one input: its first byte picks the reader and the status, and the rest is
+/// the body.
 struct FuzzedReply {
   std::size_t reader = 0;
   int status = 200;
