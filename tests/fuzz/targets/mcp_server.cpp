@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <format>
+#include <map>
 #include <set>
 
 #include "protocol/line_reader.hpp"
@@ -87,20 +88,29 @@ std::string contents(const FileDescriptor& file) {
   return bytes;
 }
 
-/// The ids, as JSON text, of the messages in the input.
-std::set<std::string> request_ids(std::string_view input) {
-  std::set<std::string> ids;
+/// What the input asks, by id as JSON text.
+struct Asked {
+  /// Each message but an answer gets one, by its id if that is a string or an integer.
+  std::map<std::string, std::size_t> answers_due;
+  /// Any of these may go unanswered.
+  std::set<std::string> cancelled;
+};
+
+Asked asked_in(std::string_view input) {
+  Asked asked;
   for (const std::string_view line : tq_base::split(input, '\n')) {
     const auto message = Json::parse(line);
-    if (message && message->find("id")) ids.insert((*message)["id"].dump());
+    if (!message) continue;
+    if (const Json* cancelled = (*message)["params"].find("requestId")) asked.cancelled.insert(cancelled->dump());
+    const bool is_answer = !message->find("method") && (message->find("result") || message->find("error"));
+    const Json& id = (*message)["id"];
+    if (!is_answer && (id.is_string() || id.is_integer())) ++asked.answers_due[id.dump()];
   }
-  return ids;
+  return asked;
 }
 
-void require_answer(const Json& message, const std::set<std::string>& asked) {
+void require_well_formed(const Json& message) {
   require(message["jsonrpc"].as_string() == "2.0" && message.is_object());
-  const Json& id = message["id"];
-  require(id.is_null() || asked.contains(id.dump()));
   const bool succeeded = message.find("result") != nullptr;
   require(succeeded != (message.find("error") != nullptr));
   if (!succeeded) return require(message["error"]["code"].is_integer() && message["error"]["message"].is_string());
@@ -122,15 +132,22 @@ void serve_lines(std::string_view input) {
   const std::string written = contents(output);
   require(tq_base::is_valid_utf8(written));
 
-  const auto asked = request_ids(input);
+  std::map<std::string, std::size_t> answered;
   std::size_t answers = 0;
   for (const std::string_view line : tq_base::split_lines(written)) {
     const auto message = Json::parse(line);
     require(message.has_value());
-    require_answer(*message, asked);
+    require_well_formed(*message);
+    if (!(*message)["id"].is_null()) ++answered[(*message)["id"].dump()];
     ++answers;
   }
+  // Every request is answered once, even those still running when the input ended.
+  const Asked asked = asked_in(input);
+  const auto due = [&](const std::string& id) { return asked.answers_due.contains(id) ? asked.answers_due.at(id) : 0; };
+  for (const auto& [id, count] : answered) require(count <= due(id));
+  for (const auto& [id, count] : asked.answers_due) require(asked.cancelled.contains(id) || answered[id] == count);
   require(answers <= static_cast<std::size_t>(std::ranges::count(input, '\n')) + 1);
+
   for (const std::string_view secret : {kStoredKey, kStoredAddress}) {
     require(!written.contains(secret) || input.contains(secret));
   }
