@@ -27,11 +27,8 @@ struct Keys final : cloud::SecretResolver {
   }
 };
 
-struct Engines {
-  /// OpenAI's, Deepgram, whisper.cpp's server, a server of OpenAI's kind, and AssemblyAI.
-  std::vector<std::shared_ptr<const tq_types::SttProvider>> all;
-  std::string upload_url;
-};
+/// OpenAI's, Deepgram, whisper.cpp's server, a server of OpenAI's kind, and AssemblyAI.
+using Engines = std::vector<std::shared_ptr<const tq_types::SttProvider>>;
 
 tq_base::ManualClock& polling_clock() {
   static tq_base::ManualClock clock;
@@ -48,31 +45,29 @@ Engines make_engines(const LoopbackServer& server) {
   const auto shared = [](auto engine) -> std::shared_ptr<const tq_types::SttProvider> {
     return std::make_shared<decltype(engine)>(std::move(engine));
   };
-  Engines made{.upload_url = std::string(server.url("/files/audio").text())};
-  made.all.push_back(shared(cloud::OpenAiWhisperStt::create(config, keys).value()));
-  made.all.push_back(shared(cloud::DeepgramStt::create(config, keys).value()));
+  Engines made;
+  made.push_back(shared(cloud::OpenAiWhisperStt::create(config, keys).value()));
+  made.push_back(shared(cloud::DeepgramStt::create(config, keys).value()));
   for (const bool openai_compatible : {false, true}) {
-    made.all.push_back(shared(
+    made.push_back(shared(
         local::LocalHttpWhisperProvider::create(
             {.id = "desk", .endpoint = server.url(), .model_name = "small", .openai_compatible = openai_compatible})
             .value()));
   }
-  made.all.push_back(shared(assemblyai::AssemblyAiStt::create(config, keys, polling_clock()).value()));
+  made.push_back(shared(assemblyai::AssemblyAiStt::create(config, keys, polling_clock()).value()));
   return made;
 }
 
-/// The body. For AssemblyAI, its upload is answered well, then each request in turn with the next of the pieces between
-/// form feeds, and at their end with "not found".
-tq_test::LoopbackServer::Handler answers(const FuzzedReply& reply, std::string upload_url) {
+/// The body. AssemblyAI's requests, its upload first, are answered in turn with the pieces between form feeds, and at
+/// their end with "not found".
+tq_test::LoopbackServer::Handler answers(const FuzzedReply& reply) {
   std::vector<std::string_view> pieces{reply.body};
   if (reply.reader == kAssemblyAi) pieces = tq_base::split(reply.body, '\f');
   auto replies = std::make_shared<std::vector<WireReply>>();
   for (const std::string_view piece : pieces) replies->push_back({.status = 200, .body = std::string(piece)});
-  if (replies->empty()) replies->push_back({});
   replies->front().status = reply.status;
   auto next = std::make_shared<std::size_t>(0);
-  return [replies, next, upload_url](const WireRequest& request) -> WireReply {
-    if (request.target.ends_with("/upload")) return {.body = std::format(R"({{"upload_url":"{}"}})", upload_url)};
+  return [replies, next](const WireRequest&) -> WireReply {
     if (*next == replies->size()) return {.status = 404};
     return (*replies)[(*next)++];
   };
@@ -95,34 +90,42 @@ void transcribe(std::string_view input) {
   const FuzzedReply reply = FuzzedReply::of(input, 5);
   const tq_types::SttAudioInput audio{.samples = samples, .language = "en"};
   const Engines& engines = service.next();
-  service.answer(answers(reply, engines.upload_url));
-  const auto result = engines.all[reply.reader]->transcribe(audio, {});
+  service.answer(answers(reply));
+  const auto result = engines[reply.reader]->transcribe(audio, {});
   if (!result) return require_discreet(result.error(), reply);
   require(tq_base::is_valid_utf8(result->text + result->detected_language.value_or("")));
 }
+
+const std::string kUploaded = R"({"upload_url":" https://cdn.example/audio/1 "})"
+                              "\f";
 
 std::string seed(std::size_t reader, std::string_view body) { return static_cast<char>(reader) + std::string(body); }
 
 }  // namespace
 
 Target stt_replies_target() {
-  return {"stt_replies",
-          transcribe,
-          {seed(0, R"({"task":"transcribe","language":"english","duration":0.16,"text":" Send it. ","segments":[]})"),
-           seed(1, R"({"metadata":{},"results":{"channels":[{"detected_language":"de","alternatives":)"
-                   R"([{"transcript":"Schick es.","confidence":0.93,"words":[]}]}]}})"),
-           seed(1, R"({"results":{"channels":[{"alternatives":[]}]}})"), seed(2, R"({"text":"Send it.\n"})"),
-           seed(3, R"({"text":"Send it.","language":"en"})"),
-           seed(4, R"({"id":"tx-1","status":"queued"})"
+  return {
+      "stt_replies",
+      transcribe,
+      {seed(0, R"({"task":"transcribe","language":"english","duration":0.16,"text":" Send it. ","segments":[]})"),
+       seed(1, R"({"metadata":{},"results":{"channels":[{"detected_language":"de","alternatives":)"
+               R"([{"transcript":"Schick es.","confidence":0.93,"words":[]}]}]}})"),
+       seed(1, R"({"results":{"channels":[{"alternatives":[]}]}})"), seed(2, R"({"text":"Send it.\n"})"),
+       seed(3, R"({"text":"Send it.","language":"en"})"),
+       seed(4, kUploaded +
+                   R"({"id":"tx-1","status":"queued"})"
                    "\f"
                    R"({"id":"tx-1","status":"processing"})"
                    "\f"
                    R"({"id":"tx-1","status":"completed","text":"Send it.","language_code":"en","confidence":0.9})"),
-           seed(4, R"({"id":"tx_2","status":"error","error":"Bad audio at https://cdn.example/x \u0007 key )" +
-                       std::string(kKey) + R"("})"),
-           // The key, cut by a control character, once passed the redaction.
-           seed(4, R"({"id":"tx_3","status":"error","error":"echo dg-Kx7Rm2Wq9\u0007Lt4Zp8Vn3Hb6Jc1Fs5Gd0Ty"})"),
-           seed(4 + 5 * 6, R"({"error":"Authentication error, API token missing/invalid"})")}};
+       seed(4, kUploaded + R"({"id":"tx_2","status":"error","error":"Bad audio at https://cdn.example/x \u0007 key )" +
+                   std::string(kKey) + R"("})"),
+       // The key, cut by a control character, once passed the redaction.
+       seed(4,
+            kUploaded + R"({"id":"tx_3","status":"error","error":"echo dg-Kx7Rm2Wq9\u0007Lt4Zp8Vn3Hb6Jc1Fs5Gd0Ty"})"),
+       seed(4 + 5 * 6, R"({"error":"Authentication error, API token missing/invalid"})"),
+       seed(4, R"({"upload_url":"https://user:secret@cdn.example/a"})"),
+       seed(4, R"({"upload_url":"http://cdn.example/a"})")}};
 }
 
 }  // namespace tq_fuzz
