@@ -223,6 +223,8 @@ TEST(AssemblyAiMessages, AreMadeSafeToShow) {
   EXPECT_EQ(sanitize_provider_message("key\tkey1,\n see (HTTPS://a/b) \x1b[0m \x07", " key1 "),
             "key [REDACTED], see [url] [0m");
   EXPECT_EQ(sanitize_provider_message(" \x07 ", ""), std::nullopt);
+  // A control character inside the key would hide it from the redaction, and then be dropped.
+  EXPECT_EQ(sanitize_provider_message("bad key k\aey1\x1b.", "key1"), "bad key [REDACTED].");
   EXPECT_EQ(sanitize_provider_message("é" + std::string(299, 'x'), "k"), "é" + std::string(239, 'x') + "…");
 }
 

@@ -21,6 +21,9 @@ Target bundle_target();
 Target vault_target();
 Target replies_target();
 Target mcp_target();
+Target mcp_server_target();
+Target llm_replies_target();
+Target stt_replies_target();
 Target scrubber_target();
 Target pipeline_target();
 

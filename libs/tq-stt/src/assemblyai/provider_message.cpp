@@ -17,12 +17,16 @@ struct ErrorBody {
   TQ_JSON_RECORD(ErrorBody, error)
 };
 
+/// Blanks still part words.
+std::string printable(std::string_view text) {
+  std::u32string chars = tq_base::decode_utf8(text);
+  std::erase_if(chars, [](char32_t c) { return tq_base::is_control(c) && !tq_base::is_whitespace(c); });
+  return tq_base::encode_utf8(chars);
+}
+
 std::string safe_word(std::string_view word) {
-  std::u32string chars = tq_base::decode_utf8(word);
-  std::erase_if(chars, tq_base::is_control);
-  std::string printable = tq_base::encode_utf8(chars);
-  const std::string lower = tq_base::ascii::lowercased(printable);
-  return lower.contains("http://") || lower.contains("https://") ? "[url]" : printable;
+  const std::string lower = tq_base::ascii::lowercased(word);
+  return lower.contains("http://") || lower.contains("https://") ? "[url]" : std::string(word);
 }
 
 std::string_view category_of(int status) {
@@ -49,8 +53,9 @@ std::string message_in(std::string_view body) {
 }  // namespace
 
 std::optional<std::string> sanitize_provider_message(std::string_view message, std::string_view secret) {
-  const std::string redacted =
-      tq_base::replace_all(tq_base::replace_all(message, secret, "[REDACTED]"), tq_base::trim(secret), "[REDACTED]");
+  // Before the secret is looked for: a control character inside it would hide it, and then go.
+  const std::string redacted = tq_base::replace_all(tq_base::replace_all(printable(message), secret, "[REDACTED]"),
+                                                    tq_base::trim(secret), "[REDACTED]");
   std::vector<std::string> words;
   for (const auto word : tq_base::split_whitespace(redacted)) {
     if (auto safe = safe_word(word); !safe.empty()) words.push_back(std::move(safe));
