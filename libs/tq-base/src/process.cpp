@@ -13,6 +13,7 @@
 #include <cstring>
 #include <format>
 
+#include "tq_base/host_system.hpp"
 #include "tq_base/strings.hpp"
 
 namespace tq_base {
@@ -73,18 +74,41 @@ Variables variables_for(const Command& command) {
   return variables;
 }
 
-IoResult<std::string> locate(const std::string& program, const Variables& variables) {
+/// Gives the program as the one who runs it sees it; `seen` says where that lies for us.
+IoResult<std::string> locate(const std::string& program, const Variables& variables, const auto& seen) {
   if (program.contains('/')) return program;
   const auto path = variables.find("PATH");
   for (const auto folder : split(path == variables.end() ? std::string_view("/usr/bin:/bin") : path->second, ':')) {
     const auto candidate = std::filesystem::path(folder) / program;
+    const auto& here = seen(candidate);
     std::error_code ignored;
-    if (!folder.empty() && std::filesystem::is_regular_file(candidate, ignored) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
+    if (!folder.empty() && std::filesystem::is_regular_file(here, ignored) && ::access(here.c_str(), X_OK) == 0) {
       return candidate.string();
     }
   }
   return failure(std::errc::no_such_file_or_directory);
+}
+
+/// The program, or the host's bubblewrap giving it the host's system folders, and what it is given.
+IoResult<std::vector<std::string>> command_line(const Command& command, const Variables& variables) {
+  const auto host = command.users_program ? host_system() : std::nullopt;
+  if (!host) {
+    TQ_TRY(auto program, locate(command.program, variables, std::identity()));
+    std::vector<std::string> line{std::move(program), command.program};
+    line.append_range(command.arguments);
+    return line;
+  }
+  TQ_TRY(auto program, locate(command.program, variables, from_users_view));
+  // Failing here, as posix_spawn would, keeps a missing program from looking like one that failed.
+  const auto here = from_users_view(command.working_directory.value_or("") / program);
+  if (::access(here.c_str(), X_OK) != 0) return last_os_error();
+  // /bin, /lib and the like lead into /usr on the host as in our root.
+  const std::string bwrap = *host / "usr/bin/bwrap", usr = *host / "usr", etc = *host / "etc";
+  std::vector<std::string> line{bwrap, "bwrap", "--dev-bind", "/", "/"};
+  line.append_range(std::to_array<std::string>({"--ro-bind", usr, "/usr", "--ro-bind", etc, "/etc"}));
+  line.append_range(std::to_array<std::string>({"--die-with-parent", "--", std::move(program)}));
+  line.append_range(command.arguments);
+  return line;
 }
 
 IoResult<std::vector<char*>> as_c_list(std::vector<std::string>& texts) {
@@ -131,9 +155,10 @@ class SpawnPlan {
 
   IoResult<int> start(const Command& command) {
     const Variables variables = variables_for(command);
-    TQ_TRY(const auto program, locate(command.program, variables));
-    std::vector<std::string> arguments{command.program}, assignments;
-    arguments.append_range(command.arguments);
+    TQ_TRY(auto arguments, command_line(command, variables));
+    const std::string program = arguments.front();
+    arguments.erase(arguments.begin());
+    std::vector<std::string> assignments;
     for (const auto& [name, value] : variables) assignments.push_back(std::format("{}={}", name, value));
     TQ_TRY(const auto argv, as_c_list(arguments));
     TQ_TRY(const auto envp, as_c_list(assignments));

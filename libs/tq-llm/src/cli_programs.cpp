@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tq_base/environment.hpp"
+#include "tq_base/host_system.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/cli_runner.hpp"
@@ -50,7 +51,7 @@ std::span<const std::string_view> expected_program_names(CliRunnerKind kind) {
 bool is_executable(const fs::path& path) {
   constexpr auto kExecuteBits = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   std::error_code ignored;
-  const fs::file_status status = fs::status(path, ignored);
+  const fs::file_status status = fs::status(tq_base::from_users_view(path), ignored);
   return fs::is_regular_file(status) && (status.permissions() & kExecuteBits) != fs::perms::none;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli_programs.hpp"
 #include "tq_base/ascii.hpp"
+#include "tq_base/host_system.hpp"
 #include "tq_base/process.hpp"
 #include "tq_base/unicode.hpp"
 
@@ -36,9 +37,10 @@ std::string normalize_cli_basename(const fs::path& program) {
 
 bool is_in_allowlist(const fs::path& program, std::span<const fs::path> allowlist) {
   std::error_code ignored;
-  const fs::path resolved = fs::canonical(program, ignored);
+  const auto canonical = [&](const fs::path& path) { return fs::canonical(tq_base::from_users_view(path), ignored); };
+  const fs::path resolved = canonical(program);
   return std::ranges::any_of(allowlist, [&](const fs::path& allowed) {
-    return allowed == program || (!resolved.empty() && fs::canonical(allowed, ignored) == resolved);
+    return allowed == program || (!resolved.empty() && canonical(allowed) == resolved);
   });
 }
 
@@ -157,11 +159,12 @@ TqResult<std::string> CliRunnerProvider::complete_prompt(std::string_view system
 
   const std::string payload =
       tq_base::is_blank(system_prompt) ? std::string(user_prompt) : std::format("{}\n\n{}", system_prompt, user_prompt);
-  auto run = tq_base::run_process({.program = config_.binary_path, .arguments = build_argv(config_)},
-                                  {.input = payload,
-                                   .limit = tq_base::WaitLimit::within(config_.timeout, std::move(stop)),
-                                   .max_output_bytes = config_.max_output_bytes,
-                                   .kept_error_bytes = kKeptErrorBytes});
+  auto run =
+      tq_base::run_process({.program = config_.binary_path, .arguments = build_argv(config_), .users_program = true},
+                           {.input = payload,
+                            .limit = tq_base::WaitLimit::within(config_.timeout, std::move(stop)),
+                            .max_output_bytes = config_.max_output_bytes,
+                            .kept_error_bytes = kKeptErrorBytes});
   if (!run) return fail(TqError::Inference, describe(run.error(), config_));
   return reply_of(*std::move(run), config_.id);
 }

@@ -139,5 +139,21 @@ TEST_F(CliRunner, FindsEachKindOnceInSearchOrder) {
       "CLI binary './claude' for runner 'tool' was not found or is not executable");
 }
 
+TEST_F(CliRunner, AnAssistantThatOnlyTheHostSystemHasIsFoundAndRunThere) {
+  // As the real bubblewrap would with the host's folders bound in place.
+  folder.write_script("host/usr/bin/bwrap", R"(while [ "$1" != -- ]; do shift; done
+program=${0%/usr/bin/bwrap}$2
+shift 2
+exec "$program" "$@")");
+  folder.write_script("host/usr/bin/claude", R"sh(printf 'host %s' "$(cat)")sh");
+  const tq_test::ScopedVariable host("QUELVO_HOST_SYSTEM", (folder / "host").string());
+  const tq_test::ScopedVariable path("PATH", "/usr/bin");
+
+  EXPECT_THAT(detect_available_clis_in_paths(std::array{fs::path("/usr/bin")}, {}),
+              testing::Contains(DetectedCli{"claude", "/usr/bin/claude", CliRunnerKind::Claude}));
+  EXPECT_TRUE(must(CliRunnerProvider::create(config_for(CliRunnerKind::Claude, "claude"))).probe_health({}));
+  EXPECT_EQ(outcome(config_for(CliRunnerKind::Claude, "/usr/bin/claude"), "hi"), "host hi");
+}
+
 }  // namespace
 }  // namespace tq_llm

@@ -76,9 +76,11 @@ TqResult<std::string> run(const LocalCliWhisperConfig& config, std::vector<std::
                           std::stop_token stop) {
   constexpr auto kLongestLimit = std::chrono::floor<std::chrono::milliseconds>(std::chrono::nanoseconds::max() / 2);
   const auto limit = tq_base::WaitLimit::within(std::min(config.timeout, kLongestLimit), std::move(stop));
-  const auto ran = tq_base::run_process(
-      {.program = config.binary_path, .arguments = std::move(arguments), .input = tq_base::Redirect::Discard},
-      {.limit = limit});
+  const auto ran = tq_base::run_process({.program = config.binary_path,
+                                         .arguments = std::move(arguments),
+                                         .input = tq_base::Redirect::Discard,
+                                         .users_program = true},
+                                        {.limit = limit});
   if (!ran) return fail(TqError::Transcription, describe(ran.error(), config.timeout));
   if (ran->status.success()) return tq_base::to_utf8_lossy(ran->output);
 

@@ -29,6 +29,11 @@ struct Command {
   Redirect input = Redirect::Pipe;
   Redirect output = Redirect::Pipe;
   Redirect errors = Redirect::Pipe;
+  /// A program of the user's, such as an MCP server or an assistant that they named. When we run in a system root of
+  /// our own, it runs through the host's bubblewrap with the host's `/usr` and `/etc`, and a bare name is sought in
+  /// that view. Its number is then the bubblewrap's, which hands on no signal and reports a death by signal N as exit
+  /// status 128 + N; the group is the same. Our own helpers need our root and leave this unset.
+  bool users_program = false;
 };
 
 struct ExitStatus {

@@ -38,7 +38,8 @@ StdioMcpConnector::StdioMcpConnector(const StdioTransport& transport, McpTimeout
                        Redactor({std::from_range, transport.env | std::views::values}), timeouts),
       command_{.program = transport.command,
                .arguments = transport.args,
-               .environment = {transport.env.begin(), transport.env.end()}} {}
+               .environment = {transport.env.begin(), transport.env.end()},
+               .users_program = true} {}
 
 McpResult<Json> StdioMcpConnector::exchange(const RpcCall& call) {
   const auto lease = session_.lock(call.limit);
