@@ -25,6 +25,8 @@ void Hub::TearDown() {
   ASSERT_TRUE(tq_test::eventually([&] { return app.program().errors().contains("the end"); }));
   const std::string written = app.program().errors();
   EXPECT_EQ(written.find("CONSOLE"), written.rfind("CONSOLE"));
+  // A sanitizer build's report of a race goes on running, and the program is never asked how it ended.
+  EXPECT_FALSE(written.contains("Sanitizer:")) << written;
 }
 
 void Hub::press(const std::string& control) {

@@ -12,7 +12,7 @@ namespace tq_e2e {
 class Hub : public testing::Test, protected UserDesktop {
  protected:
   Hub();
-  /// Fails the test if anything was written to the page's console.
+  /// Fails the test if anything was written to the page's console, or a sanitizer reported.
   void TearDown() override;
 
   void press(const std::string& control);

@@ -4,16 +4,35 @@
 
 #include "atspi/element.hpp"
 
+#ifdef __SANITIZE_THREAD__
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace tq_platform::atspi {
 namespace {
 
 using Claims = FocusFinder::Claims;
+
+// GLib orders a filter's registration before its calls on the bus's thread, by locks and wake-ups that the thread
+// sanitizer passes over in GLib; these tell it.
+void hand_to_bus_thread([[maybe_unused]] void* data) {
+#ifdef __SANITIZE_THREAD__
+  __tsan_release(data);
+#endif
+}
+
+void take_on_bus_thread([[maybe_unused]] void* data) {
+#ifdef __SANITIZE_THREAD__
+  __tsan_acquire(data);
+#endif
+}
 
 /// An application that ends never withdraws its claim.
 constexpr std::size_t most_claims = 8;
 
 /// Runs on the bus's own thread, for every message.
 GDBusMessage* note_focus_change(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer shared_claims) {
+  take_on_bus_thread(shared_claims);
   GVariant* body = g_dbus_message_get_body(message);
   const gchar* sender = g_dbus_message_get_sender(message);
   if (!incoming || !sender || g_strcmp0(g_dbus_message_get_member(message), "StateChanged") != 0 ||
@@ -34,7 +53,9 @@ GDBusMessage* note_focus_change(GDBusConnection*, GDBusMessage* message, gboolea
 
 void listen_for_focus(GDBusConnection* bus, const std::shared_ptr<Claims>& claims,
                       std::chrono::milliseconds time_limit) {
-  g_dbus_connection_add_filter(bus, note_focus_change, new std::shared_ptr(claims),
+  auto* holder = new std::shared_ptr(claims);
+  hand_to_bus_thread(holder);
+  g_dbus_connection_add_filter(bus, note_focus_change, holder,
                                [](gpointer shared) { delete static_cast<std::shared_ptr<Claims>*>(shared); });
   Conversation conversation(bus, time_limit);
   const char* rule = "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'";
