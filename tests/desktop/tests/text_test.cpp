@@ -19,7 +19,7 @@ using tq_test::eventually;
 using tq_test::must;
 
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
-constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2, kFailed = -3;
+constexpr int kInsertedOrTyped = 0, kPasted = 1, kUnconfirmed = 2, kRefused = -2, kFailed = -3;
 
 class TextTest : public testing::Test {
  protected:
@@ -110,6 +110,17 @@ TEST_F(TextTest, AFrozenTargetGivesAbsentFieldsAndAPasteAndAVanishedOneAFailure)
     EXPECT_EQ(must(bridge->read_selected_text()), std::nullopt);
     EXPECT_EQ(tq_mac_inject_text("Lost?", true), kFailed);
   });
+}
+
+TEST_F(TextTest, AWriteThatTheFieldDoesNotConfirmInTimeIsNotPastedAsWell) {
+  TargetApp editor({.text = "Before. "});
+  editor.stall_inserts(4s);
+  tq_platform::LinuxTimeLimits limits = patient_limits();
+  limits.text_delivery = 1s;
+  with_linux_backend([&] {
+    EXPECT_EQ(tq_mac_inject_text("After.", true), kUnconfirmed);
+    EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
+  }, limits);
 }
 
 TEST(TextWithoutAnAccessibilityBus, IsPasted) {

@@ -148,6 +148,27 @@ TEST_F(RealDictation, InHollinModeACloudProviderGetsNoConnection) {
   EXPECT_THAT(cloud.requests(), testing::IsEmpty());
 }
 
+TEST_F(RealDictation, ALostMicrophoneInsertsWhatWasHeardAndSaysTheRestWasLostButNeverThatItIsMuted) {
+  start();
+  app->collect("tq://dictation-meter");
+  TargetApp editor;
+  press_hotkey();
+  say(words);
+  sound.unplug("microphone");
+  Json meter;
+  do {
+    meter = app->next_event("tq://dictation-meter");
+    EXPECT_EQ(meter["mic_muted"], false);
+  } while (meter["microphone_lost"] != true);
+  release_hotkey();
+
+  const Json result = app->next_event(kResult);
+  EXPECT_EQ(result["pasted"], true);
+  EXPECT_THAT(result["cut_short"].dump(), HasSubstr("The microphone was lost"));
+  EXPECT_THAT(editor.text(), HasSubstr("send me the report by friday"));
+  EXPECT_EQ(app->ok("get_mic_status")["muted"], false);
+}
+
 TEST_F(RealDictation, ASoundWithoutWordsIsCalledNoSpeech) {
   start();
   dictate(tone(50, 0.5, 0.002));
