@@ -66,6 +66,31 @@ TEST_F(TextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPasswordManager
   });
 }
 
+TEST_F(TextTest, APasswordPromptWithoutAnAccessibilityTreeGetsNothing) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    for (const char* prompt : {"Pinentry", "pinentry-gtk-2", "Gcr-prompter", "Polkit-gnome-authentication-agent-1",
+                               "Ssh-askpass", "lxqt-openssh-askpass"}) {
+      TargetApp target({.window_class = prompt, .accessible = false});
+      EXPECT_TRUE(tq_types::evaluate_context_guard(must(bridge->inspect_security_context()), {}).is_hard_blocked())
+          << prompt;
+      EXPECT_EQ(tq_mac_inject_text("hunter2", true), kRefused) << prompt;
+      EXPECT_EQ(target.text(), "") << prompt;
+    }
+  });
+}
+
+TEST_F(TextTest, AccessibilityIsSwitchedOnForApplicationsThatWaitForIt) {
+  const auto enabled = [] {
+    return try_run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                             "--method", "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"});
+  };
+  EXPECT_EQ(enabled(), "(<false>,)\n");
+  TargetApp editor({.text = "words"});
+  on_desktop([&] { EXPECT_EQ(must(create_default_bridge()->read_focused_context(500)), "words"); });
+  EXPECT_EQ(enabled(), "(<true>,)\n");
+}
+
 TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheClipboardComesBack) {
   TargetApp source({.text = "mine", .title = "Source"});
   source.copy_rich_text();
