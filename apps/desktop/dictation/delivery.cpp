@@ -92,7 +92,8 @@ void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& r
   if (text.empty()) return;
   auto pasted = paste(state, job, text).and_then([](tq_types::Insertion insertion) -> Result<void, std::string> {
     if (insertion == tq_types::Insertion::Confirmed) return {};
-    return std::unexpected("The application did not confirm that it took the text, so it may appear late or not at all");
+    return std::unexpected(
+        "The application did not confirm that it took the text, so it may appear late or not at all");
   });
   result.pasted = pasted.has_value();
   if (!pasted) result.paste_error = CommandError(rescue_to_clipboard(state, text, pasted.error())).message();

@@ -34,8 +34,7 @@ struct DictationMeterEvent {
   /// The device failed or went away: nothing more is being heard.
   bool microphone_lost = false;
 
-  TQ_JSON_RECORD(DictationMeterEvent, waveform_levels, rms, elapsed_ms, silent_zero_trapped, mic_muted,
-                 microphone_lost)
+  TQ_JSON_RECORD(DictationMeterEvent, waveform_levels, rms, elapsed_ms, silent_zero_trapped, mic_muted, microphone_lost)
 };
 
 struct StopLiveDictationResult {

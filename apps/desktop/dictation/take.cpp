@@ -77,8 +77,9 @@ CommandResult<Speech> Take::speech() const {
                                                                             tq_types::kSpeechSampleRate));
   Speech speech{std::move(samples), duration_ms};
   if (ending_.stream_error) {
-    speech.cut_short = "The microphone was lost during the dictation, and the rest of it with it: only what was said "
-                       "before then was heard.";
+    speech.cut_short =
+        "The microphone was lost during the dictation, and the rest of it with it: only what was said "
+        "before then was heard.";
   }
   return speech;
 }

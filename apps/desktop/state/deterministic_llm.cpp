@@ -1,9 +1,8 @@
 #include "state/deterministic_llm.hpp"
 
-#include "state/bare_transcript.hpp"
-
 #include <format>
 
+#include "state/bare_transcript.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/prompt.hpp"

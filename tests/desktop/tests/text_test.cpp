@@ -142,10 +142,12 @@ TEST_F(TextTest, AWriteThatTheFieldDoesNotConfirmInTimeIsNotPastedAsWell) {
   editor.stall_inserts(4s);
   tq_platform::LinuxTimeLimits limits = patient_limits();
   limits.text_delivery = 1s;
-  with_linux_backend([&] {
-    EXPECT_EQ(tq_mac_inject_text("After.", true), kUnconfirmed);
-    EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
-  }, limits);
+  with_linux_backend(
+      [&] {
+        EXPECT_EQ(tq_mac_inject_text("After.", true), kUnconfirmed);
+        EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
+      },
+      limits);
 }
 
 TEST(TextWithoutAnAccessibilityBus, IsPasted) {

@@ -71,9 +71,9 @@ TEST_F(PersonalizationTest, ATermAddedAgainKeepsItsAliasesUnlessItIsEdited) {
   const Json again = rig.ok("upsert_dictionary_entry", argument("entry", DictionaryEntry{.term = "Quelvo"}));
   EXPECT_EQ(aliases(again), Json::array({"kell vo"}));
   const Json more = rig.ok("upsert_dictionary_entry", argument("entry", DictionaryEntry{
-                                                                           .term = "Quelvo",
-                                                                           .spoken_aliases = {"KELL VO", "kel vo"},
-                                                                       }));
+                                                                            .term = "Quelvo",
+                                                                            .spoken_aliases = {"KELL VO", "kel vo"},
+                                                                        }));
   EXPECT_EQ(aliases(more), Json::array({"kell vo", "kel vo"}));
   EXPECT_EQ(dictate(rig, "I use kell vo daily"), "I use Quelvo daily");
 

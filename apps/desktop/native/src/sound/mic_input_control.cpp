@@ -25,9 +25,9 @@ bool is_muted(const Backend& backend) {
   const auto device = mixer.default_device(Direction::Input);
   // A missing device is not a muted one: unmuting could not help.
   return device && std::ranges::any_of(kInputChannels, [&](MixerChannel channel) {
-    return mixer.is_muted(*device, channel).value_or(false) ||
-           is_at_most(mixer.volume(*device, channel), kInaudibleVolume);
-  });
+           return mixer.is_muted(*device, channel).value_or(false) ||
+                  is_at_most(mixer.volume(*device, channel), kInaudibleVolume);
+         });
 }
 
 bool unmute(const Backend& backend) {
