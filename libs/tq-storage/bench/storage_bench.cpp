@@ -91,8 +91,8 @@ struct MeetingFileSizes {
 };
 
 double file_mb(Connection& db) {
-  return static_cast<double>(must(db.query_value<std::uint64_t>(
-             "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"))) /
+  return static_cast<double>(must(
+             db.query_value<std::uint64_t>("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"))) /
          1e6;
 }
 

@@ -121,8 +121,8 @@ TEST_F(Meetings, AShortMeetingsVectorsTakeLittleSpace) {
   const tq_test::TempDir folder;
   Connection on_disk = open_database(folder / "quelvo.db");
   const auto file_bytes = [&] {
-    return must(on_disk.query_value<std::uint64_t>("SELECT page_count * page_size FROM pragma_page_count, "
-                                                   "pragma_page_size"));
+    return must(
+        on_disk.query_value<std::uint64_t>("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
   };
   const NotetakerSession session = thirty_second_meeting();
   must(NotetakerRepo::upsert_session(on_disk, session));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "tq_storage/columns.hpp"
 #include "tq_types/dictation.hpp"

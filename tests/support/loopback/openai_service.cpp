@@ -11,8 +11,8 @@ namespace {
 using tq_base::Json;
 
 WireReply invalid_request(std::string_view message, std::string_view parameter, std::string_view code) {
-  const Json error = Json::object(
-      {{"message", message}, {"type", "invalid_request_error"}, {"param", parameter}, {"code", code}});
+  const Json error =
+      Json::object({{"message", message}, {"type", "invalid_request_error"}, {"param", parameter}, {"code", code}});
   return {.status = 400, .body = Json::object({{"error", error}}).dump()};
 }
 
@@ -34,7 +34,8 @@ std::optional<WireReply> refusal_of_transcription(const WireRequest& request) {
   const std::string format = form_field(request, "response_format");
   if (model == "whisper-1") return std::nullopt;
   const bool diarizes = model.contains("diarize");
-  const bool written = format.empty() || format == "json" || format == "text" || (diarizes && format == "diarized_json");
+  const bool written =
+      format.empty() || format == "json" || format == "text" || (diarizes && format == "diarized_json");
   if (!written) {
     return invalid_request(
         std::format("response_format '{}' is not compatible with model '{}'. Use 'json' or 'text' instead.", format,
@@ -52,7 +53,10 @@ WireReply transcription(const WireRequest& request, std::string_view text) {
   const std::string format = form_field(request, "response_format");
   if (format == "text") return {.body = std::string(text) + "\n", .content_type = "text/plain"};
   if (format == "verbose_json") {
-    return {.body = Json::object({{"task", "transcribe"}, {"language", "english"}, {"duration", 1.5}, {"text", text},
+    return {.body = Json::object({{"task", "transcribe"},
+                                  {"language", "english"},
+                                  {"duration", 1.5},
+                                  {"text", text},
                                   {"segments", Json::array()}})
                         .dump()};
   }
