@@ -63,6 +63,14 @@ bool is_wayland_session() {
          !tq_base::environment_variable("WAYLAND_DISPLAY").value_or("").empty();
 }
 
+/// A Wayland session whose compositor we can't reach leaves us only the X11 windows of Xwayland.
+void add_xwayland_caveats(Phrases& phrases) {
+  phrases.hotkey_caveat =
+      "On Wayland the hotkey is heard only while an X11 (XWayland) window has the focus; elsewhere, dictate from the "
+      "tray.";
+  phrases.insertion_caveat = "On Wayland, Quelvo can insert text only into X11 (XWayland) windows.";
+}
+
 /// The parts that need no display server.
 Backend common_parts(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
                      std::shared_ptr<gtk::DesktopSettings> settings) {
@@ -84,6 +92,7 @@ Backend x11_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMain
   backend.focus = x11::make_focus(limits, [settings] { return settings->scale(); });
   backend.keyboard = x11::make_keyboard(main_loop, limits, [clipboard] { clipboard->expect_paste(); });
   backend.clipboard = clipboard;
+  if (is_wayland_session()) add_xwayland_caveats(backend.phrases);
   return backend;
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "identity/application_identity.hpp"
@@ -38,8 +37,10 @@ TEST(ProcessIdentity, NamesAProcessByItsExecutableAndAGoneOneByNothing) {
 
 TEST(ApplicationIdentity, MapsWaylandAndFlatpakIdsAsWindowClasses) {
   const std::pair<std::string_view, std::string_view> rows[] = {
-      {"org.keepassxc.KeePassXC", "org.keepassxc.keepassxc"}, {"org.mozilla.firefox", "org.mozilla.firefox"},
-      {"com.google.Chrome", "com.google.chrome"},             {"foot", "terminal.foot"},
+      {"org.keepassxc.KeePassXC", "org.keepassxc.keepassxc"},
+      {"org.mozilla.firefox", "org.mozilla.firefox"},
+      {"com.google.Chrome", "com.google.chrome"},
+      {"foot", "terminal.foot"},
       {"org.xfce.mousepad", "org.xfce.mousepad"},
   };
   for (const auto& [name, bundle_id] : rows) EXPECT_EQ(bundle_id_of(name), bundle_id) << name;
