@@ -194,6 +194,21 @@ TEST_F(RealDictation, ALostMicrophoneInsertsWhatWasHeardAndSaysTheRestWasLostBut
   EXPECT_EQ(app->ok("get_mic_status")["muted"], false);
 }
 
+TEST_F(RealDictation, AVolumeLeftDuckedByAKillIsPutBackAtTheNextStart) {
+  sound.pactl({"set-sink-volume", "speakers", "130%"});
+  start();
+  press_hotkey();
+  await_open_microphone();
+  ASSERT_TRUE(eventually([&] { return sound.volume_percent() == 15; }));
+  app->program().end_by(SIGKILL);
+  release_hotkey();
+  EXPECT_EQ(sound.volume_percent(), 15);
+
+  app.reset();
+  start();
+  EXPECT_TRUE(eventually([&] { return sound.volume_percent() == 130; }));
+}
+
 TEST_F(RealDictation, ASoundWithoutWordsIsCalledNoSpeech) {
   start();
   dictate(tone(50, 0.5, 0.002));
