@@ -65,6 +65,17 @@ TEST_F(RealDictation, AHeldHotkeyPutsTheSentenceInATextEditorAndInTheEncryptedHi
   EXPECT_THAT(app->ok("list_history")[0]["final_text"].dump(), HasSubstr(kWritten));
 }
 
+TEST_F(RealDictation, DictationsInARowAreSpacedAndJoinTheSentenceBeforeThem) {
+  start();
+  TargetApp editor({.text = "It was in his power to do"});
+  dictate(words);
+  app->next_event(kResult);
+  dictate(words);
+  app->next_event(kResult);
+  EXPECT_EQ(editor.text(),
+            std::string("It was in his power to do please send me the report by friday. ") + std::string(kWritten));
+}
+
 TEST_F(RealDictation, AToggleStartsAndStopsItAlsoOnAPunctuationKey) {
   start();
   use_hotkey("Control+/", "toggle_to_talk");
