@@ -4,21 +4,30 @@ import { errorMessageText } from "./text";
 /** Runs work and shows its failure. Never rejects; answers whether the work succeeded. */
 export type Attempt = (work: () => Promise<unknown>) => Promise<boolean>;
 
-/** The text of the last failure. Each attempt clears it first. */
+/**
+ * The text of the last failure. Only a later attempt that succeeds clears it: attempts may end out of order, and an
+ * attempt that has only started proves nothing yet.
+ */
 export function useFailure(describe: (failure: unknown) => string = errorMessageText) {
   const [error, setError] = useState<string | null>(null);
+  const [order] = useState(() => ({ started: 0, shown: 0, succeeded: 0 }));
   const attempt: Attempt = useCallback(
     async (work) => {
-      setError(null);
+      const number = ++order.started;
       try {
         await work();
+        order.succeeded = Math.max(order.succeeded, number);
+        if (order.shown < number) setError(null);
         return true;
       } catch (failure) {
-        setError(describe(failure));
+        if (number > order.succeeded) {
+          order.shown = number;
+          setError(describe(failure));
+        }
         return false;
       }
     },
-    [describe],
+    [describe, order],
   );
   return { error, setError, attempt };
 }
