@@ -1,6 +1,6 @@
 export { Alert, Loading, StickyAlert } from "./Alert";
 export { Badge, type Tone } from "./Badge";
-export { Button, IconButton, Spinner } from "./Button";
+export { Button, IconButton, onFirstClick, Spinner } from "./Button";
 export { Card, EmptyState, SectionHeader, StatCard, TitledCard } from "./Card";
 export { Checkbox, Field, Form, Select } from "./Field";
 export { Segmented } from "./Segmented";

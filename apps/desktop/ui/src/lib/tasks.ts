@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { errorMessageText } from "./text";
 
 /** Runs work and shows its failure. Never rejects; answers whether the work succeeded. */
@@ -44,6 +44,29 @@ export function useBusy() {
     }
   }, []);
   return [running > 0, whileBusy] as const;
+}
+
+/**
+ * Which keys have work running, such as the rows being deleted. Work for a key that is still running is not started
+ * again: a second click on the same row must not send a second delete.
+ */
+export function useBusyKeys() {
+  const [shown, setShown] = useState<ReadonlySet<string>>(() => new Set());
+  // State would miss a second click in the same turn of the event loop.
+  const running = useRef(new Set<string>());
+  const whileBusy = useCallback(async (key: string, work: () => Promise<unknown>) => {
+    if (running.current.has(key)) return;
+    running.current.add(key);
+    setShown(new Set(running.current));
+    try {
+      await work();
+    } finally {
+      running.current.delete(key);
+      setShown(new Set(running.current));
+    }
+  }, []);
+  const isBusy = useCallback((key: string) => shown.has(key), [shown]);
+  return [isBusy, whileBusy] as const;
 }
 
 /** Runs work one piece at a time, in order: the core answers calls in any order, so overlapping saves would race. */

@@ -59,6 +59,7 @@ export function HistoryPage({ privacyPolicy, onUpdateRetention }: Props) {
             key={record.id}
             record={record}
             onReprocess={() => setTarget(record)}
+            deleting={history.isDeleting(record.id)}
             onDelete={() => history.remove(record.id)}
           />
         ))}

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { api, type DictationRecord, type ModelManifestEntry, type ToneProfileDto } from "@/api";
-import { useBusy, useFailure } from "@/lib/tasks";
+import { useBusy, useBusyKeys, useFailure } from "@/lib/tasks";
 import { errorMessageText } from "@/lib/text";
 
 interface Lists {
@@ -27,6 +27,7 @@ export function useHistory() {
   const [notice, setNotice] = useState<string | null>(null);
   const [purging, whilePurging] = useBusy();
   const { error: actionError, attempt } = useFailure();
+  const [isDeleting, whileDeleting] = useBusyKeys();
 
   useEffect(() => {
     let overtaken = false;
@@ -67,6 +68,14 @@ export function useHistory() {
     attempt,
     reload,
     purge,
-    remove: (id: string) => attempt(() => api.deleteHistoryItem(id).then(reload)),
+    isDeleting,
+    remove: (id: string) =>
+      whileDeleting(id, () =>
+        attempt(async () => {
+          await api.deleteHistoryItem(id);
+          setLists((shown) => ({ ...shown, records: shown.records.filter((record) => record.id !== id) }));
+          reload();
+        }),
+      ),
   };
 }

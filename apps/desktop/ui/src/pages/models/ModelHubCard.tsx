@@ -1,7 +1,7 @@
 import { Boxes, Download, Trash2 } from "lucide-react";
 import { useState } from "react";
 import type { ModelHubItem, ModelRole, ModelSlot } from "@/api";
-import { Badge, Button, Facts, IconButton, Segmented, TitledCard } from "@/components";
+import { Badge, Button, Facts, IconButton, onFirstClick, Segmented, TitledCard } from "@/components";
 import { fitBadge } from "./fitBadge";
 import { SlotButtons, TEXT_SLOTS } from "./SlotButtons";
 import type { ModelsProviders } from "./useModelsProviders";
@@ -77,7 +77,7 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
               title={model.active ? "Cannot delete active model" : "Delete local model"}
               busy={busy}
               disabled={model.active}
-              onClick={() => page.remove(id)}
+              onClick={onFirstClick(() => page.remove(id))}
             />
           </>
         ) : (
