@@ -117,6 +117,19 @@ test("the runner's stop inserts nothing, the panel's does, and the panel keeps t
   expect(screen.getByRole("region", { name: "Floating HUD Preview" }).textContent).toContain("Quick preview voice");
 });
 
+test("a stop answered after the next take has begun leaves the panel recording", async () => {
+  const stops = held();
+  const core = installCore({ stop_live_dictation: stops });
+  await openHub("Floating HUD Preview");
+  const panel = screen.getByRole("region", { name: "Floating HUD Preview" });
+  await click("Start dictation");
+  await click("Stop dictation and transcribe");
+  await core.emit("tq://dictation-state", { status: "recording", mode: "dictate", message: null });
+  await stops.answer(0, previewBackend.stopLiveDictation());
+  expect(panel.textContent).toContain("Dictation status: Recording");
+  expect(panel.textContent).toContain("Listening to microphone...");
+});
+
 test("a muted microphone can be unmuted from the panel", async () => {
   const core = installCore({ get_mic_status: held(), unmute_mic: () => ({ muted: false }) });
   await openHub("History");
