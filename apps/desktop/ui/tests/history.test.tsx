@@ -87,3 +87,12 @@ test("the dialog keeps the focus and gives it back on Escape", async () => {
   expect(document.activeElement).toBe(opener);
   expect(document.querySelector("[inert]")).toBeNull();
 });
+
+test("a new dictation shows without leaving the page", async () => {
+  const core = installCore();
+  await openHub("History");
+  const stored = previewBackend.listHistory(null);
+  core.handlers.list_history = () => [record("Just dictated"), ...stored];
+  await core.emit("tq://dictation-result", previewBackend.stopLiveDictation());
+  expect(screen.getAllByRole("article")[0]!.textContent).toContain("Just dictated");
+});

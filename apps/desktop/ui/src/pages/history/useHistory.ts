@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { api, type DictationRecord, type ModelManifestEntry, type ToneProfileDto } from "@/api";
+import { api, type DictationRecord, type ModelManifestEntry, type ToneProfileDto, useCoreEvent } from "@/api";
 import { useBusy, useBusyKeys, useFailure } from "@/lib/tasks";
 import { errorMessageText } from "@/lib/text";
 
@@ -47,6 +47,8 @@ export function useHistory() {
   }, [query, revision]);
 
   const reload = () => setRevision((current) => current + 1);
+  // A dictation is stored before its result is announced.
+  useCoreEvent("tq://dictation-result", reload);
 
   const purge = () =>
     attempt(async () => {
