@@ -49,18 +49,19 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
           <h4 className="font-medium">{display_name}</h4>
           <Facts items={[engine, `${download_size_mb} MB`, license_spdx]} />
         </div>
-        <Badge tone={fit.tone} className="shrink-0">
-          {fit.text}
-        </Badge>
+        {model.runs_here ? (
+          <Badge tone={fit.tone} className="shrink-0">
+            {fit.text}
+          </Badge>
+        ) : (
+          <Badge className="shrink-0">Can't run here</Badge>
+        )}
       </div>
       <div className="flex flex-wrap gap-1.5">
         <Badge>{role}</Badge>
         {model.sha256_verified && <Badge tone="sky">SHA-256 Verified</Badge>}
-        {supports_whisper_mode && <Badge tone="violet">Whisper Mode Ready</Badge>}
+        {supports_whisper_mode && model.runs_here && <Badge tone="violet">Whisper Mode Ready</Badge>}
       </div>
-      {role === "stt" && engine !== "whisper_cpp" && (
-        <p className="hint">Quelvo has no engine for this model. For dictation, choose a Whisper model.</p>
-      )}
       <div className="mt-auto flex flex-wrap items-center gap-2 border-t border-line pt-2.5">
         {model.installed ? (
           <>
@@ -80,7 +81,7 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
               onClick={onFirstClick(() => page.remove(id))}
             />
           </>
-        ) : (
+        ) : model.runs_here ? (
           <Button
             size="small"
             variant="primary"
@@ -91,6 +92,11 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
           >
             {busy ? "Verifying SHA-256..." : `Download (${download_size_mb} MB)`}
           </Button>
+        ) : (
+          <p className="hint">
+            Quelvo has no engine for this model.{" "}
+            {role === "stt" ? "For dictation, choose a Whisper model." : "A local inference server can run such models."}
+          </p>
         )}
       </div>
     </section>

@@ -17,6 +17,7 @@ function previewModelsSnapshot(state: PreviewState): ModelsSnapshot {
       installed: installed !== undefined,
       active: Object.values(active).includes(manifest.id),
       sha256_verified: installed !== undefined,
+      runs_here: manifest.role === "stt" && manifest.engine === "whisper_cpp",
       download_progress: null,
       local_path: installed?.local_path ?? null,
       installed_at: installed?.installed_at ?? null,
