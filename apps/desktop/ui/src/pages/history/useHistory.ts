@@ -5,24 +5,33 @@ import { errorMessageText } from "@/lib/text";
 
 interface Lists {
   records: DictationRecord[];
+  /** Those that an engine here runs. */
   speechModels: ModelManifestEntry[];
+  activeSpeechModelId: string | null;
   toneProfiles: ToneProfileDto[];
 }
 
 async function loadLists(query: string): Promise<Lists> {
-  const [records, { models }, toneProfiles] = await Promise.all([
+  const [records, { models, active_stt_model_id }, toneProfiles] = await Promise.all([
     api.listHistory(query),
     api.listModels(),
     api.listToneProfiles(),
   ]);
-  const speechModels = models.map((model) => model.manifest).filter((manifest) => manifest.role === "stt");
-  return { records, speechModels, toneProfiles };
+  const speechModels = models
+    .filter(({ manifest, runs_here }) => manifest.role === "stt" && runs_here)
+    .map(({ manifest }) => manifest);
+  return { records, speechModels, activeSpeechModelId: active_stt_model_id, toneProfiles };
 }
 
 export function useHistory() {
   const [query, setQuery] = useState("");
   const [revision, setRevision] = useState(0);
-  const [lists, setLists] = useState<Lists>({ records: [], speechModels: [], toneProfiles: [] });
+  const [lists, setLists] = useState<Lists>({
+    records: [],
+    speechModels: [],
+    activeSpeechModelId: null,
+    toneProfiles: [],
+  });
   const [lastLoad, setLastLoad] = useState<{ query: string; error: string | null } | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [purging, whilePurging] = useBusy();
