@@ -57,6 +57,11 @@ void Hub::await_no_text(const std::string& text) {
 void Hub::inspect(const std::string& picture_name) {
   SCOPED_TRACE(picture_name);
   expect_tab_reaches_every_control();
+  expect_fits(picture_name);
+}
+
+void Hub::expect_fits(const std::string& picture_name) {
+  SCOPED_TRACE(picture_name);
   for (const auto& [width, height] : {std::pair{800, 600}, {1180, 800}}) {
     resize(width, height);
     EXPECT_EQ(app.evaluate("scrollTo(0, 0); return page.faults()"), Json::array());

@@ -28,6 +28,8 @@ class Hub : public testing::Test, protected UserDesktop {
   /// Checks that every control has a name and is reached with Tab, and that the page fits a small window. Keeps
   /// pictures of it, in both themes and sizes, in the folder that `QUELVO_SCREENSHOTS` names, if that is set.
   void inspect(const std::string& picture_name);
+  /// The second half of `inspect`, for a state that the Tab key would end.
+  void expect_fits(const std::string& picture_name);
 
   DrivenApp app;
 
