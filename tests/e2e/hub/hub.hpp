@@ -16,6 +16,9 @@ class Hub : public testing::Test, protected UserDesktop {
   void TearDown() override;
 
   void press(const std::string& control);
+  /// With the pointer, for what only a pointer shows: it rests on the control's middle until the next move.
+  void point_at(const std::string& control);
+  void click_pointer();
   /// Replaces what the field holds.
   void type(const std::string& field, const std::string& text);
   void choose(const std::string& list, const std::string& option);

@@ -29,6 +29,8 @@ window.page = {
   control: (name) => shown(CONTROLS).find((control) => nameOf(control) === name && isUsable(control)),
   text: (region) => (region ? named("[aria-label]", region) : document.body)?.innerText ?? "",
 
+  find: (name) => page.control(name) !== undefined,
+
   focus(name) {
     const control = page.control(name);
     control?.focus();

@@ -31,6 +31,16 @@ test.each([
   expect(localStorage.getItem("tarnwick.theme")).toBe(theme);
 });
 
+test("the theme button's tip names the theme that it switches to, also after a switch", async () => {
+  installCore();
+  await openHub();
+  const button = screen.getByRole("button", { name: "Toggle dark or light theme" });
+  expect(button.getAttribute("title")).toBeNull();
+  expect(screen.getByRole("tooltip", { hidden: true }).textContent).toBe("Switch to Light theme");
+  await click("Toggle dark or light theme");
+  expect(screen.getByRole("tooltip", { hidden: true }).textContent).toBe("Switch to Dark theme");
+});
+
 test.each(["/", "#hud"])("at %s no speech engine is named until the core has named one", async (address) => {
   const snapshots = held();
   const core = installCore({ get_dashboard_snapshot: snapshots });
