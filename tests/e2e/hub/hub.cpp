@@ -41,8 +41,8 @@ void Hub::point_at(const std::string& control) {
                                    {control});
   const std::string window = tq_desktop_rig::run("xdotool", {"search", "--onlyvisible", "--name", "^Quelvo$"});
   const auto coordinate = [&](std::size_t at) { return std::to_string(must(middle.items()[at].as_i64())); };
-  tq_desktop_rig::run("xdotool", {"mousemove", "--window", window.substr(0, window.find('\n')), coordinate(0),
-                                  coordinate(1)});
+  tq_desktop_rig::run("xdotool",
+                      {"mousemove", "--window", window.substr(0, window.find('\n')), coordinate(0), coordinate(1)});
 }
 
 void Hub::click_pointer() { tq_desktop_rig::run("xdotool", {"click", "1"}); }

@@ -168,7 +168,8 @@ test("a meeting without speech has no AI badge", async () => {
 });
 
 test("a summary's own HTML is left out, and its links open outside the window", async () => {
-  const summary = 'Notes <img src="https://tracker.example/x"> <b>raw</b> ![seen](https://tracker.example/y) [the plan](https://example.com/plan)';
+  const summary =
+    'Notes <img src="https://tracker.example/x"> <b>raw</b> ![seen](https://tracker.example/y) [the plan](https://example.com/plan)';
   const core = installCore({ list_notetaker_sessions: () => [withSummary(summary)] });
   await openHub("Notetaker");
   await screen.findByRole("link", { name: "the plan" });

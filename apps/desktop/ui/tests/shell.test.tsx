@@ -197,21 +197,29 @@ test("every control on every page has a name", async () => {
 
 test.each([
   [["History"], "delete_history_item", "Delete this history record", previewBackend.deleteHistoryItem],
-  [["Personalization", "Dictionary"], "delete_dictionary_entry", /^Delete dictionary term/, previewBackend.deleteDictionaryEntry],
-] as const)("on %j a row stays busy until deleted, and a double click deletes only it", async (path, command, name, answer) => {
-  const deletes = held();
-  const core = installCore({ [command]: deletes });
-  await openHub(...path);
-  const rows = () => screen.getAllByRole("button", { name });
-  const [first, second] = rows();
-  const count = rows().length;
+  [
+    ["Personalization", "Dictionary"],
+    "delete_dictionary_entry",
+    /^Delete dictionary term/,
+    previewBackend.deleteDictionaryEntry,
+  ],
+] as const)(
+  "on %j a row stays busy until deleted, and a double click deletes only it",
+  async (path, command, name, answer) => {
+    const deletes = held();
+    const core = installCore({ [command]: deletes });
+    await openHub(...path);
+    const rows = () => screen.getAllByRole("button", { name });
+    const [first, second] = rows();
+    const count = rows().length;
 
-  fireEvent.click(first!, { detail: 1 });
-  fireEvent.click(first!, { detail: 2 });
-  await deletes.answer(0, answer(core.sent(command)[0].id));
-  fireEvent.click(second!, { detail: 2 });
-  await settle();
-  expect(core.sent(command)).toHaveLength(1);
-  expect(rows()).toHaveLength(count - 1);
-  expect(rows()[0]).toBe(second);
-});
+    fireEvent.click(first!, { detail: 1 });
+    fireEvent.click(first!, { detail: 2 });
+    await deletes.answer(0, answer(core.sent(command)[0].id));
+    fireEvent.click(second!, { detail: 2 });
+    await settle();
+    expect(core.sent(command)).toHaveLength(1);
+    expect(rows()).toHaveLength(count - 1);
+    expect(rows()[0]).toBe(second);
+  },
+);

@@ -26,7 +26,10 @@ function modelChoice(record: DictationRecord, speechModels: ModelManifestEntry[]
   const listed = (id: string | null) => options.some(([option]) => option === id);
   if (listed(record.stt_provider_id)) return { options, chosen: record.stt_provider_id };
   if (listed(activeId)) return { options, chosen: activeId! };
-  return { options: [[record.stt_provider_id, record.stt_provider_id] as const, ...options], chosen: record.stt_provider_id };
+  return {
+    options: [[record.stt_provider_id, record.stt_provider_id] as const, ...options],
+    chosen: record.stt_provider_id,
+  };
 }
 
 interface Props {

@@ -95,7 +95,9 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
         ) : (
           <p className="hint">
             Quelvo has no engine for this model.{" "}
-            {role === "stt" ? "For dictation, choose a Whisper model." : "A local inference server can run such models."}
+            {role === "stt"
+              ? "For dictation, choose a Whisper model."
+              : "A local inference server can run such models."}
           </p>
         )}
       </div>

@@ -45,10 +45,7 @@ export function MeetingDetailCard({ session, highlight }: Props) {
         </>
       }
     >
-      <Section
-        title="Meeting Summary"
-        badge={summary && summaryBadge(session, summary)}
-      >
+      <Section title="Meeting Summary" badge={summary && summaryBadge(session, summary)}>
         {summary ? (
           <div className="tile">
             <Markdown>{summary}</Markdown>

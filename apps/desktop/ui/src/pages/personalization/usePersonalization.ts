@@ -52,7 +52,8 @@ export function usePersonalization() {
     saveTone: (profile: ToneProfileDto) => attempt(() => api.upsertToneProfile(profile).then(setTones)),
     saveTerm: (entry: DictionaryEntry) => attempt(() => api.upsertDictionaryEntry(entry).then(setDictionary)),
     isDeleting,
-    deleteTerm: (id: string) => whileDeleting(id, () => attempt(() => api.deleteDictionaryEntry(id).then(setDictionary))),
+    deleteTerm: (id: string) =>
+      whileDeleting(id, () => attempt(() => api.deleteDictionaryEntry(id).then(setDictionary))),
     saveSnippet: (snippet: Snippet) => attempt(() => api.upsertSnippet(snippet).then(setSnippets)),
     deleteSnippet: (id: string) => whileDeleting(id, () => attempt(() => api.deleteSnippet(id).then(setSnippets))),
     importStyle: (input: ImportWritingStyleInput) =>
