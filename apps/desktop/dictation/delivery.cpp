@@ -125,8 +125,10 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   if (!dictation) return refuse(rescue_to_clipboard(state, job.raw_transcript, dictation.error().to_string()));
 
   const auto kept = keep_dictation(state, *dictation);
-  Delivery delivery{
-      {.dictation = std::move(*dictation), .audio_duration_ms = speech.duration_ms, .device_name = status.device_name}};
+  Delivery delivery{{.dictation = std::move(*dictation),
+                     .audio_duration_ms = speech.duration_ms,
+                     .device_name = status.device_name,
+                     .engine_notice = backend.stand_in_notice}};
   if (!kept) delivery.storage_failure = kept.error();
   if (options.auto_paste) insert(state, job, delivery.result);
   return delivery;

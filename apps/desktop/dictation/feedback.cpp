@@ -52,10 +52,10 @@ void DictationFeedback::finished(const StopLiveDictationResult& result) {
   announce(DictationStatus::Idle, record.mode, result.pasted ? "inserted" : result.paste_error ? "clipboard" : "ready");
   // What was said into a protected field is not for others who see the screen.
   const bool is_private = record.guard_decision.is_hard_blocked();
-  HudState hud =
-      hud_for(record.mode, result.paste_error.value_or(is_private ? "Dictation complete" : record.final_text));
+  const auto trouble = result.paste_error ? result.paste_error : result.engine_notice;
+  HudState hud = hud_for(record.mode, trouble.value_or(is_private ? "Dictation complete" : record.final_text));
   hud.privacy_shield_active = is_private;
-  static_cast<void>(show(hud, result.paste_error ? kTroubleShownFor : kResultShownFor));
+  static_cast<void>(show(hud, trouble ? kTroubleShownFor : kResultShownFor));
 }
 
 void DictationFeedback::failed(DictationMode mode, const CommandError& error) {
