@@ -121,13 +121,13 @@ TEST_F(RealDictation, TheDesktopsOwnKeyBindingDrivesItThroughTheCommandLine) {
   say(words);
   EXPECT_EQ(send_dictation_key("release"), "exit status: 0 ");
   app->next_event(kResult);
-  EXPECT_THAT(editor.text(), HasSubstr(clear_sentence));
+  EXPECT_THAT(editor.text(), HasSubstr(kWritten));
 
   send_dictation_key("toggle");
   say(words);
   send_dictation_key("toggle");
   app->next_event(kResult);
-  EXPECT_THAT(editor.text(), testing::ContainsRegex(std::format("{0}.*{0}", clear_sentence)));
+  EXPECT_THAT(editor.text(), HasSubstr(std::format("{0}{0}", kWritten)));
 }
 
 TEST_F(RealDictation, TheTrayStartsAndStopsItAndItsIconMovesMeanwhile) {
