@@ -21,6 +21,8 @@ struct ModelHubItem {
   ModelManifestEntry manifest;
   ModelFitStatus fit_status;
   bool installed = false;
+  /// Installed once, but its file is no longer there: deleted, or on a disk that is not mounted.
+  bool file_missing = false;
   bool active = false;
   bool sha256_verified = false;
   /// False for a model that no engine here can use, which is listed but not offered.
@@ -29,8 +31,8 @@ struct ModelHubItem {
   std::optional<std::string> local_path;
   std::optional<tq_base::Timestamp> installed_at;
 
-  TQ_JSON_RECORD(ModelHubItem, manifest, fit_status, installed, active, sha256_verified, runs_here, download_progress,
-                 local_path, installed_at)
+  TQ_JSON_RECORD(ModelHubItem, manifest, fit_status, installed, file_missing, active, sha256_verified, runs_here,
+                 download_progress, local_path, installed_at)
 };
 
 struct ModelsSnapshot {
@@ -61,7 +63,9 @@ ModelsSnapshot list_models_impl(AppState& state) {
     item.runs_here = runs_here(manifest);
     if (progress.contains(manifest.id)) item.download_progress = progress.at(manifest.id);
     if (const auto* record = registry.get(manifest.id)) {
-      item.installed = item.sha256_verified = true;
+      std::error_code ignored;
+      item.installed = item.sha256_verified = std::filesystem::exists(record->local_path, ignored);
+      item.file_missing = !item.installed;
       item.local_path = record->local_path;
       item.installed_at = record->installed_at;
     }

@@ -60,6 +60,7 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
       <div className="flex flex-wrap gap-1.5">
         <Badge>{role}</Badge>
         {model.sha256_verified && <Badge tone="sky">SHA-256 Verified</Badge>}
+        {model.file_missing && <Badge tone="rose">File missing</Badge>}
         {supports_whisper_mode && model.runs_here && <Badge tone="violet">Whisper Mode Ready</Badge>}
       </div>
       <div className="mt-auto flex flex-wrap items-center gap-2 border-t border-line pt-2.5">
