@@ -6,6 +6,8 @@
 #include <set>
 #include <tuple>
 
+#include <sqlite3.h>
+
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
 
@@ -56,7 +58,9 @@ TqResult<void> rank_by_vector(Connection& db, Blob embedding, const RankingScope
     std::optional<float> distance;
     TQ_CHECK(row.read(segment_id, distance));
     // A text without terms embeds to zeros, which have no direction and so no distance.
-    candidates[segment_id] = {.vector_rank = ++rank, .vector_distance = distance.value_or(1.0f)};
+    CandidateRanks& ranks = candidates[segment_id];
+    ranks.vector_rank = ++rank;
+    ranks.vector_distance = distance.value_or(1.0f);
     return {};
   });
 }
@@ -128,6 +132,25 @@ bool has_direction(std::span<const float> embedding) {
 
 std::unexpected<TqError> stopped() { return fail(TqError::Storage, "the search was stopped"); }
 
+/// Interrupts the connection's statements once `stop` is requested, for as long as it lives: one statement over a
+/// large meeting history can take longer than all the others.
+class StatementInterrupter {
+ public:
+  StatementInterrupter(Connection& db, const std::stop_token& stop) : db_(db), stop_(stop) {
+    if (stop_.stop_possible()) sqlite3_progress_handler(db_.handle(), kInstructionsPerCheck, is_stopped, &stop_);
+  }
+  ~StatementInterrupter() { sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr); }
+  StatementInterrupter(const StatementInterrupter&) = delete;
+
+ private:
+  static constexpr int kInstructionsPerCheck = 10'000;
+
+  static int is_stopped(void* stop) { return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0; }
+
+  Connection& db_;
+  std::stop_token stop_;
+};
+
 float fused_score(const CandidateRanks& ranks, const HybridSearchOptions& options) {
   const float k = options.rank_constant > 0 ? options.rank_constant : HybridSearchOptions::kDefaultRankConstant;
   const auto share = [k](float weight, std::optional<std::size_t> rank) {
@@ -180,6 +203,22 @@ TqResult<std::vector<RagSegmentHit>> look_up(Connection& db, const std::vector<F
   return hits;
 }
 
+TqResult<std::vector<RagSegmentHit>> find_hits(Connection& db, const RagQuery& query, Blob embedding,
+                                               bool embedding_has_direction, const HybridSearchOptions& options,
+                                               const std::stop_token& stop) {
+  const RankingScope scope{candidate_count(query.top_k, options.candidate_multiplier), query.session_id};
+  Candidates candidates;
+  if (stop.stop_requested()) return stopped();
+  TQ_CHECK(rank_by_keywords(db, query.question, scope, candidates));
+  // Zeros have no direction: every segment would be as near as the next.
+  if (embedding_has_direction || candidates.empty()) {
+    if (stop.stop_requested()) return stopped();
+    TQ_CHECK(rank_by_vector(db, std::move(embedding), scope, candidates));
+  }
+  if (stop.stop_requested()) return stopped();
+  return look_up(db, fuse(candidates, query.top_k, options), stop);
+}
+
 }  // namespace
 
 std::optional<std::string> sanitize_fts5_query(std::string_view text) {
@@ -204,17 +243,10 @@ TqResult<std::vector<RagSegmentHit>> hybrid_search_notetaker(Connection& db, con
                                                              const std::stop_token& stop) {
   TQ_TRY(std::string embedding, embedding_to_le_bytes(query_embedding));
   if (query.top_k == 0) return {};
-  const RankingScope scope{candidate_count(query.top_k, options.candidate_multiplier), query.session_id};
-  Candidates candidates;
-  if (stop.stop_requested()) return stopped();
-  TQ_CHECK(rank_by_keywords(db, query.question, scope, candidates));
-  // Zeros have no direction: every segment would be as near as the next.
-  if (has_direction(query_embedding) || candidates.empty()) {
-    if (stop.stop_requested()) return stopped();
-    TQ_CHECK(rank_by_vector(db, Blob{std::move(embedding)}, scope, candidates));
-  }
-  if (stop.stop_requested()) return stopped();
-  return look_up(db, fuse(candidates, query.top_k, options), stop);
+  const StatementInterrupter interrupter(db, stop);
+  auto hits = find_hits(db, query, {std::move(embedding)}, has_direction(query_embedding), options, stop);
+  if (!hits && stop.stop_requested()) return stopped();
+  return hits;
 }
 
 TqResult<std::vector<RagCitation>> hybrid_search_citations(Connection& db, const RagQuery& query,
