@@ -45,6 +45,22 @@ TEST(Protocol, AnswersWhatIsWrongAndGoesOnServing) {
   EXPECT_EQ(server.ask(request("resources/templates/list"))["result"], json(R"({"resourceTemplates":[]})"));
 }
 
+TEST(Protocol, AnswersAnOverlongRequestUnderTheIdAtItsStart) {
+  Peer server(server_command());
+  server.ask(initialize_request());
+  const std::string text = '"' + std::string(17 << 20, 'a') + '"';
+  const std::pair<std::string, Json> cases[] = {
+      {std::format(R"({{"jsonrpc":"2.0","id":7,"method":"tools/call","params":{{"name":{}}}}})", text), Json(7)},
+      {std::format(R"({{"jsonrpc":"2.0", "id" : "x\"y", "params":{{"name":{}}}}})", text), Json("x\"y")},
+      {std::format(R"({{"jsonrpc":"2.0","method":"tools/call","params":{{"name":{}}},"id":7}})", text), Json()},
+  };
+  for (const auto& [line, id] : cases) {
+    const Json answer = server.ask(line);
+    EXPECT_EQ(answer["id"], id) << line.substr(0, 60);
+    EXPECT_EQ(answer["error"]["code"], -32600);
+  }
+}
+
 // The revision after it has no handshake, so a client that asks for that one in a handshake is offered this one.
 TEST(Protocol, OffersTheNewestVersionWithAHandshakeForOneItDoesNotServe) {
   for (const std::string_view asked : {"2099-01-01", "2026-07-28"}) {
