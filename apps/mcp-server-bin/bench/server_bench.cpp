@@ -103,10 +103,10 @@ TQ_BENCHMARK(McpServerSearch) {
     must(history.db->query(
         "SELECT segment_id, distance FROM notetaker_vec WHERE embedding MATCH ?1 AND k = 20 ORDER BY distance",
         {embedding}, tq_storage::first_column<std::string>));
-    must(history.db->query(
-        "SELECT segment_id, bm25(notetaker_fts) AS bm25_rank FROM notetaker_fts "
-        "WHERE notetaker_fts MATCH ?1 ORDER BY bm25_rank LIMIT 20",
-        {tq_storage::sanitize_fts5_query(kQuestion)}, tq_storage::first_column<std::string>));
+    must(
+        history.db->query("SELECT segment_id, bm25(notetaker_fts) AS bm25_rank FROM notetaker_fts "
+                          "WHERE notetaker_fts MATCH ?1 ORDER BY bm25_rank LIMIT 20",
+                          {tq_storage::sanitize_fts5_query(kQuestion)}, tq_storage::first_column<std::string>));
   };
   return compare("tarnwick-mcp, search_notes over 50,000 segments", [&] { history.search(kQuestion); }, plain_sql);
 }
@@ -118,8 +118,9 @@ TQ_BENCHMARK(McpServerLargestSearch) {
   std::string question;
   for (int word = 0; question.size() < 4096; ++word) question += std::format("word{} ", word % 300);
   question.resize(4096);
-  return compare("tarnwick-mcp, search_notes of 4096 characters over 50,000 segments",
-                 [&] { history.search(question); }, [&] { history.search("word7 word70 word700"); });
+  return compare(
+      "tarnwick-mcp, search_notes of 4096 characters over 50,000 segments", [&] { history.search(question); },
+      [&] { history.search("word7 word70 word700"); });
 }
 
 }  // namespace

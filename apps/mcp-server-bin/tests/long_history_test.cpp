@@ -77,8 +77,9 @@ struct LongHistory : testing::Test {
   }
 
   static Json search(std::string query, std::string_view more = "") {
-    return json(std::format(R"({{"method":"tools/call","params":{{"name":"search_notes","arguments":{{"query":{}{}}}}}}})",
-                            Json(std::move(query)).dump(), more));
+    return json(
+        std::format(R"({{"method":"tools/call","params":{{"name":"search_notes","arguments":{{"query":{}{}}}}}}})",
+                    Json(std::move(query)).dump(), more));
   }
 
   tq_base::Command configured_server() const {
@@ -103,8 +104,8 @@ TEST_F(LongHistory, BoundsWhatAQuestionMayHoldAndSaysTheLimit) {
   while (largest.size() < 4096) largest += "ab ";
   largest.resize(4096);
   while (pasted.size() < 1'000'000) pasted += "a ";
-  const Json results = play("calls", Json::array({search(largest), search(largest + "c"), search(pasted),
-                                                  search("🔥", R"(,"top_k":1)")}));
+  const Json results = play(
+      "calls", Json::array({search(largest), search(largest + "c"), search(pasted), search("🔥", R"(,"top_k":1)")}));
   EXPECT_EQ(results[0]["isError"], false);
   EXPECT_EQ(text_of(results[1]), "query must be at most 4096 characters long, but has 4097");
   EXPECT_EQ(text_of(results[2]), "query must be at most 4096 characters long, but has 1000000");
@@ -115,14 +116,14 @@ TEST_F(LongHistory, ArgumentErrorsNameTheArgumentWhatCameAndWhatIsExpected) {
   const auto tool = [](std::string_view name, std::string_view arguments) {
     return json(std::format(R"({{"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})", name, arguments));
   };
-  const Json results = play(
-      "calls", Json::array({tool("search_notes", R"({"query":"glaze","session_id":5})"),
-                            tool("list_snippets", R"({"enabled_only":"yes"})"),
-                            tool("ask_notes", R"({"question":"glaze","top_k":18446744073709551616})"),
-                            tool("list_dictionary", R"({"limit":-1})"),
-                            tool("search_notes", R"({"top_k":18446744073709551615})"),
-                            json(R"({"method":"tools/list","params":{"cursor":"next"}})"),
-                            json(R"({"method":"resources/list","params":{"cursor":"next"}})")}));
+  const Json results =
+      play("calls", Json::array({tool("search_notes", R"({"query":"glaze","session_id":5})"),
+                                 tool("list_snippets", R"({"enabled_only":"yes"})"),
+                                 tool("ask_notes", R"({"question":"glaze","top_k":18446744073709551616})"),
+                                 tool("list_dictionary", R"({"limit":-1})"),
+                                 tool("search_notes", R"({"top_k":18446744073709551615})"),
+                                 json(R"({"method":"tools/list","params":{"cursor":"next"}})"),
+                                 json(R"({"method":"resources/list","params":{"cursor":"next"}})")}));
   EXPECT_EQ(text_of(results[0]),
             "failed to deserialize parameters: session_id: invalid type: integer `5`, expected a string");
   EXPECT_EQ(text_of(results[1]),

@@ -7,7 +7,6 @@ import { text } from "node:stream/consumers";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
-
 const [configuration, scenario] = [JSON.parse(process.argv[2]), process.argv[3]];
 const plan = JSON.parse(await text(process.stdin));
 const transport = new StdioClientTransport(configuration.mcpServers.quelvo);

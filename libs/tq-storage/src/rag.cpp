@@ -1,12 +1,12 @@
 #include "tq_storage/rag.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <format>
 #include <map>
 #include <set>
 #include <tuple>
-
-#include <sqlite3.h>
 
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
@@ -82,9 +82,8 @@ TqResult<void> rank_by_words(Connection& db, const std::string& words, const Ran
       "ORDER BY bm25_rank ASC LIMIT ?2",
       scope.session_clause());
   std::size_t rank = 0;
-  return db.for_each_row(sql, scope.parameters(words), [&](const Row& row) {
-    return add_keyword_rank(row, ++rank, candidates);
-  });
+  return db.for_each_row(sql, scope.parameters(words),
+                         [&](const Row& row) { return add_keyword_rank(row, ++rank, candidates); });
 }
 
 /// The pieces between blanks, each once, as many as a question may hold.
@@ -115,9 +114,7 @@ TqResult<void> rank_by_pieces(Connection& db, std::string_view question, const R
       "WHERE held > 0 {} ORDER BY held DESC, segment_id LIMIT ?2",
       held, scope.session_clause());
   std::size_t rank = 0;
-  return db.for_each_row(sql, parameters, [&](const Row& row) {
-    return add_keyword_rank(row, ++rank, candidates);
-  });
+  return db.for_each_row(sql, parameters, [&](const Row& row) { return add_keyword_rank(row, ++rank, candidates); });
 }
 
 TqResult<void> rank_by_keywords(Connection& db, std::string_view question, const RankingScope& scope,

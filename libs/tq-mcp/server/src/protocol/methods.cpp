@@ -65,7 +65,8 @@ RpcResult<Json> answer_request(const ServerHandler& handler, std::string_view me
   }
   if (method == "resources/read") return read_resource(handler, params);
   if (method == "resources/templates/list") return Json::object({{"resourceTemplates", Json::array()}});
-  return rpc_failure(rpc_code::kMethodNotFound, std::format("Method not found: this server has no method `{}`", method));
+  return rpc_failure(rpc_code::kMethodNotFound,
+                     std::format("Method not found: this server has no method `{}`", method));
 }
 
 }  // namespace tq_mcp

@@ -17,7 +17,7 @@ McpResult<DictionaryEntry> InMemoryMcpStore::add_dictionary_term(DictionaryEntry
 }
 
 McpResult<std::vector<tq_types::RagCitation>> InMemoryMcpStore::search_notes(const tq_types::RagQuery& query,
-                                                                            const std::stop_token&) const {
+                                                                             const std::stop_token&) const {
   auto citations = engine_.retrieve_citations(query, {});
   if (!citations) return fail(McpError::Storage, citations.error().to_string());
   return std::move(*citations);
