@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "tq_desktop_rig/programs.hpp"
 
 namespace tq_desktop_rig {
@@ -14,6 +16,8 @@ struct TargetOptions {
   std::string title = "Draft";
   /// False for an application with no accessibility tree.
   bool accessible = true;
+  /// Where a `Compositor` runs: an X11 application under Xwayland, rather than a Wayland one.
+  bool on_xwayland = false;
 };
 
 /// An application to dictate into, in another process: one window with one field.
@@ -30,6 +34,8 @@ class TargetApp {
   bool has_focus();
   /// Offers the field's text on the clipboard, as plain text and in bold as "text/html".
   void copy_rich_text();
+  /// From now on the field takes each insertion only after the pause, busy all the while.
+  void stall_inserts(std::chrono::milliseconds pause);
 
   int pid() const { return process_->pid(); }
   void freeze() const;
