@@ -6,6 +6,7 @@
 #include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/net_policy.hpp"
+#include "tq_security/fencing.hpp"
 #include "tq_types/cloud_hosts.hpp"
 
 namespace tq_llm {
@@ -74,6 +75,13 @@ ByokCloudProvider ByokCloudProvider::with_outbound_gate(std::shared_ptr<const Cl
 bool ByokCloudProvider::is_remote() const { return !is_loopback_url(config_.endpoint); }
 
 TqResult<std::string> ByokCloudProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
+                                 std::stop_token stop) const {
+  return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
+    return tq_security::unfence_model_reply(reply, user_prompt);
+  });
+}
+
+TqResult<std::string> ByokCloudProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                          std::stop_token stop) const {
   TQ_CHECK(ensure_outbound_allowed());
   TQ_TRY(auto key, fetch_key());

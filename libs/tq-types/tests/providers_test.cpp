@@ -45,6 +45,9 @@ TEST(EphemeralSecret, ZeroizeOverwritesTheBuffer) {
 
 TEST(Messages, ShowTheirPayloadVerbatim) {
   EXPECT_EQ((TqError{TqError::Inference, "{0}: x"}.to_string()), "llm inference error: {0}: x");
+  EXPECT_EQ((TqError{TqError::Inference, "Ollama at x is not answering. Is it running?"}.to_string()),
+            "Ollama at x is not answering. Is it running?");
+  EXPECT_EQ((TqError{TqError::Inference, "LM Studio replied"}.to_string()), "llm inference error: LM Studio replied");
   EXPECT_EQ((TqError{TqError::Validation, "a\"b"}.debug_text()), R"(Validation("a\"b"))");
   EXPECT_EQ(TqError{TqError::AirGappedViolation}.to_string(),
             "network call rejected: Hollin Mode (local-only kill switch) is active");
