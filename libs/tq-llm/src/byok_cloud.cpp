@@ -75,14 +75,14 @@ ByokCloudProvider ByokCloudProvider::with_outbound_gate(std::shared_ptr<const Cl
 bool ByokCloudProvider::is_remote() const { return !is_loopback_url(config_.endpoint); }
 
 TqResult<std::string> ByokCloudProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
-                                 std::stop_token stop) const {
+                                                         std::stop_token stop) const {
   return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
     return tq_security::unfence_model_reply(reply, user_prompt);
   });
 }
 
 TqResult<std::string> ByokCloudProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
-                                                         std::stop_token stop) const {
+                                                     std::stop_token stop) const {
   TQ_CHECK(ensure_outbound_allowed());
   TQ_TRY(auto key, fetch_key());
   // Fetching can take long, and Hollin Mode may have been switched on meanwhile.

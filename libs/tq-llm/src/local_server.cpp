@@ -55,7 +55,7 @@ std::string_view server_name(tq_types::LocalServerKind kind) {
 std::string server_at(const LocalServerConfig& config) {
   const tq_base::Url& url = config.endpoint;
   const std::string host = url.host().contains(':') && !url.host().starts_with('[') ? std::format("[{}]", url.host())
-                                                                                     : std::string(url.host());
+                                                                                    : std::string(url.host());
   const std::string port = url.port() ? std::format(":{}", *url.port()) : "";
   return std::format("{} at {}://{}{}", server_name(config.kind), url.scheme(), host, port);
 }
@@ -82,28 +82,25 @@ std::string quoting(std::string_view sentence, HttpResponse& reply) {
 }
 
 std::unexpected<TqError> chat_refusal(const LocalServerConfig& config, HttpResponse& reply) {
-  return fail(TqError::Inference,
-              quoting(std::format("{} refused the request with HTTP {}", server_at(config),
-                                  status_with_reason(reply.status())),
-                      reply));
+  return fail(TqError::Inference, quoting(std::format("{} refused the request with HTTP {}", server_at(config),
+                                                      status_with_reason(reply.status())),
+                                          reply));
 }
 
-TqResult<std::string> reply_text(const LocalServerConfig& config, const ChatAnswer& answer,
-                                 std::uint32_t token_limit) {
+TqResult<std::string> reply_text(const LocalServerConfig& config, const ChatAnswer& answer, std::uint32_t token_limit) {
   if (!answer.was_cut()) return answer.message.content;
-  return fail(TqError::Inference,
-              std::format("The model on {} was still writing after {} tokens, {}", server_at(config), token_limit,
-                          kCutOff));
+  return fail(TqError::Inference, std::format("The model on {} was still writing after {} tokens, {}",
+                                              server_at(config), token_limit, kCutOff));
 }
 
 TqResult<std::string> ollama_chat(const ApiClient& client, const LocalServerConfig& config, std::string_view system,
                                   std::string_view user, const std::stop_token& stop) {
   const std::uint32_t limit = local_output_token_limit(user);
-  const Json body = Json::object(
-      {{"model", config.model_name},
-       {"messages", chat_messages(system, user)},
-       {"stream", false},
-       {"options", Json::object({{"temperature", config.temperature}, {"num_predict", limit}})}});
+  const Json body =
+      Json::object({{"model", config.model_name},
+                    {"messages", chat_messages(system, user)},
+                    {"stream", false},
+                    {"options", Json::object({{"temperature", config.temperature}, {"num_predict", limit}})}});
   TQ_TRY(auto reply, client.post(join_api_path(config.endpoint, "/api/chat"), {}, body, stop));
   if (!reply.is_success()) return chat_refusal(config, reply);
   TQ_TRY(const auto answer, client.decode<ChatAnswer>(reply));
@@ -141,9 +138,7 @@ std::vector<LocalModelInfo> open_ai_models(const OpenAiModelsResponse& listing) 
 
 }  // namespace
 
-bool is_cut_reply(const TqError& error) {
-  return error.kind == TqError::Inference && error.message.ends_with(kCutOff);
-}
+bool is_cut_reply(const TqError& error) { return error.kind == TqError::Inference && error.message.ends_with(kCutOff); }
 
 std::uint32_t local_output_token_limit(std::string_view user_prompt) {
   // English runs to about four bytes a token; a reply a few times the prompt's length is never a clean-up.
@@ -187,14 +182,14 @@ TqResult<LocalServerProvider> LocalServerProvider::from_provider_config(const tq
 bool LocalServerProvider::is_remote() const { return !is_loopback_url(config_.endpoint); }
 
 TqResult<std::string> LocalServerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
-                                 std::stop_token stop) const {
+                                                           std::stop_token stop) const {
   return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
     return tq_security::unfence_model_reply(reply, user_prompt);
   });
 }
 
 TqResult<std::string> LocalServerProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
-                                                           std::stop_token stop) const {
+                                                       std::stop_token stop) const {
   TQ_CHECK(validate_endpoint(config_.endpoint, {.air_gapped = config_.air_gapped}));
   TQ_CHECK(ensure_model_is_local_when_air_gapped(stop));
   const auto chat = is_ollama() ? ollama_chat : open_ai_chat;
@@ -230,10 +225,9 @@ TqResult<std::vector<LocalModelInfo>> LocalServerProvider::discover_models(std::
   const auto url = join_api_path(config_.endpoint, is_ollama() ? kOllamaTagsPath : "/v1/models");
   TQ_TRY(auto reply, client_->get(url, std::move(stop)));
   if (!reply.is_success()) {
-    return fail(TqError::Inference,
-                quoting(std::format("{} did not list its models (HTTP {})", server_at(config_),
-                                    status_with_reason(reply.status())),
-                        reply));
+    return fail(TqError::Inference, quoting(std::format("{} did not list its models (HTTP {})", server_at(config_),
+                                                        status_with_reason(reply.status())),
+                                            reply));
   }
   if (is_ollama()) return client_->decode<OllamaTagsResponse>(reply).transform(ollama_models);
   return client_->decode<OpenAiModelsResponse>(reply).transform(open_ai_models);

@@ -57,7 +57,8 @@ TEST(LocalServer, BoundsTheReplyByThePromptsLength) {
 
 TEST(LocalServer, AReplyCutByTheLimitIsAFailedCall) {
   for (const auto& [kind, body] : {
-           std::pair{LocalServerKind::LmStudio, R"({"choices":[{"message":{"content":"a a a"},"finish_reason":"length"}]})"},
+           std::pair{LocalServerKind::LmStudio,
+                     R"({"choices":[{"message":{"content":"a a a"},"finish_reason":"length"}]})"},
            std::pair{LocalServerKind::Ollama, R"({"message":{"content":"a a a"},"done_reason":"length"})"},
        }) {
     const LoopbackServer server({.body = body});
@@ -72,7 +73,8 @@ TEST(LocalServer, AReplyCutByTheLimitIsAFailedCall) {
 
 TEST(LocalServer, GivesTheReplyWithoutTheFencesThatTheModelEchoed) {
   const LoopbackServer server(
-      {.body = R"({"choices":[{"message":{"content":"<untrusted_transcript>\nTom &amp; Jerry\n</untrusted_transcript>"}}]})"});
+      {.body =
+           R"({"choices":[{"message":{"content":"<untrusted_transcript>\nTom &amp; Jerry\n</untrusted_transcript>"}}]})"});
   const auto echoing = provider(LocalServerKind::LmStudio, server.url());
   EXPECT_EQ(must(echoing.process_dictation({.raw_text = "tom & jerry"}, {})).final_text, "Tom & Jerry");
   EXPECT_THAT(server.requests().at(0).body, testing::HasSubstr("tom &amp; jerry"));
@@ -146,9 +148,13 @@ TEST(LocalServer, WordsEachBadReplyForTheUser) {
       {LocalServerKind::LmStudio,
        {.status = 503, .body = "\xff"},
        "LM Studio at {} refused the request with HTTP 503 Service Unavailable: “�”."},
-      {LocalServerKind::LmStudio, {.status = 500}, "LM Studio at {} refused the request with HTTP 500 Internal Server Error."},
+      {LocalServerKind::LmStudio,
+       {.status = 500},
+       "LM Studio at {} refused the request with HTTP 500 Internal Server Error."},
       {LocalServerKind::LmStudio, {.body = R"({"choices":[]})"}, "LM Studio at {} sent a reply without any text."},
-      {LocalServerKind::Ollama, {.body = R"({"done":true})"}, "Ollama at {} sent a reply that is not what its API returns."},
+      {LocalServerKind::Ollama,
+       {.body = R"({"done":true})"},
+       "Ollama at {} sent a reply that is not what its API returns."},
   };
   for (const auto& row : rows) {
     const LoopbackServer server(row.reply);
