@@ -50,5 +50,22 @@ Categories=Utility;Accessibility;
 StartupWMClass=Quelvo
 Terminal=false
 ENTRY
+  say_what_was_installed "$prefix" "$home" "$kept_root"
   say "installed: start Quelvo from the applications menu, or as $prefix/bin/Quelvo"
+}
+
+size_of() { du -shc "$@" 2>/dev/null | tail -n 1 | cut -f1; }
+
+say_what_was_installed() {
+  local prefix=$1 home=$2 kept_root=$3
+  say "installed the programs in $home/bin and $home/libexec ($(size_of "$home/bin" "$home/libexec" "$home/lib"))," \
+    "the launchers Quelvo and tarnwick-mcp in $prefix/bin, and the menu entry and icon"
+  host_is_debian_14 && return
+  remove_old_roots "$home" "$kept_root"
+  if [[ $kept_root/usr/bin/env -ef $root/usr/bin/env ]]; then
+    say "and its Debian 14 root in $kept_root ($(size_of "$kept_root")), whose files it shares with $root:" \
+      "no more space while both are there"
+  else
+    say "and its Debian 14 root in $kept_root ($(size_of "$kept_root"))"
+  fi
 }

@@ -44,12 +44,13 @@ class PostProcessor {
     if (session_.segments.empty()) return nothing_transcribed();
 
     const SaveResult transcript = save_transcript(state_, session_);
+    const bool stored = transcript == SaveResult::Stored;
     collect_notices(transcript);
     const SummaryOutcome outcome = summarize();
-    if (control_.has_reached(Control::Cancel)) return {std::move(session_)};
+    if (control_.has_reached(Control::Cancel)) return {std::move(session_), std::nullopt, stored};
     const bool persisted = keep_summary(transcript, outcome.summary);
     audit_meeting(outcome, persisted);
-    return {std::move(session_), final_notice()};
+    return {std::move(session_), final_notice(), stored};
   }
 
  private:

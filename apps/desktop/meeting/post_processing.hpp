@@ -18,6 +18,8 @@ struct SessionOutcome {
   Result<tq_types::NotetakerSession, std::string> result;
   /// For the status, when the recording ended by itself.
   std::optional<std::string> notice;
+  /// Whether its transcript reached the database, so that a cancel has something there to delete.
+  bool transcript_stored = false;
 
   static SessionOutcome failed(std::string_view why) { return {std::unexpected(std::string(why)), std::string(why)}; }
 };

@@ -89,7 +89,14 @@ void MeetingRecorder::settle(SessionHandle& session, SessionOutcome outcome) {
   if (const auto core = core_.lock(); !session.control.has_reached(Control::Cancel))
     return conclude(*core, session, std::move(outcome));
 
-  auto removal = outcome.result ? remove_saved(state_, outcome.result->id) : TqResult<void>();
+  TqResult<void> removal;
+  if (outcome.result) {
+    if (outcome.transcript_stored) {
+      removal = remove_saved(state_, outcome.result->id);
+    } else {
+      forget_in_memory(state_, outcome.result->id);
+    }
+  }
   const auto core = core_.lock();
   session.removal = std::move(removal);
   conclude(*core, session, {refused(kCancelled)});

@@ -81,8 +81,12 @@ void upsert_in_memory(AppState& state, const NotetakerSession& session) {
   upsert(*state.notetaker_sessions.lock(), session);
 }
 
-TqResult<void> remove_saved(AppState& state, const tq_base::Uuid& session_id) {
+void forget_in_memory(AppState& state, const tq_base::Uuid& session_id) {
   std::erase_if(*state.notetaker_sessions.lock(), [&](const NotetakerSession& held) { return held.id == session_id; });
+}
+
+TqResult<void> remove_saved(AppState& state, const tq_base::Uuid& session_id) {
+  forget_in_memory(state, session_id);
   return delete_stored(state, session_id);
 }
 

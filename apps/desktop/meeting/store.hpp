@@ -25,6 +25,8 @@ TqResult<void> index_segments(tq_storage::Connection& db, const tq_types::Noteta
 
 void upsert_in_memory(AppState& state, const tq_types::NotetakerSession& session);
 
+void forget_in_memory(AppState& state, const tq_base::Uuid& session_id);
+
 /// The copy in memory goes even when the database fails.
 TqResult<void> remove_saved(AppState& state, const tq_base::Uuid& session_id);
 

@@ -25,7 +25,7 @@ bool leaves_the_machine(const std::optional<tq_types::ProviderConfig>& config) {
 }  // namespace
 
 StateLlmClient::StateLlmClient(const AppState& state, std::string provider_id)
-    : state_(state), provider_id_(provider_id.empty() ? std::string(kBuiltInProviderId) : std::move(provider_id)) {}
+    : state_(state), provider_id_(std::move(provider_id)) {}
 
 TqResult<std::string> StateLlmClient::complete(std::string_view system_prompt, std::string_view user_prompt,
                                                std::stop_token stop) const {

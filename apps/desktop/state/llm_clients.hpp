@@ -6,7 +6,7 @@
 namespace tq_desktop {
 
 /// One selected provider, as the pipeline calls it. When it fails, no other is tried: the user's words go only where
-/// the user sent them. An empty id is the built-in provider.
+/// the user sent them. An empty id selects nothing, so every call fails.
 class StateLlmClient final : public tq_pipeline::LlmClient {
  public:
   StateLlmClient(const AppState& state, std::string provider_id);

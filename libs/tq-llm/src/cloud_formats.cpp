@@ -3,6 +3,8 @@
 #include <format>
 
 #include "chat_format.hpp"
+#include "tq_base/ascii.hpp"
+#include "tq_base/unicode.hpp"
 #include "tq_llm/net_policy.hpp"
 
 namespace tq_llm {
@@ -23,11 +25,22 @@ namespace open_ai {
 
 Url url(const ByokCloudConfig& config) { return join_api_path(config.endpoint, "/v1/chat/completions"); }
 
+/// OpenAI's o-series and gpt-5 family refuse "max_tokens" and any temperature but their own.
+bool is_reasoning_model(const ByokCloudConfig& config) {
+  if (config.dialect != ByokDialect::OpenAi) return false;
+  const std::string model = tq_base::ascii::lowercased(tq_base::trim(config.model_name));
+  const bool o_series = model.size() > 1 && model[0] == 'o' && tq_base::ascii::is_digit(model[1]);
+  return o_series || model.starts_with("gpt-5");
+}
+
 Json body(const ByokCloudConfig& config, std::string_view system_prompt, std::string_view user_prompt) {
-  Json request = Json::object({{"model", config.model_name},
-                               {"messages", chat_messages(system_prompt, user_prompt)},
-                               {"temperature", config.temperature},
-                               {"max_tokens", config.max_tokens}});
+  Json request = Json::object({{"model", config.model_name}, {"messages", chat_messages(system_prompt, user_prompt)}});
+  if (is_reasoning_model(config)) {
+    request.set("max_completion_tokens", config.max_tokens);
+  } else {
+    request.set("temperature", config.temperature);
+    request.set("max_tokens", config.max_tokens);
+  }
   if (!config.zero_data_retention) return request;
   if (config.dialect == ByokDialect::OpenAi) request.set("store", false);
   if (config.dialect == ByokDialect::OpenRouter) request.set("provider", Json::object({{"data_collection", "deny"}}));

@@ -4,6 +4,7 @@
 
 #include "tq_test/check.hpp"
 #include "tq_test/loopback_server.hpp"
+#include "tq_test/openai_service.hpp"
 
 namespace tq_llm {
 namespace {
@@ -105,6 +106,24 @@ TEST_F(Cloud, EachDialectSendsExactlyItsRequestAndReadsItsReply) {
     EXPECT_EQ(request.method + request.target, "POST" + row.target);
     EXPECT_EQ(extension_headers(request), expected);
     EXPECT_EQ(request.body, row.body);
+  }
+}
+
+TEST_F(Cloud, OpenAisReasoningModelsAreSentTheirTokenLimitAndNoTemperature) {
+  const LoopbackServer server([](const tq_test::WireRequest& request) {
+    return tq_test::openai::refusal_of_chat_completion(request).value_or(
+        WireReply{.body = R"({"choices":[{"message":{"content":"OK"}}]})"});
+  });
+  const std::pair<std::string, std::string> rows[] = {
+      {"gpt-4o-mini", R"("temperature":0.2,"max_tokens":2048,)"},
+      {"o1", R"("max_completion_tokens":2048,)"},
+      {"o4-mini", R"("max_completion_tokens":2048,)"},
+      {"gpt-5", R"("max_completion_tokens":2048,)"},
+      {" GPT-5.1-mini", R"("max_completion_tokens":2048,)"},
+  };
+  for (const auto& [model, limits] : rows) {
+    EXPECT_EQ(must(provider(ByokDialect::OpenAi, server.url("/v1"), model).complete_prompt("", "U", {})), "OK");
+    EXPECT_THAT(server.requests().back().body, testing::EndsWith("]," + limits + R"("store":false})")) << model;
   }
 }
 

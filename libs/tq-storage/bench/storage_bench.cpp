@@ -5,6 +5,8 @@
 #include "tq_storage/migrations.hpp"
 #include "tq_storage/repos/audit.hpp"
 #include "tq_storage/repos/dictations.hpp"
+#include "tq_storage/repos/notetaker.hpp"
+#include "tq_storage/retention.hpp"
 #include "tq_test/bench.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/sandbox.hpp"
@@ -81,6 +83,60 @@ TQ_BENCHMARK(AuditAppend) {
   return {.what = "Audit: append, then reload and verify 10,000 events",
           .figure = median_ms(21, append_and_verify),
           .target = tq_test::at_most(50)};
+}
+
+struct MeetingFileSizes {
+  double after_first_mb = 0;
+  double after_second_mb = 0;
+};
+
+double file_mb(Connection& db) {
+  return static_cast<double>(must(
+             db.query_value<std::uint64_t>("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"))) /
+         1e6;
+}
+
+void store_meetings(Connection& db, int count, tq_base::Timestamp started_at) {
+  for (int index = 0; index < count; ++index) {
+    const tq_types::NotetakerSession session = thirty_second_meeting(started_at + std::chrono::seconds(index));
+    must(NotetakerRepo::upsert_session(db, session));
+    for (std::size_t piece = 0; piece < session.segments.size(); ++piece) {
+      must(NotetakerRepo::upsert_segment_embedding(db, session.id, session.segments[piece].id,
+                                                   embedding_along(piece + static_cast<std::size_t>(index))));
+    }
+  }
+}
+
+/// Two hundred short meetings, which the default retention then deletes, and two hundred more.
+const MeetingFileSizes& meeting_file_sizes() {
+  static const MeetingFileSizes sizes = [] {
+    const tq_test::TempDir folder;
+    PooledConnection db = open_database(folder);
+    const tq_base::Timestamp now = kNoon + std::chrono::days(2);
+    MeetingFileSizes measured;
+    store_meetings(*db, 200, kNoon);
+    measured.after_first_mb = file_mb(*db);
+    require(must(RetentionEngine{}.purge_expired(*db, now)).sessions_deleted == 200);
+    store_meetings(*db, 200, now);
+    measured.after_second_mb = file_mb(*db);
+    return measured;
+  }();
+  return sizes;
+}
+
+TQ_BENCHMARK(MeetingFileSize) {
+  return {.what = "Database file, 200 meetings of 30 s",
+          .figure = meeting_file_sizes().after_first_mb,
+          .unit = "MB",
+          .target = tq_test::at_most(20)};
+}
+
+TQ_BENCHMARK(MeetingFileSizeAfterRetention) {
+  return {.what = "Database file, 200 more after retention deleted those",
+          .figure = meeting_file_sizes().after_second_mb,
+          .reference = meeting_file_sizes().after_first_mb,
+          .unit = "MB",
+          .target = tq_test::at_most_times_reference(1.05)};
 }
 
 }  // namespace

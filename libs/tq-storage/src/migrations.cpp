@@ -1,6 +1,7 @@
 #include "tq_storage/migrations.hpp"
 
 #include "schema_v1.hpp"
+#include "schema_v2.hpp"
 #include "tq_base/clock.hpp"
 
 namespace tq_storage {
@@ -14,6 +15,7 @@ struct Migration {
 
 constexpr Migration kMigrations[] = {
     {1, "Initial SQLCipher schema with FTS5, sqlite-vec, audit chain, analytics, and settings", kSchemaV1},
+    {2, "Vector chunks of 16 rows", kSchemaV2},
 };
 
 constexpr const char* kBookkeepingTable = R"sql(

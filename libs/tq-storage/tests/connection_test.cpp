@@ -1,4 +1,5 @@
 #include <cmath>
+#include <format>
 
 #include "fixture.hpp"
 #include "tq_storage/migrations.hpp"
@@ -60,12 +61,34 @@ TEST(Embedding, IsExactly384FiniteLittleEndianFloats) {
 TEST_F(Migrations, CreateTheSchemaOnceAndAcceptALaterOne) {
   Connection fresh = must(open_configured_connection(std::nullopt, test_key()));
   EXPECT_EQ(must(current_schema_version(fresh)), 0);
-  EXPECT_EQ(must(run_migrations(fresh)), (MigrationReport{.applied = {1}, .from = 0, .to = 1}));
+  EXPECT_EQ(must(run_migrations(fresh)), (MigrationReport{.applied = {1, 2}, .from = 0, .to = 2}));
   EXPECT_EQ(count_rows(fresh, "sqlite_master WHERE name GLOB 'idx_*'"), 9);
-  EXPECT_EQ(must(run_migrations(fresh)), (MigrationReport{.from = 1, .to = 1}));
-
-  must(fresh.execute("UPDATE schema_migrations SET version = 2"));
   EXPECT_EQ(must(run_migrations(fresh)), (MigrationReport{.from = 2, .to = 2}));
+
+  must(fresh.execute("UPDATE schema_migrations SET version = 3 WHERE version = 2"));
+  EXPECT_EQ(must(run_migrations(fresh)), (MigrationReport{.from = 3, .to = 3}));
+}
+
+TEST_F(Migrations, RebuildAnOldVectorTableInSmallChunksKeepingEveryVector) {
+  must(db.execute_batch(R"(
+      DELETE FROM schema_migrations WHERE version = 2;
+      DROP TABLE notetaker_vec;
+      CREATE VIRTUAL TABLE notetaker_vec USING vec0(
+        segment_id TEXT PRIMARY KEY, session_id TEXT partition key, embedding float[384] distance_metric=cosine);)"));
+  for (const std::size_t axis : {0, 1, 2}) {
+    must(db.execute("INSERT INTO notetaker_vec (segment_id, session_id, embedding) VALUES (?1, ?2, ?3)",
+                    {std::format("segment {}", axis), axis == 2 ? "other" : "meeting",
+                     Blob{must(embedding_to_le_bytes(embedding_along(axis)))}}));
+  }
+  EXPECT_THAT(must(run_migrations(db)).applied, ElementsAre(2));
+
+  EXPECT_THAT(select_texts(db, "SELECT sql FROM sqlite_master WHERE name = 'notetaker_vec'").at(0),
+              HasSubstr("chunk_size=16"));
+  EXPECT_THAT(select_texts(db, R"(SELECT segment_id || ' ' || distance FROM notetaker_vec
+                                  WHERE embedding MATCH ?1 AND k = 5 AND session_id = 'meeting' ORDER BY distance)",
+                           {Blob{must(embedding_to_le_bytes(embedding_along(1)))}}),
+              ElementsAre("segment 1 0.0", "segment 0 1.0"));
+  EXPECT_EQ(count_rows(db, "notetaker_vec"), 3);
 }
 
 TEST_F(Migrations, CompleteAPartialSchemaWholeOrNotAtAll) {
@@ -78,7 +101,7 @@ TEST_F(Migrations, CompleteAPartialSchemaWholeOrNotAtAll) {
   EXPECT_EQ(count_rows(db, "sqlite_master WHERE name = 'snippets'"), 0);
 
   must(db.execute("DROP TRIGGER refuse"));
-  EXPECT_THAT(must(run_migrations(db)).applied, ElementsAre(1));
+  EXPECT_THAT(must(run_migrations(db)).applied, ElementsAre(1, 2));
   EXPECT_EQ(count_rows(db, "snippets"), 0);
   EXPECT_EQ(count_rows(db, "app_settings"), 1);
 }

@@ -9,12 +9,6 @@ struct Meetings : DatabaseTest {
   std::vector<std::string> matching(const char* words) {
     return select_texts(db, "SELECT text FROM notetaker_fts WHERE notetaker_fts MATCH ?1 ORDER BY text", {words});
   }
-
-  static std::vector<float> along_axis(std::size_t axis) {
-    std::vector<float> embedding(kEmbeddingDimensions);
-    embedding[axis] = 1;
-    return embedding;
-  }
 };
 
 TEST_F(Meetings, AreListedNewestFirstWithTheirSegmentsInOrder) {
@@ -38,6 +32,31 @@ TEST_F(Meetings, AreListedNewestFirstWithTheirSegmentsInOrder) {
   middle.action_items = {"rest"};
   EXPECT_TRUE(must(NotetakerRepo::update_summary(db, middle.id, "# Better", {"rest"})));
   EXPECT_EQ(must(NotetakerRepo::get_session(db, middle.id)), middle);
+}
+
+TEST_F(Meetings, SegmentsComeBackInTheOrderOfTheRecording) {
+  // By start, end and speaker, the local user last, as a meeting holds them in memory; equals in order of arrival.
+  NotetakerSession session = meeting("Planning");
+  session.segments.clear();
+  const auto add = [&](std::uint64_t start_ms, std::uint64_t end_ms, bool is_local_user) {
+    DiarizedSegment piece = segment(std::to_string(session.segments.size()), start_ms);
+    piece.end_ms = end_ms;
+    piece.speaker.is_local_user = is_local_user;
+    session.segments.push_back(piece);
+  };
+  for (int tie = 0; tie < 4; ++tie) add(0, 900, false);
+  for (int tie = 0; tie < 4; ++tie) add(0, 900, true);
+  add(0, 1200, false);
+  add(500, 600, true);
+  NotetakerSession first_save = session;
+  std::erase_if(first_save.segments, [](const DiarizedSegment& piece) { return piece.text == "1"; });
+  must(NotetakerRepo::upsert_session(db, first_save));
+  EXPECT_THAT(each(&DiarizedSegment::text, must(NotetakerRepo::list_segments(db, session.id))),
+              ElementsAre("0", "2", "3", "4", "5", "6", "7", "8", "9"));
+  // Segment "1" arrives later than those like it, and so goes after them.
+  must(NotetakerRepo::upsert_session(db, session));
+  EXPECT_THAT(each(&DiarizedSegment::text, must(NotetakerRepo::list_segments(db, session.id))),
+              ElementsAre("0", "2", "3", "1", "4", "5", "6", "7", "8", "9"));
 }
 
 TEST_F(Meetings, SavingAgainKeepsTheSearchRowsInStepAndRemovesNoSegment) {
@@ -72,14 +91,14 @@ TEST_F(Meetings, EmbeddingsAreReplacedAndSearchedByCosine) {
   const NotetakerSession stored = meeting("Planning");
   must(NotetakerRepo::upsert_session(db, stored));
   const Uuid session = stored.id, near = stored.segments[0].id, far = stored.segments[1].id;
-  must(NotetakerRepo::upsert_segment_embedding(db, session, far, along_axis(0)));
-  must(NotetakerRepo::upsert_segment_embedding(db, session, near, along_axis(1)));
-  must(NotetakerRepo::upsert_segment_embedding(db, session, near, along_axis(2)));
+  must(NotetakerRepo::upsert_segment_embedding(db, session, far, embedding_along(0)));
+  must(NotetakerRepo::upsert_segment_embedding(db, session, near, embedding_along(1)));
+  must(NotetakerRepo::upsert_segment_embedding(db, session, near, embedding_along(2)));
   EXPECT_FALSE(NotetakerRepo::upsert_segment_embedding(db, session, near, std::vector<float>(383)));
 
   EXPECT_THAT(select_texts(db, R"(SELECT segment_id || ' ' || distance FROM notetaker_vec
                                   WHERE embedding MATCH ?1 AND k = 5 AND session_id = ?2 ORDER BY distance)",
-                           {Blob{must(embedding_to_le_bytes(along_axis(2)))}, session}),
+                           {Blob{must(embedding_to_le_bytes(embedding_along(2)))}, session}),
               ElementsAre(near.to_string() + " 0.0", far.to_string() + " 1.0"));
 }
 
@@ -87,15 +106,32 @@ TEST_F(Meetings, DeletingOneTakesAllItsRowsAndNoOthers) {
   const NotetakerSession doomed = meeting("Doomed"), kept = meeting("Kept");
   for (const NotetakerSession& session : {doomed, kept}) {
     must(NotetakerRepo::upsert_session(db, session));
-    must(NotetakerRepo::upsert_segment_embedding(db, session.id, session.segments[0].id, along_axis(0)));
+    must(NotetakerRepo::upsert_segment_embedding(db, session.id, session.segments[0].id, embedding_along(0)));
   }
   EXPECT_TRUE(must(NotetakerRepo::delete_session(db, doomed.id)));
   EXPECT_FALSE(must(NotetakerRepo::delete_session(db, doomed.id)));
   // Its indexing was still under way.
-  must(NotetakerRepo::upsert_segment_embedding(db, doomed.id, doomed.segments[1].id, along_axis(0)));
+  must(NotetakerRepo::upsert_segment_embedding(db, doomed.id, doomed.segments[1].id, embedding_along(0)));
   for (const std::string table : {"notetaker_segments", "notetaker_fts", "notetaker_vec"}) {
     EXPECT_THAT(select_texts(db, "SELECT DISTINCT session_id FROM " + table), ElementsAre(kept.id.to_string()));
   }
+}
+
+TEST_F(Meetings, AShortMeetingsVectorsTakeLittleSpace) {
+  const tq_test::TempDir folder;
+  Connection on_disk = open_database(folder / "quelvo.db");
+  const auto file_bytes = [&] {
+    return must(
+        on_disk.query_value<std::uint64_t>("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+  };
+  const NotetakerSession session = thirty_second_meeting();
+  must(NotetakerRepo::upsert_session(on_disk, session));
+  const std::uint64_t before = file_bytes();
+  for (std::size_t index = 0; index < session.segments.size(); ++index) {
+    must(NotetakerRepo::upsert_segment_embedding(on_disk, session.id, session.segments[index].id,
+                                                 embedding_along(index)));
+  }
+  EXPECT_LT(file_bytes() - before, 100'000u);
 }
 
 TEST_F(Meetings, TheWordsOfADeletedMeetingLeaveTheSearchIndex) {

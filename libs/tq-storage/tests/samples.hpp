@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tq_storage/columns.hpp"
 #include "tq_types/dictation.hpp"
 #include "tq_types/notetaker.hpp"
 #include "tq_types/secret.hpp"
@@ -49,6 +51,29 @@ inline tq_types::NotetakerSession meeting(std::string title, tq_base::Timestamp 
           .title = std::move(title),
           .started_at = started_at,
           .segments = {segment("the budget is agreed", 0), segment("we ship on friday", 1000)}};
+}
+
+/// As a recording of 30 s gives it: each track cut at its pauses into five pieces.
+inline tq_types::NotetakerSession thirty_second_meeting(tq_base::Timestamp started_at = kNoon) {
+  tq_types::NotetakerSession session = meeting("Stand-up", started_at);
+  session.segments.clear();
+  for (std::uint64_t start_ms = 0; start_ms < 30'000; start_ms += 6000) {
+    for (const bool is_local_user : {false, true}) {
+      tq_types::DiarizedSegment piece = segment("we went through the figures and agreed to ship on friday", start_ms);
+      piece.end_ms = start_ms + 5800;
+      piece.speaker.is_local_user = is_local_user;
+      if (is_local_user) piece.source = tq_types::MeetingAudioSource::Microphone;
+      session.segments.push_back(std::move(piece));
+    }
+  }
+  return session;
+}
+
+/// Unit length, and unlike those of its neighbours.
+inline std::vector<float> embedding_along(std::size_t axis) {
+  std::vector<float> embedding(kEmbeddingDimensions);
+  embedding[axis % kEmbeddingDimensions] = 1;
+  return embedding;
 }
 
 }  // namespace tq_storage

@@ -3,6 +3,7 @@
 #include <format>
 
 #include "http_exchange.hpp"
+#include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_stt/net.hpp"
 #include "whisper_upload.hpp"
@@ -41,6 +42,19 @@ TqResult<EphemeralSecret> CloudClientBase::resolve_non_empty_secret() const {
   return key;
 }
 
+namespace {
+
+/// Only Whisper models write the verbose reply, which names the language; OpenAI's newer models refuse it and write
+/// "json". The one that tells speakers apart refuses a prompt, and more than 30 s of audio unless it may cut them.
+net::WhisperUpload openai_upload_for(std::string_view model) {
+  const std::string name = tq_base::ascii::lowercased(tq_base::trim(model));
+  if (name.contains("whisper")) return {.response_format = "verbose_json"};
+  if (!name.contains("diarize")) return {.response_format = "json"};
+  return {.response_format = "json", .leaves_out_prompt = true, .chunking_strategy = "auto"};
+}
+
+}  // namespace
+
 TqResult<tq_types::SttTranscriptionResult> OpenAiWhisperStt::transcribe(const tq_types::SttAudioInput& input,
                                                                         std::stop_token stop) const {
   TQ_CHECK(base_.ensure_outbound_allowed(stop));
@@ -49,12 +63,12 @@ TqResult<tq_types::SttTranscriptionResult> OpenAiWhisperStt::transcribe(const tq
   TQ_CHECK(base_.ensure_outbound_allowed(stop));
 
   const CloudSttConfig& config = base_.config;
-  const net::WhisperUpload upload{.url = net::join_api_path(config.endpoint, "/v1/audio/transcriptions"),
-                                  .provider_id = config.provider_id,
-                                  .api_key = key.expose(),
-                                  .model = config.model_name,
-                                  .response_format = "verbose_json",
-                                  .zero_data_retention = config.zero_data_retention};
+  net::WhisperUpload upload = openai_upload_for(config.model_name);
+  upload.url = net::join_api_path(config.endpoint, "/v1/audio/transcriptions");
+  upload.provider_id = config.provider_id;
+  upload.api_key = key.expose();
+  upload.model = config.model_name;
+  upload.zero_data_retention = config.zero_data_retention;
   return net::post_whisper_multipart(*base_.http, upload, input, std::move(stop));
 }
 

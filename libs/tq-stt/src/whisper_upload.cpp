@@ -42,7 +42,9 @@ std::vector<FormField> fields_for(const WhisperUpload& upload, const SttAudioInp
   if (const auto language = named_language(input.language); language || upload.asks_for_detection) {
     fields.push_back({"language", language.value_or("auto")});
   }
-  if (const auto prompt = trimmed_text(input.prompt)) fields.push_back({"prompt", *prompt});
+  if (const auto prompt = trimmed_text(input.prompt); prompt && !upload.leaves_out_prompt)
+    fields.push_back({"prompt", *prompt});
+  if (upload.chunking_strategy) fields.push_back({"chunking_strategy", std::string(*upload.chunking_strategy)});
   return fields;
 }
 

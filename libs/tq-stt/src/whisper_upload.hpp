@@ -29,6 +29,10 @@ struct WhisperUpload {
   std::string_view response_format;
   /// Sends the language "auto" when the input names none, for a server that would assume English.
   bool asks_for_detection = false;
+  /// For a model that refuses one.
+  bool leaves_out_prompt = false;
+  /// Sent last, when there is one.
+  std::optional<std::string_view> chunking_strategy;
   bool zero_data_retention = false;
 };
 

@@ -1,4 +1,5 @@
 #include "cloud_fixture.hpp"
+#include "tq_test/openai_service.hpp"
 
 namespace {
 
@@ -100,6 +101,7 @@ using WhisperService = CloudFixture;
 TEST_F(WhisperService, UploadsAFormWithABearerKey) {
   answer({.body = R"({"text": " Hallo. ", "duration": 1})"});
   config.endpoint = server.url("/openai/v1");
+  config.model_name = "whisper-large-v3";
   input.language = " de ";
   input.prompt = " Quelvo, Tarnwick\n";
   const auto result = must(transcribe_with<GroqWhisperStt>());
@@ -114,12 +116,33 @@ TEST_F(WhisperService, UploadsAFormWithABearerKey) {
   EXPECT_EQ(request.header("user-agent"), "Tarnwick/0.1");
   EXPECT_EQ(request.header("x-zero-data-retention"), "true");
   EXPECT_EQ(request.header("x-no-train"), "true");
-  EXPECT_EQ(request.form["model"].content, "some-model");
+  EXPECT_EQ(request.form["model"].content, "whisper-large-v3");
   EXPECT_EQ(request.form["response_format"].content, "verbose_json");
   EXPECT_EQ(request.form["temperature"].content, "0");
   EXPECT_EQ(request.form["language"].content, "de");
   EXPECT_EQ(request.form["prompt"].content, "Quelvo, Tarnwick");
   EXPECT_EQ(request.form["file"].content, wav());
+}
+
+TEST_F(WhisperService, AsksEachOpenAiModelForAReplyThatItWrites) {
+  answer([](const tq_test::WireRequest& request) {
+    return tq_test::openai::refusal_of_transcription(request).value_or(
+        tq_test::openai::transcription(request, " Send the report. "));
+  });
+  input.prompt = "Quelvo";
+  const std::tuple<std::string, std::string, bool> rows[] = {
+      {"whisper-1", "verbose_json", true},
+      {"gpt-4o-transcribe", "json", true},
+      {"gpt-4o-mini-transcribe", "json", true},
+      {"gpt-4o-transcribe-diarize", "json", false},
+  };
+  for (const auto& [model, format, sends_prompt] : rows) {
+    config.model_name = model;
+    EXPECT_EQ(must(transcribe_with<OpenAiWhisperStt>()).text, "Send the report.") << model;
+    EXPECT_EQ(last_request().form["response_format"].content, format) << model;
+    EXPECT_EQ(last_request().form.contains("prompt"), sends_prompt) << model;
+  }
+  EXPECT_EQ(last_request().form["chunking_strategy"].content, "auto");
 }
 
 TEST_F(WhisperService, LeavesOutWhatWasNotAskedFor) {

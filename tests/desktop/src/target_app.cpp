@@ -5,17 +5,28 @@
 #include <csignal>
 #include <format>
 
+#include "tq_base/environment.hpp"
+#include "tq_desktop_rig/compositor.hpp"
 #include "tq_test/check.hpp"
 
 namespace tq_desktop_rig {
+namespace {
+
+bool on_wayland() { return tq_base::environment_variable("SWAYSOCK").has_value(); }
+
+}  // namespace
 
 TargetApp::TargetApp(const TargetOptions& options)
     : process_(start({.program = TQ_TARGET_PROGRAM,
                       .arguments = {std::to_string(std::to_underlying(options.field)), options.window_class,
                                     options.title, options.text},
-                      .environment = {{"NO_AT_BRIDGE", options.accessible ? "0" : "1"}, {"LC_ALL", "C.UTF-8"}}})) {
+                      .environment = {{"NO_AT_BRIDGE", options.accessible ? "0" : "1"},
+                                      {"LC_ALL", "C.UTF-8"},
+                                      {"GDK_BACKEND", options.on_xwayland ? "x11" : "wayland,x11"}}})) {
   // The window manager names the active window a moment after it has given it the focus.
   const auto is_active = [&] {
+    if (on_wayland())
+      return focused_wayland_window().transform([](const FocusedWindow& window) { return window.pid; }) == pid();
     return try_run("xdotool", {"getactivewindow", "getwindowpid"}) == std::format("{}\n", pid());
   };
   if (!tq_test::eventually([&] { return has_focus() && is_active(); }))

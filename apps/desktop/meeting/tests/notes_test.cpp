@@ -72,6 +72,14 @@ TEST_F(NotesTest, AModelIsAskedOnlyWhenThereIsEvidenceAndItsMarkerOpensTheRightE
   EXPECT_EQ(answer["citations"][0]["speaker_name"], "Bob");
 }
 
+TEST_F(NotesTest, AnEmptyDeepSlotSelectsNoModelRatherThanTheBuiltInOne) {
+  create("Budget", "Ada: the budget is tight");
+  rig.state().provider_selection.lock()->deep_llm_provider_id = "";
+  EXPECT_THAT(error_text(ask("budget")),
+              testing::EndsWith("Selected text provider '' is unavailable. Check its configuration in Models & "
+                                "Providers or choose another provider."));
+}
+
 TEST_F(NotesTest, APurgedMeetingIsNeitherListedNorQuotedButOneNeverStoredStays) {
   set_retention(tq_types::RetentionPolicy::Ephemeral);
   const NotetakerSession unstored = create("Lunch", "Me: soup");

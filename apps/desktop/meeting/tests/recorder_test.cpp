@@ -302,6 +302,20 @@ TEST_F(MeetingTest, ACancelDuringTheSummaryDeletesTheTranscriptOrSaysThatItCould
   must(start());
 }
 
+TEST_F(MeetingTest, ACancelAfterTheTranscriptCouldNotBeStoredHasNothingOnDiskToDelete) {
+  const tq_test::LoopbackServer model(tq_test::WireReply{.silent = true});
+  select_model_server(rig.state(), model);
+  // Neither a write nor a delete can reach it.
+  rig.execute_sql("ALTER TABLE notetaker_sessions RENAME TO notetaker_sessions_away");
+  record(1);
+  auto stopped = stop_meanwhile();
+  ASSERT_TRUE(eventually([&] { return !model.requests().empty(); }));
+  must(cancel());
+  EXPECT_EQ(error_text(stopped.get()), kCancelledText);
+  rig.execute_sql("ALTER TABLE notetaker_sessions_away RENAME TO notetaker_sessions");
+  EXPECT_THAT(listed(), IsEmpty());
+}
+
 TEST_F(MeetingTest, QuittingDuringTheSummaryKeepsTheTranscript) {
   const tq_test::LoopbackServer model(tq_test::WireReply{.silent = true});
   select_model_server(rig.state(), model);

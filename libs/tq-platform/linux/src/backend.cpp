@@ -9,6 +9,10 @@
 #include "tq_base/environment.hpp"
 #include "tq_platform/linux/audio_capture.hpp"
 #include "tq_platform/permissions.hpp"
+#include "wayland/data_control.hpp"
+#include "wayland/focus.hpp"
+#include "wayland/keyboard.hpp"
+#include "wayland/virtual_keyboard.hpp"
 #include "x11/focus.hpp"
 #include "x11/keyboard.hpp"
 
@@ -59,40 +63,83 @@ bool is_wayland_session() {
          !tq_base::environment_variable("WAYLAND_DISPLAY").value_or("").empty();
 }
 
-void add_wayland_caveats(Phrases& phrases) {
+/// A Wayland session whose compositor we can't reach leaves us only the X11 windows of Xwayland.
+void add_xwayland_caveats(Phrases& phrases) {
   phrases.hotkey_caveat =
       "On Wayland the hotkey is heard only while an X11 (XWayland) window has the focus; elsewhere, dictate from the "
       "tray.";
   phrases.insertion_caveat = "On Wayland, Quelvo can insert text only into X11 (XWayland) windows.";
 }
 
-}  // namespace
-
-std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits) {
-  // Wayland lets no client place its own window, or take the clipboard without the focus.
-  gdk_set_allowed_backends("x11,*");
-  // A locale's decimal comma would change how numbers are read and written everywhere.
-  gtk_disable_setlocale();
-  if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
-
-  const auto main_loop = std::make_shared<gtk::GlibMainLoop>();
-  const auto settings = std::make_shared<gtk::DesktopSettings>();
-  const auto clipboard = std::make_shared<gtk::SelectionClipboard>(main_loop, limits);
-  const auto keyboard = x11::make_keyboard(main_loop, limits, [clipboard] { clipboard->expect_paste(); });
-
+/// The parts that need no display server.
+Backend common_parts(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
+                     std::shared_ptr<gtk::DesktopSettings> settings) {
   Backend backend;
-  backend.main_loop = main_loop;
-  backend.permissions = std::make_shared<LinuxPermissions>(x11::can_reach_keyboard());
-  backend.focus = x11::make_focus(limits, [settings] { return settings->scale(); });
-  backend.keyboard = keyboard;
-  backend.clipboard = clipboard;
-  backend.display = gtk::make_display(settings);
+  backend.main_loop = std::move(main_loop);
+  backend.display = gtk::make_display(std::move(settings));
   backend.audio_capture = make_pulse_audio_capture(limits.sound_server);
   backend.mixer = pulse::make_mixer(limits.sound_server);
   backend.recognizer = sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us");
   backend.phrases = linux_phrases();
-  if (is_wayland_session()) add_wayland_caveats(backend.phrases);
   return backend;
+}
+
+Backend x11_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
+                    std::shared_ptr<gtk::DesktopSettings> settings) {
+  const auto clipboard = std::make_shared<gtk::SelectionClipboard>(main_loop, limits);
+  Backend backend = common_parts(limits, main_loop, settings);
+  backend.permissions = std::make_shared<LinuxPermissions>(x11::can_reach_keyboard());
+  backend.focus = x11::make_focus(limits, [settings] { return settings->scale(); });
+  backend.keyboard = x11::make_keyboard(main_loop, limits, [clipboard] { clipboard->expect_paste(); });
+  backend.clipboard = clipboard;
+  if (is_wayland_session()) add_xwayland_caveats(backend.phrases);
+  return backend;
+}
+
+/// The compositor's own protocols where it offers them. Where it does not, a desktop portal's pieces take their place.
+Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
+                        std::shared_ptr<gtk::DesktopSettings> settings,
+                        std::shared_ptr<wayland::Connection> connection) {
+  const std::shared_ptr<Focus> focus =
+      wayland::make_focus(limits, wayland::Toplevels::open(connection, limits.accessibility_request));
+  wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
+
+  std::shared_ptr<Clipboard> clipboard;
+  std::function<void()> before_paste;
+  if (auto data_control = wayland::DataControlClipboard::open(connection, main_loop, limits)) {
+    before_paste = [data_control] { data_control->expect_paste(); };
+    clipboard = std::move(data_control);
+  } else {
+    // The toolkit's clipboard reaches only the application that has the focus.
+    auto selection = std::make_shared<gtk::SelectionClipboard>(main_loop, limits);
+    before_paste = [selection] { selection->expect_paste(); };
+    clipboard = std::move(selection);
+  }
+
+  Backend backend = common_parts(limits, main_loop, settings);
+  // Accessibility needs no permission here, and keys that can't be sent fail one by one.
+  backend.permissions = std::make_shared<LinuxPermissions>(true);
+  backend.focus = focus;
+  backend.keyboard = wayland::make_keyboard(std::move(keys), focus, std::move(before_paste));
+  backend.clipboard = std::move(clipboard);
+  return backend;
+}
+
+}  // namespace
+
+std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits) {
+  auto connection = is_wayland_session() ? wayland::Connection::open() : nullptr;
+  // On Wayland the toolkit's windows are Wayland's too, so that the panel can be a layer surface; on X11 it places
+  // its own.
+  gdk_set_allowed_backends(connection ? "wayland,x11,*" : "x11,*");
+  // A locale's decimal comma would change how numbers are read and written everywhere.
+  gtk_disable_setlocale();
+  if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+
+  auto main_loop = std::make_shared<gtk::GlibMainLoop>();
+  auto settings = std::make_shared<gtk::DesktopSettings>();
+  if (connection) return wayland_backend(limits, std::move(main_loop), std::move(settings), std::move(connection));
+  return x11_backend(limits, std::move(main_loop), std::move(settings));
 }
 
 }  // namespace tq_platform

@@ -117,9 +117,12 @@ TqResult<std::optional<NotetakerSession>> NotetakerRepo::get_session(Connection&
 }
 
 TqResult<std::vector<DiarizedSegment>> NotetakerRepo::list_segments(Connection& db, const Uuid& session_id) {
+  // The order of a meeting in memory. Rows are inserted in that order, and a segment that comes later is inserted
+  // later, so the rowid breaks a tie as arrival did; a VACUUM may renumber rowids, but keeps their order.
   constexpr std::string_view kSql = R"(
       SELECT id, speaker_id, speaker_display_name, speaker_is_local_user, source, start_ms, end_ms, text, confidence
-      FROM notetaker_segments WHERE session_id = ?1 ORDER BY start_ms ASC, id ASC)";
+      FROM notetaker_segments WHERE session_id = ?1
+      ORDER BY start_ms ASC, end_ms ASC, speaker_is_local_user ASC, rowid ASC)";
   return db.query(kSql, {session_id}, row_to_segment);
 }
 

@@ -14,6 +14,8 @@ struct TargetOptions {
   std::string title = "Draft";
   /// False for an application with no accessibility tree.
   bool accessible = true;
+  /// Where a `Compositor` runs: an X11 application under Xwayland, rather than a Wayland one.
+  bool on_xwayland = false;
 };
 
 /// An application to dictate into, in another process: one window with one field.

@@ -106,6 +106,30 @@ std::unique_ptr<Element> FocusFinder::focused_element(std::int32_t process) {
   return found ? make_element(std::move(*found), limits_.text_delivery) : nullptr;
 }
 
+std::optional<std::int32_t> FocusFinder::focused_process() {
+  const auto connection = bus();
+  const auto claims = claims_->copy();
+  if (!connection || claims.empty()) return std::nullopt;
+  return Conversation(connection.get(), limits_.accessibility_request).process_of(claims.front().peer);
+}
+
+void FocusFinder::claim_active_focus(GDBusConnection* bus) {
+  const Accessible desktop(std::make_shared<Conversation>(bus, limits_.accessibility_request),
+                           {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
+  for (const Accessible& listed : desktop.children()) {
+    // A conversation apiece, so that one frozen application does not hide the rest.
+    const Accessible application(std::make_shared<Conversation>(bus, limits_.accessibility_request), listed.address());
+    const auto windows = application.children();
+    if (std::ranges::none_of(windows, [](const Accessible& window) { return window.has_state(ATSPI_STATE_ACTIVE); }))
+      continue;
+    const auto found = application.focused_descendant();
+    if (!found) continue;
+    const auto claims = claims_->lock();
+    if (!std::ranges::contains(*claims, found->address())) claims->push_back(found->address());
+    return;
+  }
+}
+
 std::optional<Accessible> FocusFinder::find(GDBusConnection* bus, std::int32_t process) const {
   const auto converse = [&] { return std::make_shared<Conversation>(bus, limits_.accessibility_request); };
   const auto with_application = converse();

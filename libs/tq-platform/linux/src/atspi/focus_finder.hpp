@@ -18,6 +18,8 @@ class FocusFinder {
 
   /// Null without an accessibility bus, or when the process shows no tree or does not answer.
   std::unique_ptr<Element> focused_element(std::int32_t process);
+  /// The process of whatever said last that it has the focus. Asks the bus, never an application.
+  std::optional<std::int32_t> focused_process();
 
   /// What has said that it has the focus and not yet that it lost it, the latest first.
   using Claims = tq_base::Guarded<std::deque<Address>>;
@@ -26,11 +28,15 @@ class FocusFinder {
   /// Connects, also when the bus has gone and come back.
   Ref<GDBusConnection> bus();
   std::optional<Accessible> find(GDBusConnection* bus, std::int32_t process) const;
+  /// What had the focus before we listened, so that a display server that names no process still finds it.
+  void claim_active_focus(GDBusConnection* bus);
 
   const LinuxTimeLimits limits_;
   const std::shared_ptr<Claims> claims_ = std::make_shared<Claims>();
   tq_base::Guarded<Ref<GDBusConnection>> bus_;
-  std::jthread first_connection_{[this] { bus(); }};
+  std::jthread first_connection_{[this] {
+    if (const auto connection = bus()) claim_active_focus(connection.get());
+  }};
 };
 
 }  // namespace tq_platform::atspi

@@ -1,5 +1,8 @@
 #include "gtk/display.hpp"
 
+#include <gdk/gdkwayland.h>
+#include <gtk-layer-shell/gtk-layer-shell.h>
+
 #include "gtk/panel.hpp"
 #include "tq_base/unicode.hpp"
 
@@ -40,7 +43,11 @@ class ToolkitDisplay final : public Display {
 
   double text_width(std::string_view text, const Font& font) override { return painter_.text_width(text, font); }
 
-  std::unique_ptr<Panel> create_panel(Rect frame) override { return std::make_unique<PopupPanel>(frame); }
+  std::unique_ptr<Panel> create_panel(Rect frame) override {
+    if (!GDK_IS_WAYLAND_DISPLAY(display_)) return std::make_unique<PopupPanel>(PopupPanel::Kind::Popup, frame);
+    if (gtk_layer_is_supported()) return std::make_unique<PopupPanel>(PopupPanel::Kind::Layer, frame);
+    return std::make_unique<HiddenPanel>(frame);
+  }
 
   bool is_screen_reader_running() override { return settings_->is_screen_reader_running(); }
 

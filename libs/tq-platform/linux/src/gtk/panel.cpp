@@ -1,5 +1,7 @@
 #include "gtk/panel.hpp"
 
+#include <gtk-layer-shell/gtk-layer-shell.h>
+
 #include <cmath>
 
 #include "tq_base/unicode.hpp"
@@ -40,10 +42,18 @@ GtkWidget* add_label_widget(GtkWidget* content) {
 
 }  // namespace
 
-PopupPanel::PopupPanel(Rect frame) {
+PopupPanel::PopupPanel(Kind kind, Rect frame) : kind_(kind) {
   GtkWidget* window = window_.get();
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_NOTIFICATION);
   gtk_window_set_accept_focus(GTK_WINDOW(window), FALSE);
+  if (kind_ == Kind::Layer) {
+    gtk_layer_init_for_window(GTK_WINDOW(window));
+    gtk_layer_set_namespace(GTK_WINDOW(window), "quelvo-hud");
+    gtk_layer_set_layer(GTK_WINDOW(window), GTK_LAYER_SHELL_LAYER_OVERLAY);
+    gtk_layer_set_keyboard_mode(GTK_WINDOW(window), GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+    gtk_layer_set_anchor(GTK_WINDOW(window), GTK_LAYER_SHELL_EDGE_TOP, TRUE);
+    gtk_layer_set_anchor(GTK_WINDOW(window), GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
+  }
   gtk_widget_set_app_paintable(window, TRUE);
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
     gtk_widget_set_visual(window, visual);
@@ -64,8 +74,10 @@ void PopupPanel::connect_signals() {
     return TRUE;
   };
   const auto drag = +[](PopupPanel* self, GdkEventMotion* event) -> gboolean {
-    self->set_frame(
-        {event->x_root - self->grip_.x, event->y_root - self->grip_.y, self->frame_.width, self->frame_.height});
+    // A Wayland surface does not know where it is, so it moves by what the pointer moved within it.
+    const Point pointer = self->kind_ == Kind::Layer ? Point{self->frame_.x + event->x, self->frame_.y + event->y}
+                                                     : Point{event->x_root, event->y_root};
+    self->set_frame({pointer.x - self->grip_.x, pointer.y - self->grip_.y, self->frame_.width, self->frame_.height});
     return TRUE;
   };
   gtk_widget_add_events(window_.get(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON1_MOTION_MASK);
@@ -77,7 +89,20 @@ void PopupPanel::connect_signals() {
 void PopupPanel::set_frame(Rect frame) {
   if (std::exchange(frame_, frame) == frame) return;
   gtk_window_resize(GTK_WINDOW(window_.get()), pixels(frame.width), pixels(frame.height));
+  if (kind_ == Kind::Layer) return place_layer();
   gtk_window_move(GTK_WINDOW(window_.get()), pixels(frame.x), pixels(frame.y));
+}
+
+/// A layer surface is placed on one output, by its distance from that output's corner.
+void PopupPanel::place_layer() {
+  GtkWindow* window = GTK_WINDOW(window_.get());
+  const Point center = frame_.center();
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_display_get_default(), pixels(center.x), pixels(center.y));
+  GdkRectangle area{};
+  if (monitor) gdk_monitor_get_geometry(monitor, &area);
+  gtk_layer_set_monitor(window, monitor);
+  gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_LEFT, pixels(frame_.x) - area.x);
+  gtk_layer_set_margin(window, GTK_LAYER_SHELL_EDGE_TOP, pixels(frame_.y) - area.y);
 }
 
 void PopupPanel::set_scene(Scene scene) {
@@ -93,7 +118,7 @@ void PopupPanel::set_scene(Scene scene) {
 
 void PopupPanel::set_visible(bool visible) {
   gtk_widget_set_visible(window_.get(), visible);
-  if (visible) gdk_window_raise(gtk_widget_get_window(window_.get()));
+  if (visible && kind_ == Kind::Popup) gdk_window_raise(gtk_widget_get_window(window_.get()));
 }
 
 /// Without a compositor the clear corners would be black.

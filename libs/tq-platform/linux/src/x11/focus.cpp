@@ -1,44 +1,29 @@
 #include "x11/focus.hpp"
 
 #include "atspi/focus_finder.hpp"
+#include "identity/application_identity.hpp"
+#include "titled_window.hpp"
 #include "tq_base/guarded.hpp"
-#include "x11/application_identity.hpp"
 #include "x11/windows.hpp"
 
 namespace tq_platform::x11 {
 namespace {
-
-/// All that the X server knows of a window's contents is its title.
-class TitledWindow final : public Element {
- public:
-  explicit TitledWindow(std::optional<std::string> title) : title_(std::move(title)) {}
-
-  std::optional<std::string> text(Attribute attribute) override {
-    return attribute == Attribute::Title ? title_ : std::nullopt;
-  }
-  bool is_protected() override { return false; }
-  std::unique_ptr<Element> parent() override { return nullptr; }
-  std::optional<Utf16Range> selected_range() override { return std::nullopt; }
-  bool replace_selection(std::string_view) override { return false; }
-
- private:
-  const std::optional<std::string> title_;
-};
 
 class DesktopFocus final : public Focus {
  public:
   DesktopFocus(const LinuxTimeLimits& limits, std::function<int()> scale) : scale_(std::move(scale)), finder_(limits) {}
 
   std::optional<Application> frontmost_application() override {
-    return ask_active_window([](const Connection& x, Window window) -> std::optional<Application> {
+    return ask_active_window([this](const Connection& x, Window window) -> std::optional<Application> {
       const std::string name = class_of(x, window);
-      return Application{bundle_id_of(name), name.empty() ? std::nullopt : std::optional(name), process_of(x, window)};
+      return Application{identity::bundle_id_of(name), name.empty() ? std::nullopt : std::optional(name),
+                         process_for(x, window)};
     });
   }
 
   std::unique_ptr<Element> focused_window(const Application& application) override {
     return ask_active_window([&](const Connection& x, Window window) -> std::unique_ptr<Element> {
-      if (process_of(x, window) != application.process_id) return nullptr;
+      if (process_for(x, window) != application.process_id) return nullptr;
       return std::make_unique<TitledWindow>(title_of(x, window));
     });
   }
@@ -54,6 +39,12 @@ class DesktopFocus final : public Focus {
   }
 
  private:
+  /// A window may not say, and then the accessible that has the focus tells.
+  std::int32_t process_for(const Connection& x, Window window) {
+    const std::int32_t process = process_of(x, window);
+    return process > 0 ? process : finder_.focused_process().value_or(0);
+  }
+
   template <class Question>
   std::invoke_result_t<Question, const Connection&, Window> ask_active_window(Question question) {
     const auto x = connection_.lock();

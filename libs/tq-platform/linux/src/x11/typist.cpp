@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "identity/application_identity.hpp"
 #include "tq_base/owned.hpp"
-#include "x11/application_identity.hpp"
 #include "x11/windows.hpp"
 
 namespace tq_platform::x11 {
@@ -34,11 +34,11 @@ Key Typist::key_for(KeySym symbol) const { return stroke_for(x_, symbol).value_o
 bool Typist::paste(std::chrono::milliseconds hold, const std::function<void()>& announce) {
   const auto window = active_window(x_);
   if (!window) return false;
-  const PasteKeys wanted = paste_keys_of(class_of(x_, *window));
-  if (wanted == PasteKeys::Missing) return false;
+  const auto wanted = identity::paste_keys_of(class_of(x_, *window));
+  if (wanted == identity::PasteKeys::Missing) return false;
 
   std::vector<Key> keys{key_for(XK_Control_L)};
-  if (wanted == PasteKeys::ControlShiftV) keys.push_back(key_for(XK_Shift_L));
+  if (wanted == identity::PasteKeys::ControlShiftV) keys.push_back(key_for(XK_Shift_L));
   // In a layout without Latin letters, applications know the shortcut by its position.
   keys.push_back(stroke_for(x_, XK_v).value_or(Stroke{*key_at(v_position)}).key);
   if (std::ranges::contains(keys, 0)) return false;

@@ -18,7 +18,8 @@ struct NotetakerRepo {
   static TqResult<std::vector<tq_types::NotetakerSession>> list_sessions(Connection& db, std::uint64_t limit,
                                                                          std::uint64_t offset);
   static TqResult<std::optional<tq_types::NotetakerSession>> get_session(Connection& db, const tq_base::Uuid& id);
-  /// In the order in which they were spoken.
+  /// By start, then end, the local user's after another's, and among equals in the order in which they were first
+  /// stored: the order that a meeting being recorded keeps in memory.
   static TqResult<std::vector<tq_types::DiarizedSegment>> list_segments(Connection& db,
                                                                         const tq_base::Uuid& session_id);
   /// False when there is no such session.

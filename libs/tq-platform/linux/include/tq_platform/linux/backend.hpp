@@ -17,10 +17,11 @@ struct LinuxTimeLimits {
   std::chrono::milliseconds sound_server{3000};
 };
 
-/// The whole back end, or nothing when no display can be opened. A missing X server, accessibility bus or sound server
-/// only makes the calls that need it fail.
+/// The whole back end, or nothing when no display can be opened: Wayland's in a Wayland session whose compositor
+/// answers, else X11's. A missing protocol, X server, accessibility bus or sound server only makes the calls that need
+/// it fail.
 ///
-/// It initialises GTK, on X11 where it can, so call it before anything else does. The calling thread becomes the main
+/// It initialises GTK, so call it before anything else does. The calling thread becomes the main
 /// thread, which must run GLib's default main context and be the one to destroy the back end.
 std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits = {});
 

@@ -1,11 +1,11 @@
-#include "x11/application_identity.hpp"
+#include "identity/application_identity.hpp"
 
 #include <algorithm>
 
 #include "tq_base/ascii.hpp"
 #include "tq_base/strings.hpp"
 
-namespace tq_platform::x11 {
+namespace tq_platform::identity {
 namespace {
 
 struct Identity {
@@ -19,25 +19,25 @@ constexpr std::string_view terminals_without_paste_keys = "xterm,uxterm,urxvt,rx
 
 constexpr Identity identities[] = {
     {"1password*,com.onepassword.*", "com.1password.1password"},
-    {"bitwarden*", "com.bitwarden.desktop"},
+    {"bitwarden*,com.bitwarden.desktop", "com.bitwarden.desktop"},
     {"enpass*", "com.enpass.enpass"},
-    {"keepass*,org.gnome.world.secrets,secrets", "org.keepassxc.keepassxc"},
+    {"keepass*,org.keepassxc.keepassxc,org.gnome.world.secrets,secrets", "org.keepassxc.keepassxc"},
     {"seahorse,org.gnome.seahorse*,kwalletmanager*,org.kde.kwalletmanager*", "com.apple.keychainaccess"},
-    {"firefox*", "org.mozilla.firefox"},
-    {"google-chrome*,chromium*,org.chromium.chromium", "com.google.chrome"},
-    {"brave-browser*", "com.brave.browser"},
-    {"microsoft-edge*", "com.microsoft.edgemac"},
+    {"firefox*,org.mozilla.firefox", "org.mozilla.firefox"},
+    {"google-chrome*,chromium*,org.chromium.chromium,com.google.chrome", "com.google.chrome"},
+    {"brave-browser*,com.brave.browser", "com.brave.browser"},
+    {"microsoft-edge*,com.microsoft.edge", "com.microsoft.edgemac"},
     {"opera,opera beta,opera developer", "com.operasoftware.opera"},
     {"vivaldi*", "com.vivaldi.vivaldi"},
     {"virtualbox machine,virtualboxvm", "org.virtualbox.app.VirtualBoxVM"},
     {"vmware*,vmplayer", "com.vmware."},
     {"virt-manager,qemu*", "com.utmapp."},
-    {"code", "com.microsoft.VSCode"},
+    {"code,code-oss,com.visualstudio.code", "com.microsoft.VSCode"},
     {terminals_without_paste_keys, "terminal."},
     {"konsole,tilix,terminator,alacritty,kitty,kgx,org.gnome.console,ptyxis,org.gnome.ptyxis,guake,yakuake,"
-     "org.wezfurlong.wezterm,com.mitchellh.ghostty",
+     "org.wezfurlong.wezterm,com.mitchellh.ghostty,foot,footclient",
      "terminal."},
-    {"thunderbird*,evolution,org.gnome.evolution", "mail."},
+    {"thunderbird*,org.mozilla.thunderbird,evolution,org.gnome.evolution", "mail."},
 };
 
 bool is_among(std::string_view classes, std::string_view name) {
@@ -48,17 +48,17 @@ bool is_among(std::string_view classes, std::string_view name) {
 
 }  // namespace
 
-std::string bundle_id_of(std::string_view window_class) {
-  std::string name = tq_base::ascii::lowercased(window_class);
-  for (const auto& [classes, bundle_id] : identities) {
-    if (is_among(classes, name)) return std::string(bundle_id) + (bundle_id.ends_with('.') ? name : "");
+std::string bundle_id_of(std::string_view name) {
+  std::string lowered = tq_base::ascii::lowercased(name);
+  for (const auto& [names, bundle_id] : identities) {
+    if (is_among(names, lowered)) return std::string(bundle_id) + (bundle_id.ends_with('.') ? lowered : "");
   }
-  return name;
+  return lowered;
 }
 
-PasteKeys paste_keys_of(std::string_view window_class) {
-  if (is_among(terminals_without_paste_keys, tq_base::ascii::lowercased(window_class))) return PasteKeys::Missing;
-  return bundle_id_of(window_class).contains("terminal") ? PasteKeys::ControlShiftV : PasteKeys::ControlV;
+PasteKeys paste_keys_of(std::string_view name) {
+  if (is_among(terminals_without_paste_keys, tq_base::ascii::lowercased(name))) return PasteKeys::Missing;
+  return bundle_id_of(name).contains("terminal") ? PasteKeys::ControlShiftV : PasteKeys::ControlV;
 }
 
-}  // namespace tq_platform::x11
+}  // namespace tq_platform::identity

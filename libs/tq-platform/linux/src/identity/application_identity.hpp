@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
-namespace tq_platform::x11 {
+namespace tq_platform::identity {
 
 /// The guards and the injection rules match whole bundle identifiers, so an application that they know must be given
-/// its own. Any other keeps its class, in lower case.
-std::string bundle_id_of(std::string_view window_class);
+/// its own. Any other keeps its name, in lower case. The name is a window's class, a Wayland or Flatpak application id,
+/// or a program's.
+std::string bundle_id_of(std::string_view name);
 
 enum class PasteKeys {
   ControlV,
@@ -16,6 +17,6 @@ enum class PasteKeys {
   Missing,
 };
 
-PasteKeys paste_keys_of(std::string_view window_class);
+PasteKeys paste_keys_of(std::string_view name);
 
-}  // namespace tq_platform::x11
+}  // namespace tq_platform::identity

@@ -1,0 +1,69 @@
+#include "identity/process_identity.hpp"
+
+#include <filesystem>
+#include <format>
+
+#include "tq_base/files.hpp"
+#include "tq_base/strings.hpp"
+#include "tq_base/unicode.hpp"
+
+namespace tq_platform::identity {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents_of(const fs::path& file) { return tq_base::read_file(file).value_or(""); }
+
+std::string without_escapes(std::string_view name) { return tq_base::replace_all(name, "\\x2d", "-"); }
+
+}  // namespace
+
+std::string application_id_in_cgroup(std::string_view path) {
+  path = tq_base::trim(path);
+  std::string_view unit = path.substr(path.rfind('/') + 1);
+  if (!unit.starts_with("app-")) return {};
+  unit.remove_prefix(4);
+  // app[-<launcher>]-<id>-<random>.scope, or app[-<launcher>]-<id>[@<random>].service; a dash within a name is escaped.
+  if (unit.ends_with(".scope")) {
+    unit.remove_suffix(6);
+    const std::size_t random = unit.rfind('-');
+    if (random == std::string_view::npos) return {};
+    unit = unit.substr(0, random);
+  } else if (unit.ends_with(".service")) {
+    unit.remove_suffix(8);
+    unit = unit.substr(0, unit.find('@'));
+  } else {
+    return {};
+  }
+  if (const std::size_t launcher = unit.find('-'); launcher != std::string_view::npos) unit.remove_prefix(launcher + 1);
+  return without_escapes(unit);
+}
+
+std::string flatpak_id_in(std::string_view flatpak_info) {
+  bool in_application = false;
+  for (const std::string_view raw : tq_base::split_lines(flatpak_info)) {
+    const std::string_view line = tq_base::trim(raw);
+    if (line.starts_with('[')) {
+      in_application = line == "[Application]";
+    } else if (in_application && line.starts_with("name=")) {
+      return std::string(tq_base::trim(line.substr(5)));
+    }
+  }
+  return {};
+}
+
+std::string program_name_of(std::int32_t process) {
+  if (process <= 0) return {};
+  const fs::path folder = std::format("/proc/{}", process);
+  if (auto id = flatpak_id_in(contents_of(folder / "root/.flatpak-info")); !id.empty()) return id;
+  // The unified hierarchy's line is the last, and the only one on a current system.
+  const auto cgroups = tq_base::split_lines(contents_of(folder / "cgroup"));
+  if (!cgroups.empty()) {
+    if (auto id = application_id_in_cgroup(cgroups.back()); !id.empty()) return id;
+  }
+  std::error_code error;
+  if (const auto executable = fs::read_symlink(folder / "exe", error); !error) return executable.filename().string();
+  return std::string(tq_base::trim(contents_of(folder / "comm")));
+}
+
+}  // namespace tq_platform::identity

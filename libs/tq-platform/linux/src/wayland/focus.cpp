@@ -1,0 +1,50 @@
+#include "wayland/focus.hpp"
+
+#include "atspi/focus_finder.hpp"
+#include "identity/application_identity.hpp"
+#include "identity/process_identity.hpp"
+#include "titled_window.hpp"
+
+namespace tq_platform::wayland {
+namespace {
+
+class WaylandFocus final : public Focus {
+ public:
+  WaylandFocus(const LinuxTimeLimits& limits, std::shared_ptr<Toplevels> toplevels)
+      : toplevels_(std::move(toplevels)), finder_(limits) {}
+
+  std::optional<Application> frontmost_application() override {
+    const auto window = active_window();
+    const std::int32_t process = finder_.focused_process().value_or(0);
+    std::string name = window && !window->app_id.empty() ? window->app_id : identity::program_name_of(process);
+    if (name.empty() && process <= 0) return std::nullopt;
+    return Application{identity::bundle_id_of(name), name.empty() ? std::nullopt : std::optional(std::move(name)),
+                       process};
+  }
+
+  std::unique_ptr<Element> focused_window(const Application&) override {
+    const auto window = active_window();
+    if (!window) return nullptr;
+    return std::make_unique<TitledWindow>(window->title);
+  }
+
+  std::unique_ptr<Element> focused_element(const Application& application) override {
+    return finder_.focused_element(application.process_id);
+  }
+
+  std::optional<Rect> focused_window_frame() override { return std::nullopt; }
+
+ private:
+  std::optional<Toplevel> active_window() const { return toplevels_ ? toplevels_->active() : std::nullopt; }
+
+  const std::shared_ptr<Toplevels> toplevels_;
+  atspi::FocusFinder finder_;
+};
+
+}  // namespace
+
+std::unique_ptr<Focus> make_focus(const LinuxTimeLimits& limits, std::shared_ptr<Toplevels> toplevels) {
+  return std::make_unique<WaylandFocus>(limits, std::move(toplevels));
+}
+
+}  // namespace tq_platform::wayland

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tq_platform::wayland {
+
+/// A key by its evdev code, which is its position whatever the layout.
+struct KeyMove {
+  std::uint32_t code = 0;
+  bool down = false;
+};
+
+namespace evdev {
+inline constexpr std::uint32_t kTab = 15, kEnter = 28, kLeftControl = 29, kLeftShift = 42, kV = 47;
+}
+
+/// Presses keys in whichever window has the focus: the compositor's virtual keyboard, or a desktop portal's. Safe from
+/// any thread.
+class KeySender {
+ public:
+  virtual ~KeySender() = default;
+
+  /// False when the keys could not be sent.
+  virtual bool send(std::span<const KeyMove> moves) = 0;
+  /// Types each character whatever the user's layout.
+  virtual bool type(std::u32string_view text) = 0;
+};
+
+}  // namespace tq_platform::wayland

@@ -1,0 +1,75 @@
+#include "wayland/keyboard.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "identity/application_identity.hpp"
+#include "tq_base/unicode.hpp"
+
+namespace tq_platform::wayland {
+namespace {
+
+std::vector<KeyMove> tapping(std::initializer_list<std::uint32_t> codes, bool down) {
+  std::vector<KeyMove> moves;
+  for (const std::uint32_t code : codes) moves.push_back({code, down});
+  if (!down) std::ranges::reverse(moves);
+  return moves;
+}
+
+class WaylandKeyboard final : public Keyboard {
+ public:
+  WaylandKeyboard(KeyboardPieces pieces, std::shared_ptr<Focus> focus, std::function<void()> before_paste)
+      : pieces_(std::move(pieces)), focus_(std::move(focus)), before_paste_(std::move(before_paste)) {}
+
+  bool reports_fn_key() const override { return false; }
+
+  std::unique_ptr<KeyTap> listen(std::function<void(const KeyEvent&)>) override { return nullptr; }
+
+  tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(Chord chord,
+                                                                      std::function<void(ChordEdge)> handler) override {
+    if (!pieces_.bind_chord) return std::unexpected(std::string(kCompositorBindingAdvice));
+    return pieces_.bind_chord(chord, std::move(handler));
+  }
+
+  // The compositor hands an application the modifiers of the keyboard that typed last, so held keys do not mix.
+  bool wait_for_modifier_release() override { return true; }
+
+  bool press_paste_chord(std::chrono::milliseconds hold) override {
+    if (!pieces_.keys) return false;
+    const auto application = focus_->frontmost_application();
+    const auto wanted = identity::paste_keys_of(application ? application->name.value_or("") : "");
+    if (wanted == identity::PasteKeys::Missing) return false;
+    const auto chord = wanted == identity::PasteKeys::ControlShiftV
+                           ? std::initializer_list<std::uint32_t>{evdev::kLeftControl, evdev::kLeftShift, evdev::kV}
+                           : std::initializer_list<std::uint32_t>{evdev::kLeftControl, evdev::kV};
+    before_paste_();
+    const bool pressed = pieces_.keys->send(tapping(chord, true));
+    std::this_thread::sleep_for(hold);
+    return pieces_.keys->send(tapping(chord, false)) && pressed;
+  }
+
+  bool press_key(KeyCode key_code) override {
+    const std::uint32_t code = key_code == key::kReturn ? evdev::kEnter : key_code == key::kTab ? evdev::kTab : 0;
+    if (!pieces_.keys || code == 0) return false;
+    const KeyMove moves[] = {{code, true}, {code, false}};
+    return pieces_.keys->send(moves);
+  }
+
+  bool type_text(std::string_view text) override {
+    return pieces_.keys && pieces_.keys->type(tq_base::decode_utf8(text));
+  }
+
+ private:
+  const KeyboardPieces pieces_;
+  const std::shared_ptr<Focus> focus_;
+  const std::function<void()> before_paste_;
+};
+
+}  // namespace
+
+std::shared_ptr<Keyboard> make_keyboard(KeyboardPieces pieces, std::shared_ptr<Focus> focus,
+                                        std::function<void()> before_paste) {
+  return std::make_shared<WaylandKeyboard>(std::move(pieces), std::move(focus), std::move(before_paste));
+}
+
+}  // namespace tq_platform::wayland

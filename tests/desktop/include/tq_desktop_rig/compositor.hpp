@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tq_desktop_rig/programs.hpp"
+#include "tq_test/sandbox.hpp"
+
+namespace tq_desktop_rig {
+
+struct FocusedWindow {
+  /// An X11 window's class.
+  std::string app_id;
+  std::string title;
+  int pid = 0;
+};
+
+/// A headless wlroots compositor of its own, with Xwayland, which this process and its children use while it lives.
+/// It refuses to run as root, so such a test runs as another user (CTest starts it through `as-user`). Make the bus and
+/// the sound server first: the commands that its bindings run inherit its environment.
+class Compositor {
+ public:
+  static constexpr int width = 1280, height = 800;
+
+  /// `bindings` are lines of its configuration, such as "bindsym Control+space exec …".
+  explicit Compositor(const std::vector<std::string>& bindings = {});
+  ~Compositor();
+
+  /// Keys by their XKB names, through one keyboard that stays for the whole test.
+  void press(const std::vector<std::string>& keys);
+  void release(const std::vector<std::string>& keys);
+  /// Presses all the keys, then lets them go, the last one first.
+  void tap(const std::vector<std::string>& keys);
+
+  std::optional<FocusedWindow> focused_window() const;
+  /// Whether the compositor offers a global of this interface to its clients.
+  bool offers(const std::string& interface) const;
+
+  /// Another application copies, and keeps its offer up.
+  void copy(std::string_view bytes, const std::string& type = "text/plain;charset=utf-8");
+  /// Nothing when the clipboard does not hold that type.
+  std::optional<std::string> clipboard(const std::string& type = "text/plain;charset=utf-8") const;
+
+ private:
+  void send_key(const std::string& verb, const std::string& key);
+
+  tq_test::TempDir folder_;
+  tq_test::ScopedVariable runtime_folder_;
+  Process compositor_;
+  std::vector<std::string> sockets_;
+  tq_test::ScopedVariable wayland_display_, x_display_, ipc_socket_, session_type_;
+  Process keyboard_, clipboard_owner_;
+};
+
+/// The focused window where a compositor of this rig runs, else nothing.
+std::optional<FocusedWindow> focused_wayland_window();
+
+}  // namespace tq_desktop_rig

@@ -1,0 +1,130 @@
+#include "tq_desktop_rig/compositor.hpp"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <format>
+
+#include "tq_base/environment.hpp"
+#include "tq_base/files.hpp"
+#include "tq_base/json.hpp"
+#include "tq_base/strings.hpp"
+#include "tq_base/unicode.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_desktop_rig {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The compositor names its sockets in the environment of what it starts; a started shell tells us.
+constexpr std::string_view configuration = R"(output HEADLESS-1 resolution {}x{}
+xwayland enable
+focus_follows_mouse no
+default_border none
+{}
+exec sh -c 'echo "$WAYLAND_DISPLAY $DISPLAY $SWAYSOCK" > {}/sockets.partial && mv {}/sockets.partial {}/sockets'
+)";
+
+std::optional<FocusedWindow> focused_in(const tq_base::Json& node) {
+  if (node["focused"].as_bool() == true && node["pid"].is_integer()) {
+    const auto app_id =
+        node["app_id"].as_string().or_else([&] { return node["window_properties"]["class"].as_string(); });
+    return FocusedWindow{std::string(app_id.value_or("")), std::string(node["name"].as_string().value_or("")),
+                         static_cast<int>(*node["pid"].as_i64())};
+  }
+  for (const char* children : {"nodes", "floating_nodes"}) {
+    for (const auto& child : node[children].items()) {
+      if (auto found = focused_in(child)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+/// WAYLAND_DISPLAY, DISPLAY and SWAYSOCK.
+std::vector<std::string> sockets_in(const tq_test::TempDir& folder) {
+  if (!tq_test::eventually([&] { return fs::exists(folder / "sockets"); }))
+    tq_test::abandon("the compositor did not start");
+  const std::string sockets = tq_test::must(tq_base::read_file(folder / "sockets"));
+  std::vector<std::string> names;
+  for (const auto name : tq_base::split(tq_base::trim(sockets), ' ')) names.emplace_back(name);
+  if (names.size() != 3) tq_test::abandon("the compositor named no sockets: " + sockets);
+  return names;
+}
+
+}  // namespace
+
+Compositor::Compositor(const std::vector<std::string>& bindings)
+    : runtime_folder_("XDG_RUNTIME_DIR", folder_.path().string()),
+      compositor_([&] {
+        chmod(folder_.path().c_str(), 0700);
+        const std::string folder = folder_.path().string();
+        const std::string file = folder_.write(
+            "config", std::format(configuration, width, height, tq_base::join(bindings, "\n"), folder, folder, folder));
+        return start({.program = "sway",
+                      .arguments = {"--config", file},
+                      .environment = {{"WLR_BACKENDS", "headless"},
+                                      {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                      {"WLR_RENDERER", "pixman"},
+                                      {"XDG_SESSION_TYPE", "wayland"},
+                                      {"DISPLAY", std::nullopt},
+                                      {"WAYLAND_DISPLAY", std::nullopt}}});
+      }()),
+      sockets_(sockets_in(folder_)),
+      wayland_display_("WAYLAND_DISPLAY", sockets_[0]),
+      x_display_("DISPLAY", sockets_[1]),
+      ipc_socket_("SWAYSOCK", sockets_[2]),
+      session_type_("XDG_SESSION_TYPE", "wayland") {
+  keyboard_ = start({.program = TQ_KEYS_PROGRAM});
+  if (read_line(*keyboard_) != "ready") tq_test::abandon("the keyboard did not attach");
+}
+
+Compositor::~Compositor() {
+  clipboard_owner_.reset();
+  keyboard_.reset();
+  // Asked politely, Xwayland takes its socket out of the shared temporary folder.
+  compositor_->send_signal(SIGTERM);
+  (void)compositor_->wait(tq_base::WaitLimit::within(std::chrono::seconds(5)));
+}
+
+void Compositor::send_key(const std::string& verb, const std::string& key) {
+  tq_test::must(keyboard_->write_input(verb + " " + key + "\n"));
+  if (const auto answer = read_line(*keyboard_); answer != "ok") tq_test::abandon("key " + key + ": " + answer);
+}
+
+void Compositor::press(const std::vector<std::string>& keys) {
+  for (const auto& key : keys) send_key("down", key);
+}
+
+void Compositor::release(const std::vector<std::string>& keys) {
+  for (const auto& key : keys) send_key("up", key);
+}
+
+void Compositor::tap(const std::vector<std::string>& keys) {
+  press(keys);
+  release({keys.rbegin(), keys.rend()});
+}
+
+std::optional<FocusedWindow> Compositor::focused_window() const { return focused_wayland_window(); }
+
+bool Compositor::offers(const std::string& interface) const {
+  return try_run("wayland-info", {"-i", interface}).value_or("").contains("'" + interface + "'");
+}
+
+void Compositor::copy(std::string_view bytes, const std::string& type) {
+  clipboard_owner_ = start({.program = "wl-copy", .arguments = {"--foreground", "--type", type, std::string(bytes)}});
+  if (!tq_test::eventually([&] { return clipboard(type) == bytes; })) tq_test::abandon("nothing was copied");
+}
+
+std::optional<std::string> Compositor::clipboard(const std::string& type) const {
+  return try_run("wl-paste", {"--no-newline", "--type", type});
+}
+
+std::optional<FocusedWindow> focused_wayland_window() {
+  if (!tq_base::environment_variable("SWAYSOCK")) return std::nullopt;
+  const auto tree = try_run("swaymsg", {"--raw", "--type", "get_tree"});
+  if (!tree) return std::nullopt;
+  return focused_in(tq_test::json(*tree));
+}
+
+}  // namespace tq_desktop_rig

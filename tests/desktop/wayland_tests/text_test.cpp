@@ -1,0 +1,124 @@
+#include <gmock/gmock.h>
+
+#include "tq_desktop_rig/backend.hpp"
+#include "tq_desktop_rig/compositor.hpp"
+#include "tq_desktop_rig/session_bus.hpp"
+#include "tq_desktop_rig/target_app.hpp"
+#include "tq_native/tq_mac.h"
+#include "tq_os_bridge/desktop_os_bridge.hpp"
+#include "tq_platform/focus.hpp"
+#include "tq_platform/keyboard.hpp"
+#include "tq_test/check.hpp"
+#include "tq_types/context_rules.hpp"
+
+namespace tq_desktop_rig {
+namespace {
+
+using tq_os_bridge::create_default_bridge;
+using tq_test::eventually;
+using tq_test::must;
+
+constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
+constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2;
+
+class WaylandTextTest : public testing::Test {
+ protected:
+  void on_desktop(const std::function<void()>& body) { with_linux_backend(body, patient_limits()); }
+
+  /// The accessible's claim to the focus reaches us a moment after the compositor gave it.
+  static void await_frontmost(TargetApp& target, const TargetOptions& options = {}) {
+    const auto is_frontmost = [&] {
+      const auto application = tq_platform::installed_backend()->focus->frontmost_application();
+      return application && application->name == options.window_class &&
+             (!options.accessible || application->process_id == target.pid());
+    };
+    if (!eventually(is_frontmost)) tq_test::abandon("the target never became the frontmost application");
+  }
+
+  SessionBus bus;
+  Compositor compositor;
+};
+
+TEST_F(WaylandTextTest, ANativeApplicationIsNamedByTheCompositorAndGetsTheTextThroughAccessibility) {
+  TargetApp editor({.text = "🙂 one two three", .window_class = "Code"});
+  compositor.copy("mine");
+  on_desktop([&] {
+    await_frontmost(editor, {.window_class = "Code"});
+    const auto bridge = create_default_bridge();
+    const auto application = must(bridge->inspect_security_context());
+    EXPECT_EQ(application.bundle_id, "com.microsoft.VSCode");
+    EXPECT_EQ(application.ax_role, "AXTextArea");
+    EXPECT_EQ(application.window_title, "Draft");
+    EXPECT_EQ(must(bridge->read_focused_context(500)), "🙂 one two three");
+
+    editor.select(6, 9);
+    EXPECT_EQ(must(bridge->read_selected_text()), "two");
+    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kInsertedOrTyped);
+    EXPECT_EQ(editor.text(), std::string("🙂 one ") + kUnicode + " three");
+    EXPECT_EQ(compositor.clipboard(), "mine");
+  });
+}
+
+TEST_F(WaylandTextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPasswordManager) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    for (const TargetOptions& options :
+         {TargetOptions{.field = Field::Password, .text = "hunter2"},
+          TargetOptions{.text = "hunter2", .window_class = "KeePassXC"},
+          // With no accessible, only the compositor names the application, and that must be enough.
+          TargetOptions{.text = "hunter2", .window_class = "KeePassXC", .accessible = false}}) {
+      SCOPED_TRACE(options.window_class + (options.accessible ? "" : " without accessibility"));
+      TargetApp target(options);
+      target.select(0, 7);
+      await_frontmost(target, options);
+      EXPECT_TRUE(tq_types::evaluate_context_guard(must(bridge->inspect_security_context()), {}).is_hard_blocked());
+      EXPECT_EQ(must(bridge->read_focused_context(500)), std::nullopt);
+      EXPECT_EQ(must(bridge->read_selected_text()), std::nullopt);
+      EXPECT_EQ(tq_mac_inject_text("words", true), kRefused);
+      EXPECT_EQ(target.text(), "hunter2");
+    }
+  });
+}
+
+TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardComesBack) {
+  on_desktop([&] {
+    for (const bool on_xwayland : {false, true}) {
+      SCOPED_TRACE(on_xwayland ? "X11 application" : "Wayland application");
+      TargetApp source({.text = "mine", .title = "Source", .on_xwayland = on_xwayland});
+      source.copy_rich_text();
+      ASSERT_TRUE(eventually([&] { return compositor.clipboard("text/html") == "<b>mine</b>"; }));
+      const TargetOptions options{.text = "Before. ", .accessible = false, .on_xwayland = on_xwayland};
+      TargetApp editor(options);
+      await_frontmost(editor, options);
+
+      EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+      EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+      EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+      EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
+    }
+  });
+}
+
+TEST_F(WaylandTextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTypedWhateverTheCharacters) {
+  const TargetOptions options{.window_class = "VirtualBox Machine", .accessible = false};
+  TargetApp machine(options);
+  on_desktop([&] {
+    await_frontmost(machine, options);
+    const std::string text = std::string(kUnicode) + "\nSecond line";
+    EXPECT_EQ(tq_mac_inject_text(text.c_str(), /*allow_clipboard_fallback=*/false), kInsertedOrTyped);
+    EXPECT_EQ(machine.await_text(text), text);
+  });
+}
+
+TEST_F(WaylandTextTest, AChordIsTheCompositorsToBind) {
+  on_desktop([&] {
+    auto& keyboard = *tq_platform::installed_backend()->keyboard;
+    EXPECT_EQ(keyboard.listen([](const tq_platform::KeyEvent&) {}), nullptr);
+    const auto grab = keyboard.grab_chord({tq_platform::key::kSpace, tq_platform::flag::kControl}, [](auto) {});
+    ASSERT_FALSE(grab.has_value());
+    EXPECT_THAT(grab.error(), testing::HasSubstr("Quelvo --dictation press"));
+  });
+}
+
+}  // namespace
+}  // namespace tq_desktop_rig
