@@ -42,11 +42,12 @@ std::shared_ptr<DesktopOsBridge> MacNativeOsBridge::new_auto() {
   return std::make_shared<MacNativeOsBridge>();
 }
 
-TqResult<void> MacNativeOsBridge::paste_text(std::string_view text) {
+TqResult<tq_types::Insertion> MacNativeOsBridge::paste_text(std::string_view text) {
   TQ_TRY(const std::string payload, to_c_string(text));
   switch (tq_mac_inject_text(payload.c_str(), /*allow_clipboard_fallback=*/true)) {
     case 0:
-    case 1: return {};
+    case 1: return tq_types::Insertion::Confirmed;
+    case 2: return tq_types::Insertion::Unconfirmed;
     case -1: return fail(TqError::OsBridge, "invalid text injection payload");
     case -2: return fail(TqError::ContextBlocked, "text injection blocked by native macOS security guard");
     default: return fail(TqError::OsBridge, "accessibility permission missing or text injection failed");
