@@ -2,9 +2,9 @@
 
 #include "tq_os_bridge/desktop_os_bridge.hpp"
 
-namespace tq_os_bridge::macos {
+namespace tq_os_bridge::native_adapter {
 
-inline constexpr std::string_view kLogTarget = "tarnwick_desktop_lib::os_bridge::macos";
+inline constexpr std::string_view kLogTarget = "tq_os_bridge::native_adapter";
 
 /// Answers through the native module's C interface, and keeps no state of its own.
 class MacNativeOsBridge final : public DesktopOsBridge {
@@ -36,4 +36,4 @@ class MacNativeOsBridge final : public DesktopOsBridge {
   const tq_platform::Phrases& phrases() const override;
 };
 
-}  // namespace tq_os_bridge::macos
+}  // namespace tq_os_bridge::native_adapter
