@@ -104,6 +104,32 @@ TEST_F(RealDictation, ADoubleTapLatchesIt) {
   EXPECT_THAT(editor.text(), HasSubstr(kWritten));
 }
 
+std::string send_dictation_key(std::string_view word) {
+  const Program sender({"--dictation", std::string(word)});
+  const std::string status = sender.await_exit();
+  return status + " " + sender.errors();
+}
+
+TEST_F(RealDictation, TheDesktopsOwnKeyBindingDrivesItThroughTheCommandLine) {
+  EXPECT_THAT(send_dictation_key("press"), HasSubstr("exit status: 1 Quelvo is not running"));
+  start();
+  EXPECT_THAT(send_dictation_key("hold"), HasSubstr("exit status: 2 usage:"));
+  TargetApp editor;
+  EXPECT_EQ(send_dictation_key("press"), "exit status: 0 ");
+  // As a held key repeats: the take goes on.
+  EXPECT_EQ(send_dictation_key("press"), "exit status: 0 ");
+  say(words);
+  EXPECT_EQ(send_dictation_key("release"), "exit status: 0 ");
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr(kWritten));
+
+  send_dictation_key("toggle");
+  say(words);
+  send_dictation_key("toggle");
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr(std::format("{0}{0}", kWritten)));
+}
+
 TEST_F(RealDictation, TheTrayStartsAndStopsItAndItsIconMovesMeanwhile) {
   start();
   TargetApp editor;
