@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_pipeline/snippets.hpp"
 #include "tq_pipeline/style_memory.hpp"
@@ -54,10 +55,23 @@ CommandResult<std::vector<DictionaryEntry>> list_dictionary_impl(AppState& state
                                     : DictionaryRepo::list(*db);
 }
 
+/// A term added again keeps the aliases it had; only an edit of the entry itself may drop them.
+void keep_known_aliases(DictionaryEntry& incoming, const DictionaryEntry& stored) {
+  if (stored.id == incoming.id) return;
+  std::vector<std::string> aliases = stored.spoken_aliases;
+  for (std::string& alias : incoming.spoken_aliases) {
+    const auto same = [&](const std::string& known) { return tq_base::ascii::equals_ignoring_case(known, alias); };
+    if (std::ranges::none_of(aliases, same)) aliases.push_back(std::move(alias));
+  }
+  incoming.spoken_aliases = std::move(aliases);
+}
+
 CommandResult<std::vector<DictionaryEntry>> upsert_dictionary_entry_impl(AppState& state, DictionaryEntry entry) {
   if (is_blank(entry.term)) return refuse("dictionary term must not be empty");
   give_id_if_nil(entry.id);
   TQ_TRY(auto db, state.storage.get());
+  TQ_TRY(const auto stored, DictionaryRepo::get_by_term(*db, entry.term));
+  if (stored) keep_known_aliases(entry, *stored);
   TQ_CHECK(DictionaryRepo::upsert(*db, entry));
   return DictionaryRepo::list(*db);
 }

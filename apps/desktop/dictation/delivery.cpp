@@ -78,7 +78,7 @@ bool would_lose_selected_text(const AppState& state, const DictationJob& job) {
 }
 
 /// The error is the cause, for the user.
-Result<void, std::string> paste(AppState& state, const DictationJob& job, std::string_view text) {
+Result<tq_types::Insertion, std::string> paste(AppState& state, const DictationJob& job, std::string_view text) {
   if (would_lose_selected_text(state, job)) {
     return std::unexpected(
         "The selection was not replaced: it is too long or holds private data, so the model saw only part of it.");
@@ -90,7 +90,11 @@ Result<void, std::string> paste(AppState& state, const DictationJob& job, std::s
 void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& result) {
   const std::string& text = result.dictation.record.final_text;
   if (text.empty()) return;
-  const auto pasted = paste(state, job, text);
+  auto pasted = paste(state, job, text).and_then([](tq_types::Insertion insertion) -> Result<void, std::string> {
+    if (insertion == tq_types::Insertion::Confirmed) return {};
+    return std::unexpected(
+        "The application did not confirm that it took the text, so it may appear late or not at all");
+  });
   result.pasted = pasted.has_value();
   if (!pasted) result.paste_error = CommandError(rescue_to_clipboard(state, text, pasted.error())).message();
 }
@@ -125,8 +129,10 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   if (!dictation) return refuse(rescue_to_clipboard(state, job.raw_transcript, dictation.error().to_string()));
 
   const auto kept = keep_dictation(state, *dictation);
-  Delivery delivery{
-      {.dictation = std::move(*dictation), .audio_duration_ms = speech.duration_ms, .device_name = status.device_name}};
+  Delivery delivery{{.dictation = std::move(*dictation),
+                     .cut_short = speech.cut_short,
+                     .audio_duration_ms = speech.duration_ms,
+                     .device_name = status.device_name}};
   if (!kept) delivery.storage_failure = kept.error();
   if (options.auto_paste) insert(state, job, delivery.result);
   return delivery;

@@ -19,7 +19,7 @@ struct LiveDictationStatus {
 struct DictationStateEvent {
   DictationStatus status{};
   tq_types::DictationMode mode{};
-  /// For an error, and for a muted microphone.
+  /// For an error, a muted microphone, and a finished dictation that had trouble.
   std::optional<std::string> message;
 
   TQ_JSON_RECORD(DictationStateEvent, status, mode, message)
@@ -31,8 +31,10 @@ struct DictationMeterEvent {
   std::uint64_t elapsed_ms = 0;
   bool silent_zero_trapped = false;
   bool mic_muted = false;
+  /// The device failed or went away: nothing more is being heard.
+  bool microphone_lost = false;
 
-  TQ_JSON_RECORD(DictationMeterEvent, waveform_levels, rms, elapsed_ms, silent_zero_trapped, mic_muted)
+  TQ_JSON_RECORD(DictationMeterEvent, waveform_levels, rms, elapsed_ms, silent_zero_trapped, mic_muted, microphone_lost)
 };
 
 struct StopLiveDictationResult {
@@ -40,10 +42,12 @@ struct StopLiveDictationResult {
   bool pasted = false;
   /// Why the text could not be inserted, and where it is instead.
   std::optional<std::string> paste_error;
+  /// Why the take ended early. The text holds what was heard before.
+  std::optional<std::string> cut_short;
   std::uint64_t audio_duration_ms = 0;
   std::string device_name;
 
-  TQ_JSON_RECORD(StopLiveDictationResult, dictation, pasted, paste_error, audio_duration_ms, device_name)
+  TQ_JSON_RECORD(StopLiveDictationResult, dictation, pasted, paste_error, cut_short, audio_duration_ms, device_name)
 };
 
 struct MicStatusSnapshot {

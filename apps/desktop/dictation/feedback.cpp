@@ -16,9 +16,27 @@ constexpr auto kResultShownFor = 1500ms;
 constexpr auto kTroubleShownFor = 5s;
 constexpr std::string_view kMuted = "Microphone is muted";
 
-std::string listening_text(bool muted, bool is_losing_its_start) {
-  if (muted) return std::string(kMuted);
-  return is_losing_its_start ? "Over 2 minutes: the start of this dictation is being cut" : "Listening…";
+struct Hearing {
+  bool muted = false;
+  bool lost = false;
+  bool is_losing_its_start = false;
+};
+
+std::string listening_text(const Hearing& hearing) {
+  if (hearing.lost) return "Microphone lost: nothing more is being heard";
+  if (hearing.muted) return std::string(kMuted);
+  return hearing.is_losing_its_start ? "Over 2 minutes: the start of this dictation is being cut" : "Listening…";
+}
+
+/// The problems of a finished dictation, for the user, or nothing.
+std::optional<std::string> trouble_with(const StopLiveDictationResult& result) {
+  if (result.cut_short && result.paste_error) return *result.cut_short + " " + *result.paste_error;
+  return result.cut_short ? result.cut_short : result.paste_error;
+}
+
+const char* spoken_ending(const StopLiveDictationResult& result) {
+  if (result.pasted) return result.cut_short ? "cut_short" : "inserted";
+  return result.paste_error ? "clipboard" : "ready";
 }
 
 }  // namespace
@@ -26,7 +44,7 @@ std::string listening_text(bool muted, bool is_losing_its_start) {
 void DictationFeedback::recording(const LiveDictationStatus& status) {
   announce(DictationStatus::Recording, status.mode, "recording",
            status.mic_muted ? std::optional(std::string(kMuted)) : std::nullopt);
-  HudState hud = hud_for(status.mode, listening_text(status.mic_muted, false));
+  HudState hud = hud_for(status.mode, listening_text({.muted = status.mic_muted}));
   hud.is_recording = true;
   static_cast<void>(show(hud));
 }
@@ -36,7 +54,8 @@ void DictationFeedback::meter(const DictationMeterEvent& meter, bool is_losing_i
   auto hud = hud_.lock();
   if (!hud->shown.is_recording) return;
   hud->shown.waveform_levels = meter.waveform_levels;
-  hud->shown.streaming_preview = listening_text(meter.mic_muted, is_losing_its_start);
+  hud->shown.streaming_preview = listening_text(
+      {.muted = meter.mic_muted, .lost = meter.microphone_lost, .is_losing_its_start = is_losing_its_start});
   static_cast<void>(state_.bridge->push_hud_state(hud->shown));
 }
 
@@ -49,13 +68,13 @@ void DictationFeedback::processing(DictationMode mode) {
 
 void DictationFeedback::finished(const StopLiveDictationResult& result) {
   const tq_types::DictationRecord& record = result.dictation.record;
-  announce(DictationStatus::Idle, record.mode, result.pasted ? "inserted" : result.paste_error ? "clipboard" : "ready");
+  const auto trouble = trouble_with(result);
+  announce(DictationStatus::Idle, record.mode, spoken_ending(result), trouble);
   // What was said into a protected field is not for others who see the screen.
   const bool is_private = record.guard_decision.is_hard_blocked();
-  HudState hud =
-      hud_for(record.mode, result.paste_error.value_or(is_private ? "Dictation complete" : record.final_text));
+  HudState hud = hud_for(record.mode, trouble.value_or(is_private ? "Dictation complete" : record.final_text));
   hud.privacy_shield_active = is_private;
-  static_cast<void>(show(hud, result.paste_error ? kTroubleShownFor : kResultShownFor));
+  static_cast<void>(show(hud, trouble ? kTroubleShownFor : kResultShownFor));
 }
 
 void DictationFeedback::failed(DictationMode mode, const CommandError& error) {
@@ -69,7 +88,7 @@ void DictationFeedback::cancelled(DictationMode mode) {
 }
 
 TqResult<void> DictationFeedback::preview(bool visible, DictationMode mode) {
-  HudState hud = hud_for(mode, listening_text(false, false));
+  HudState hud = hud_for(mode, listening_text({}));
   hud.visible = hud.is_recording = visible;
   hud.waveform_levels = {0.2f, 0.4f, 0.7f, 0.5f, 0.9f, 0.6f, 0.8f, 0.4f, 0.6f, 0.3f, 0.5f, 0.2f};
   return show(hud);

@@ -45,7 +45,8 @@ DictationMeterEvent Take::read_meter() const {
           .rms = stream_->rms_level(),
           .elapsed_ms = state_.clock.elapsed_ms_since(started_),
           .silent_zero_trapped = stream_->is_silent_zero_trapped(),
-          .mic_muted = state_.bridge->is_mic_muted()};
+          .mic_muted = state_.bridge->is_mic_muted(),
+          .microphone_lost = stream_->has_stream_error()};
 }
 
 void Take::end() {
@@ -74,7 +75,13 @@ CommandResult<Speech> Take::speech() const {
   TQ_TRY(auto samples, whisper_mode_.enabled ? quiet_speech.process_to_16khz(ending_.samples, ending_.sample_rate)
                                              : tq_audio::dsp::resample_mono(ending_.samples, ending_.sample_rate,
                                                                             tq_types::kSpeechSampleRate));
-  return Speech{std::move(samples), duration_ms};
+  Speech speech{std::move(samples), duration_ms};
+  if (ending_.stream_error) {
+    speech.cut_short =
+        "The microphone was lost during the dictation, and the rest of it with it: only what was said "
+        "before then was heard.";
+  }
+  return speech;
 }
 
 }  // namespace tq_desktop

@@ -13,6 +13,8 @@ namespace tq_desktop {
 struct Speech {
   tq_audio::Samples samples;
   std::uint64_t duration_ms = 0;
+  /// Why the take ended before the user ended it; what came after was not heard.
+  std::optional<std::string> cut_short;
 };
 
 /// One recording, from the press of the hotkey on. Destroying it closes the microphone and wipes the sound.

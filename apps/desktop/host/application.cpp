@@ -116,6 +116,16 @@ void Application::show_hub() {
   if (window_ && !is_quitting_) window_->show();
 }
 
+void Application::press_dictation_key(DictationKey key) {
+  with_core([key](Core& core) {
+    switch (key) {
+      case DictationKey::Press: return core.drive_hotkey(tq_desktop::HotkeyEdge::Pressed);
+      case DictationKey::Release: return core.drive_hotkey(tq_desktop::HotkeyEdge::Released);
+      case DictationKey::Toggle: return core.toggle_dictation();
+    }
+  });
+}
+
 void Application::quit() {
   is_quitting_ = true;
   core_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "dictation_remote.hpp"
 #include "hub_window.hpp"
 #include "tq_platform/backend.hpp"
 #include "tray.hpp"
@@ -18,6 +19,8 @@ class Application final : private tq_desktop::Frontend {
   /// Runs the main loop until the application has quit, and gives the exit status.
   int run();
   void show_hub();
+  /// From a key binding of the desktop's own, as the hotkey's edges.
+  void press_dictation_key(DictationKey key);
   /// Returns at once; `run` returns when the core has shut down.
   void quit();
 

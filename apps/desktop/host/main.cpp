@@ -1,4 +1,5 @@
 // Quelvo [--autostart]: the desktop application.
+// Quelvo --dictation press|release|toggle: the hotkey's edges, for a desktop that binds the keys itself.
 
 #include <glib-unix.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 #include "application.hpp"
+#include "dictation_remote.hpp"
 #include "display_loss.hpp"
 #include "shell/autostart.hpp"
 #include "tq_base/log.hpp"
@@ -18,9 +20,10 @@ namespace tq_host {
 namespace {
 
 /// Holds our name on the session bus, unless another Quelvo does. With no bus, every start is the first.
-Ref<GApplication> claim_name() {
+Ref<GApplication> claim_name(Application& application) {
   const std::string name(tq_types::kBundleIdentifier);
   Ref<GApplication> instance(g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  accept_dictation_keys(instance.get(), [&application](DictationKey key) { application.press_dictation_key(key); });
   if (!g_application_register(instance.get(), nullptr, nullptr)) instance.reset();
   return instance;
 }
@@ -50,7 +53,8 @@ int run(bool launched_at_login) {
   tq_platform::install_backend(std::move(*platform));
   restore_volume_when_display_is_lost();
 
-  const auto instance = claim_name();
+  Application application(*tq_platform::installed_backend(), launched_at_login);
+  const auto instance = claim_name(application);
   if (instance && g_application_get_is_remote(instance.get())) {
     // Else a build started beside an installed Quelvo would seem to run, and show the other's window.
     std::fputs("Quelvo is already running, so this start ends here.\n", stderr);
@@ -58,7 +62,6 @@ int run(bool launched_at_login) {
     return 0;
   }
 
-  Application application(*tq_platform::installed_backend(), launched_at_login);
   if (instance) connect(instance.get(), "activate", &application, [](Application* running) { running->show_hub(); });
   quit_on_signals(application);
   return application.run();
@@ -70,5 +73,8 @@ int run(bool launched_at_login) {
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   tq_base::log::init(tq_base::log::Level::Info);
-  return tq_host::run(std::ranges::contains(std::span(argv, argc), tq_desktop::kAutostartFlag));
+  const std::span arguments(argv, argc);
+  // Before the display, which a compositor's key binding needs no more than the bus.
+  if (const auto key = tq_host::dictation_request(arguments)) return tq_host::send_dictation_key(*key);
+  return tq_host::run(std::ranges::contains(arguments, tq_desktop::kAutostartFlag));
 }

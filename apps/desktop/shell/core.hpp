@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands/dispatcher.hpp"
+#include "dictation/hotkey_handler.hpp"
 #include "meeting/settings.hpp"
 #include "state/app_state.hpp"
 #include "state/shell_services.hpp"
@@ -42,6 +43,9 @@ class Core {
 
   /// The tray's dictation item. Returns at once.
   void toggle_dictation();
+  /// An edge of the hotkey that came another way than the bound shortcut, as from the desktop's own key binding.
+  /// Returns at once.
+  void drive_hotkey(HotkeyEdge edge);
   /// One of the tray's check items. Returns at once; the frontend then learns how the item stands.
   void toggle(TrayToggle item);
 

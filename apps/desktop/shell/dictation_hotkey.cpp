@@ -68,6 +68,12 @@ void DictationHotkey::on_edge(const HotkeyConfig& active, HotkeyEdge edge) {
   edges_.post([this, edge, active, at = clock_.instant()] { handler_.handle(edge, active, at); });
 }
 
+void DictationHotkey::drive(HotkeyEdge edge, const HotkeyConfig& config) {
+  const bool was_down = driven_down_.exchange(edge == HotkeyEdge::Pressed);
+  if (edge == HotkeyEdge::Pressed && was_down) return;
+  on_edge(config, edge);
+}
+
 void DictationHotkey::toggle(tq_types::DictationMode mode) {
   edges_.post([this, mode] { handler_.toggle(mode); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "shell/hotkey_binder.hpp"
 
 namespace tq_desktop {
@@ -18,6 +20,10 @@ class DictationHotkey final : public HotkeyService {
   /// Starts or stops a dictation, in turn with the hotkey's own edges. Returns at once.
   void toggle(tq_types::DictationMode mode);
 
+  /// An edge from outside the binder, as the bound shortcut's would be. A press while the last one is still down is
+  /// dropped, as key repeat sends them. Returns at once.
+  void drive(HotkeyEdge edge, const tq_types::HotkeyConfig& config);
+
   /// Lets go of the shortcut for good.
   void shut_down();
 
@@ -32,6 +38,7 @@ class DictationHotkey final : public HotkeyService {
   /// Null once shut down.
   tq_base::Guarded<std::unique_ptr<HotkeyBinder>> binder_;
   tq_base::Guarded<HotkeyRuntimeStatus> status_;
+  std::atomic<bool> driven_down_ = false;
   /// Edges come on the main thread, which must not wait for a microphone.
   tq_base::WorkerPool edges_{1};
 };

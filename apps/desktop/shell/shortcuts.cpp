@@ -55,6 +55,11 @@ bool names_a_modifier(std::string_view piece) {
   return name == "fn" || name == "function" || name == "globe" || find_named(std::span(kModifiers), name);
 }
 
+/// Letters, digits, the space bar and punctuation, unlike Return, Tab, Escape, Backspace and the function keys.
+bool types_a_character(std::string_view key_name) {
+  return tq_base::ascii::equals_ignoring_case(key_name, "space") || tq_base::count_chars(key_name) == 1;
+}
+
 }  // namespace
 
 bool is_modifier_only_shortcut(std::string_view shortcut) {
@@ -80,6 +85,12 @@ Result<tq_platform::Chord, std::string> parse_global_shortcut(std::string_view s
   const auto* key = find_named(std::span(tq_platform::kNamedKeys), pieces.back());
   if (!key) key = find_named(std::span(tq_platform::kChordOnlyKeys), pieces.back());
   if (!key) return std::unexpected(std::format("unsupported shortcut key '{}' in '{}'", pieces.back(), shortcut));
+  // The grab would take what that key types with Shift from every application.
+  if (chord.modifiers == flag::kShift && types_a_character(key->name)) {
+    return std::unexpected(std::format(
+        "shortcut '{}' would stop '{}' with Shift from typing in every application: add Control, Alt or Super",
+        shortcut, pieces.back()));
+  }
   chord.key_code = key->code;
   return chord;
 }

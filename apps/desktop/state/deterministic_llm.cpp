@@ -2,6 +2,7 @@
 
 #include <format>
 
+#include "state/bare_transcript.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/prompt.hpp"
@@ -51,7 +52,7 @@ TqResult<tq_types::DictationResponse> DeterministicLocalLlm::process_dictation(
 TqResult<std::string> DeterministicLocalLlm::complete_prompt(std::string_view system_prompt,
                                                              std::string_view user_prompt, std::stop_token) const {
   if (system_prompt.starts_with(kAskAiOpening)) return list_excerpts(user_prompt);
-  if (auto transcript = tq_pipeline::unfence_transcript(user_prompt)) return std::move(*transcript);
+  if (auto transcript = tq_pipeline::unfence_transcript(user_prompt)) return punctuate_bare_transcript(*transcript);
   return fail(TqError::Inference, "The built-in clean-up cannot answer that. Choose a model in Models & Providers.");
 }
 

@@ -6,8 +6,9 @@
 
 namespace tq_desktop {
 
-/// The built-in provider, which is no model. It hands a dictation back as the pipeline's own stages left it, and
-/// answers a question about meetings by listing and citing every excerpt that it was given.
+/// The built-in provider, which is no model. It hands a dictation back as the pipeline's own stages left it, with a
+/// bare transcript punctuated as a sentence, and answers a question about meetings by listing and citing every excerpt
+/// that it was given.
 class DeterministicLocalLlm final : public tq_types::LlmProvider {
  public:
   std::string_view id() const override { return kBuiltInProviderId; }

@@ -32,6 +32,8 @@ struct Rewrite {
   /// Takes the place of all but their outer punctuation. Without one they stay as written.
   std::optional<std::string_view> term;
   bool is_counted = true;
+  /// The piece of the text that the term replaces, when it is not all but the outer punctuation.
+  std::optional<std::string_view> replaced;
 };
 
 bool starts_with_words_on_one_line(Tokens tokens, std::size_t count) {
@@ -49,16 +51,32 @@ bool starts_with_phrase(Tokens tokens, std::span<const std::string> words) {
   return starts_with_words_on_one_line(tokens, words.size());
 }
 
-/// Further punctuation may stand before the term's first word and after its last.
-bool starts_with_spelling(Tokens tokens, Tokens term) {
-  if (tokens.size() < term.size()) return false;
+/// Where `word` stands in `token`, in any ASCII case.
+std::optional<std::size_t> find_ignoring_case(std::string_view token, std::string_view word) {
+  const auto found = std::ranges::search(token, word, {}, ascii::to_lower, ascii::to_lower);
+  if (found.empty() && !word.empty()) return std::nullopt;
+  return static_cast<std::size_t>(found.begin() - token.begin());
+}
+
+/// The piece of the tokens that spells the term in any ASCII case. Further punctuation may stand before the term's
+/// first word and after its last.
+std::optional<std::string_view> find_spelling(Tokens tokens, Tokens term) {
+  if (tokens.size() < term.size() || !starts_with_words_on_one_line(tokens, term.size())) return std::nullopt;
+  const char* begin = nullptr;
+  const char* end = nullptr;
   for (std::size_t at = 0; at < term.size(); ++at) {
     const std::string_view token = tokens[at].raw;
     const std::string_view word = term[at].raw;
-    if (tokens[at].core != term[at].core || !token.contains(word)) return false;
-    if ((at > 0 && !token.starts_with(word)) || (at + 1 < term.size() && !token.ends_with(word))) return false;
+    if (!ascii::equals_ignoring_case(tokens[at].core, term[at].core)) return std::nullopt;
+    const auto found = find_ignoring_case(token, word);
+    if (!found) return std::nullopt;
+    const bool is_first = at == 0;
+    const bool is_last = at + 1 == term.size();
+    if ((!is_first && *found != 0) || (!is_last && *found + word.size() != token.size())) return std::nullopt;
+    if (is_first) begin = token.data() + *found;
+    if (is_last) end = token.data() + *found + word.size();
   }
-  return starts_with_words_on_one_line(tokens, term.size());
+  return std::string_view(begin, end);
 }
 
 std::string joined_cores(Tokens tokens) {
@@ -83,7 +101,7 @@ class DictionaryIndex::Tables {
 
   Rewrite rewrite_start(Tokens tokens) const {
     // The other look-ups see only cores, and would add a punctuated term's marks a second time.
-    if (const std::size_t count = length_of_punctuated_term(tokens)) return {count};
+    if (const auto punctuated = rewrite_punctuated_term(tokens)) return *punctuated;
     if (tokens.front().core.empty()) return {};
     if (const MultiWordPattern* pattern = find_phrase(tokens)) {
       const Tokens phrase = tokens.first(pattern->words.size());
@@ -104,13 +122,16 @@ class DictionaryIndex::Tables {
     std::vector<Token> words = tokenize(entry.term);
     if (words.size() == 1) near_misses_.add(term, entry.frequency);
     if (std::ranges::any_of(words, [](const Token& word) { return word.core != word.raw; })) {
-      punctuated_[words.front().core].push_back(std::move(words));
+      std::string key = words.front().lower_core;
+      punctuated_[std::move(key)].push_back({&entry, std::move(words)});
     }
   }
 
+  /// By their cores, which is how the text's tokens are looked up.
   void add_spoken_form(std::string_view form, const IndexedEntry& entry) {
     std::vector<std::string> words;
-    for (const std::string_view word : tq_base::split_whitespace(form)) words.push_back(ascii::lowercased(word));
+    for (Token& word : tokenize(form)) words.push_back(std::move(word.lower_core));
+    if (std::ranges::any_of(words, &std::string::empty)) return;
     if (words.size() == 1) {
       const IndexedEntry*& holder = single_[words.front()];
       if (!holder || holder->frequency < entry.frequency) holder = &entry;
@@ -119,12 +140,17 @@ class DictionaryIndex::Tables {
     }
   }
 
-  std::size_t length_of_punctuated_term(Tokens tokens) const {
-    const auto terms = punctuated_.find(tokens.front().core);
-    if (terms == punctuated_.end()) return 0;
-    std::size_t longest = 0;
-    for (const Tokens term : terms->second) {
-      if (starts_with_spelling(tokens, term)) longest = std::max(longest, term.size());
+  /// The longest punctuated term spelled at the start; one written as it is written in the dictionary stays.
+  std::optional<Rewrite> rewrite_punctuated_term(Tokens tokens) const {
+    const auto terms = punctuated_.find(tokens.front().lower_core);
+    if (terms == punctuated_.end()) return std::nullopt;
+    std::optional<Rewrite> longest;
+    for (const auto& [entry, words] : terms->second) {
+      if (longest && longest->tokens >= words.size()) continue;
+      const auto spelling = find_spelling(tokens, words);
+      if (!spelling) continue;
+      longest = Rewrite{.tokens = words.size()};
+      if (*spelling != entry->term) longest->term = entry->term, longest->replaced = spelling;
     }
     return longest;
   }
@@ -151,8 +177,13 @@ class DictionaryIndex::Tables {
   std::unordered_map<std::string, const IndexedEntry*> single_;
   /// By first word, the longest and most frequent first.
   std::unordered_map<std::string, std::vector<MultiWordPattern>> multi_;
-  /// Terms such as ".gitignore" and "Acme Inc.", by the core of their first word.
-  std::unordered_map<std::string_view, std::vector<std::vector<Token>>> punctuated_;
+  struct PunctuatedTerm {
+    const IndexedEntry* entry;
+    /// Point into the entry's term.
+    std::vector<Token> words;
+  };
+  /// Terms such as ".gitignore" and "Acme Inc.", by the lower-case core of their first word.
+  std::unordered_map<std::string, std::vector<PunctuatedTerm>> punctuated_;
   NearMissIndex near_misses_;
 };
 
@@ -166,8 +197,10 @@ DictionaryApplyResult DictionaryIndex::apply(std::string_view text) const {
   for (Tokens rest = tokens; !rest.empty();) {
     const Rewrite rewrite = tables_->rewrite_start(rest);
     if (rewrite.term) {
-      result.text.append(text_before(uncopied, rest.front().core)).append(*rewrite.term);
-      uncopied = text_from(uncopied, rest[rewrite.tokens - 1].trailing);
+      const std::string_view replaced = rewrite.replaced.value_or(
+          std::string_view(rest.front().core.begin(), rest[rewrite.tokens - 1].trailing.begin()));
+      result.text.append(text_before(uncopied, replaced)).append(*rewrite.term);
+      uncopied = text_from(uncopied, replaced).substr(replaced.size());
       if (rewrite.is_counted) result.replacements.emplace_back(*rewrite.term);
     }
     rest = rest.subspan(rewrite.tokens);

@@ -30,7 +30,7 @@ TEST(Dictionary, MatchesPhrasesThatNothingInterrupts) {
   const auto apply =
       applying({{.term = "kubectl", .spoken_aliases = {"cube control"}}, {.term = "New York"}, {.term = "Dr. Smith"}});
   expect_rewrites(apply, {{"run Cube control.", "run kubectl. [kubectl]"}, {"new york!", "New York! [New York]"}});
-  expect_unchanged(apply, {"(cube control)", "cube, control", "cube", "New York.", "dr. smith"});
+  expect_unchanged(apply, {"(cube control)", "cube, control", "cube", "New York.", "Dr. Smith"});
 }
 
 TEST(Dictionary, KeepsTheWhiteSpaceAroundWords) {
@@ -63,6 +63,20 @@ TEST(Dictionary, LeavesPunctuatedTermsThatAreAlreadyRight) {
                                {.term = "Dr. Smith", .spoken_aliases = {"smith"}}});
   expect_unchanged(apply, {".gitignore", "(.gitignore).", "Acme Inc.", "\"Acme Inc.\", too", "ask Dr. Smith"});
   expect_rewrites(apply, {{"gitignore", ".gitignore [.gitignore]"}, {"Acme sells", "Acme Inc. sells [Acme Inc.]"}});
+}
+
+TEST(Dictionary, SpellsPunctuatedTermsWrittenInAnotherCaseOnce) {
+  const auto apply = applying({{.term = ".gitignore"},
+                               {.term = "Yahoo!"},
+                               {.term = "Acme Inc.", .spoken_aliases = {"acme"}},
+                               {.term = "Dr. Smith"}});
+  expect_rewrites(apply, {{".GITIGNORE", ".gitignore [.gitignore]"},
+                          {"(.GitIgnore).", "(.gitignore). [.gitignore]"},
+                          {"yahoo!", "Yahoo! [Yahoo!]"},
+                          {"acme inc", "Acme Inc. [Acme Inc.]"},
+                          {"ACME INC.", "Acme Inc. [Acme Inc.]"},
+                          {"acme inc, then", "Acme Inc., then [Acme Inc.]"},
+                          {"dr. smith", "Dr. Smith [Dr. Smith]"}});
 }
 
 TEST(Dictionary, CorrectsNearMissesByTheLengthOfTheWord) {

@@ -61,8 +61,9 @@ Compositor::Compositor(const std::vector<std::string>& bindings)
         const std::string folder = folder_.path().string();
         const std::string file = folder_.write(
             "config", std::format(configuration, width, height, tq_base::join(bindings, "\n"), folder, folder, folder));
-        return start({.program = "sway",
-                      .arguments = {"--config", file},
+        // Its debug log tells of surfaces that no client can see, such as layer surfaces.
+        return start({.program = "sh",
+                      .arguments = {"-c", R"(exec sway --debug --config "$0" 2>"$1")", file, folder + "/log"},
                       .environment = {{"WLR_BACKENDS", "headless"},
                                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
                                       {"WLR_RENDERER", "pixman"},
@@ -107,9 +108,7 @@ void Compositor::tap(const std::vector<std::string>& keys) {
 
 std::optional<FocusedWindow> Compositor::focused_window() const { return focused_wayland_window(); }
 
-bool Compositor::offers(const std::string& interface) const {
-  return try_run("wayland-info", {"-i", interface}).value_or("").contains("'" + interface + "'");
-}
+std::string Compositor::log() const { return tq_base::read_file(folder_ / "log").value_or(""); }
 
 void Compositor::copy(std::string_view bytes, const std::string& type) {
   clipboard_owner_ = start({.program = "wl-copy", .arguments = {"--foreground", "--type", type, std::string(bytes)}});

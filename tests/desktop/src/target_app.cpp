@@ -52,6 +52,8 @@ bool TargetApp::has_focus() { return ask("focus") == "yes"; }
 
 void TargetApp::copy_rich_text() { ask("copy"); }
 
+void TargetApp::stall_inserts(std::chrono::milliseconds pause) { ask(std::format("stall {}", pause.count())); }
+
 void TargetApp::freeze() const {
   process_->send_signal(SIGSTOP);
   siginfo_t stopped{};

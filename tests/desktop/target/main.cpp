@@ -42,6 +42,13 @@ void copy_rich_text(GtkWidget* field) {
   gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), types, 2, give, nullptr, nullptr);
 }
 
+void stall_inserts(GtkWidget* field, int pause_ms) {
+  const auto stall = +[](GtkTextBuffer*, GtkTextIter*, gchar*, gint, gpointer pause) {
+    g_usleep(static_cast<gulong>(GPOINTER_TO_INT(pause)) * 1000);
+  };
+  g_signal_connect(buffer_of(field), "insert-text", G_CALLBACK(stall), GINT_TO_POINTER(pause_ms));
+}
+
 std::string answer(GtkWidget* field, std::istringstream request) {
   std::string verb;
   int start = 0, end = 0;
@@ -50,6 +57,7 @@ std::string answer(GtkWidget* field, std::istringstream request) {
   if (verb == "focus") return gtk_widget_has_focus(field) ? "yes" : "no";
   if (verb == "select") select(field, start, end);
   if (verb == "copy") copy_rich_text(field);
+  if (verb == "stall") stall_inserts(field, start);
   gdk_display_sync(gdk_display_get_default());
   return {};
 }

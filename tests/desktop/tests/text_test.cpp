@@ -19,7 +19,7 @@ using tq_test::eventually;
 using tq_test::must;
 
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
-constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2, kFailed = -3;
+constexpr int kInsertedOrTyped = 0, kPasted = 1, kUnconfirmed = 2, kRefused = -2, kFailed = -3;
 
 class TextTest : public testing::Test {
  protected:
@@ -77,6 +77,31 @@ TEST_F(TextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPasswordManager
   });
 }
 
+TEST_F(TextTest, APasswordPromptWithoutAnAccessibilityTreeGetsNothing) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    for (const char* prompt : {"Pinentry", "pinentry-gtk-2", "Gcr-prompter", "Polkit-gnome-authentication-agent-1",
+                               "Ssh-askpass", "lxqt-openssh-askpass"}) {
+      TargetApp target({.window_class = prompt, .accessible = false});
+      EXPECT_TRUE(tq_types::evaluate_context_guard(must(bridge->inspect_security_context()), {}).is_hard_blocked())
+          << prompt;
+      EXPECT_EQ(tq_mac_inject_text("hunter2", true), kRefused) << prompt;
+      EXPECT_EQ(target.text(), "") << prompt;
+    }
+  });
+}
+
+TEST_F(TextTest, AccessibilityIsSwitchedOnForApplicationsThatWaitForIt) {
+  const auto enabled = [] {
+    return try_run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                             "--method", "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"});
+  };
+  EXPECT_EQ(enabled(), "(<false>,)\n");
+  TargetApp editor({.text = "words"});
+  on_desktop([&] { EXPECT_EQ(must(create_default_bridge()->read_focused_context(500)), "words"); });
+  EXPECT_EQ(enabled(), "(<true>,)\n");
+}
+
 TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheClipboardComesBack) {
   TargetApp source({.text = "mine", .title = "Source"});
   source.copy_rich_text();
@@ -121,6 +146,19 @@ TEST_F(TextTest, AFrozenTargetGivesAbsentFieldsAndAPasteAndAVanishedOneAFailure)
     EXPECT_EQ(must(bridge->read_selected_text()), std::nullopt);
     EXPECT_EQ(tq_mac_inject_text("Lost?", true), kFailed);
   });
+}
+
+TEST_F(TextTest, AWriteThatTheFieldDoesNotConfirmInTimeIsNotPastedAsWell) {
+  TargetApp editor({.text = "Before. "});
+  editor.stall_inserts(4s);
+  tq_platform::LinuxTimeLimits limits = patient_limits();
+  limits.text_delivery = 1s;
+  with_linux_backend(
+      [&] {
+        EXPECT_EQ(tq_mac_inject_text("After.", true), kUnconfirmed);
+        EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
+      },
+      limits);
 }
 
 TEST(TextWithoutAnAccessibilityBus, IsPasted) {

@@ -54,7 +54,7 @@ TEST_F(Hub, HistoryIsSearchedReprocessedAndDeleted) {
   choose("Tone Profile", "(formal)");
   inspect("history-dialog");
   press("Apply & Re-process");
-  await_text("the invoice is not paid");
+  await_text("invoice is not paid");
 
   press("Delete this history record");
   await_text("No dictation records match your filter.");

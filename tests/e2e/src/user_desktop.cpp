@@ -6,9 +6,11 @@
 
 namespace tq_e2e {
 
-void UserDesktop::await_open_microphone() const {
+void await_open_microphone(const tq_desktop_rig::SoundServer& sound) {
   if (!tq_test::eventually([&] { return sound.recordings() > 0; })) tq_test::abandon("the microphone never opened");
 }
+
+void UserDesktop::await_open_microphone() const { tq_e2e::await_open_microphone(sound); }
 
 void UserDesktop::say(const tq_desktop_rig::Sound& words) const {
   await_open_microphone();
@@ -16,6 +18,23 @@ void UserDesktop::say(const tq_desktop_rig::Sound& words) const {
 }
 
 void UserDesktop::dictate(const tq_desktop_rig::Sound& words) const {
+  press_hotkey();
+  say(words);
+  release_hotkey();
+}
+
+std::vector<std::string> WaylandUserDesktop::hotkey_bindings() {
+  const std::string program = tq_test::built_program("Quelvo").string();
+  return {std::format("bindsym --no-repeat Control+Shift+space exec '{}' --dictation press", program),
+          std::format("bindsym --release Control+Shift+space exec '{}' --dictation release", program)};
+}
+
+void WaylandUserDesktop::say(const tq_desktop_rig::Sound& words) const {
+  await_open_microphone(sound);
+  sound.speak(words);
+}
+
+void WaylandUserDesktop::dictate(const tq_desktop_rig::Sound& words) {
   press_hotkey();
   say(words);
   release_hotkey();

@@ -16,6 +16,8 @@ using tq_test::eventually;
 using tq_test::must;
 
 constexpr std::string_view kResult = "tq://dictation-result", kState = "tq://dictation-state";
+// The sentence as the built-in clean-up writes what the recogniser heard.
+constexpr std::string_view kWritten = "Please send me the report by friday.";
 
 class RealDictation : public testing::Test, protected UserDesktop {
  protected:
@@ -53,14 +55,14 @@ TEST_F(RealDictation, AHeldHotkeyPutsTheSentenceInATextEditorAndInTheEncryptedHi
   screen.keep_screenshot("dictated");
   EXPECT_TRUE(eventually([&] {
     screen.tap({"Control_L", "s"});
-    return must(tq_base::read_file(file)).contains(clear_sentence);
+    return must(tq_base::read_file(file)).contains(kWritten);
   }));
   EXPECT_EQ(app->program().end_by(SIGTERM), "exit status: 0");
 
   EXPECT_EQ(try_run("grep", {"-rli", "-e", "the report by", home.path()}), file.string() + "\n");
   EXPECT_THAT(must(tq_base::read_file(data_dir() / "quelvo.db")), Not(testing::StartsWith("SQLite")));
   start();
-  EXPECT_THAT(app->ok("list_history")[0]["final_text"].dump(), HasSubstr(clear_sentence));
+  EXPECT_THAT(app->ok("list_history")[0]["final_text"].dump(), HasSubstr(kWritten));
 }
 
 TEST_F(RealDictation, AToggleStartsAndStopsItAlsoOnAPunctuationKey) {
@@ -71,7 +73,21 @@ TEST_F(RealDictation, AToggleStartsAndStopsItAlsoOnAPunctuationKey) {
   say(words);
   screen.tap({"Control_L", "slash"});
   app->next_event(kResult);
-  EXPECT_THAT(editor.text(), HasSubstr(clear_sentence));
+  EXPECT_THAT(editor.text(), HasSubstr(kWritten));
+}
+
+TEST_F(RealDictation, AShiftOnlyChordOnALetterIsRefusedSoCapitalsStillType) {
+  start();
+  const auto refused = app->call(
+      "update_hotkey_config",
+      R"({"config": {"shortcut": "Shift+C", "trigger": "hold_to_talk", "mode": "dictate", "debounce_ms": 80}})");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_THAT(refused.error(), HasSubstr("add Control, Alt or Super"));
+  EXPECT_EQ(app->ok("get_hotkey_runtime_status")["active_shortcut"], "Control+Shift+Space");
+
+  TargetApp editor;
+  for (const char* letter : {"c", "a", "t"}) screen.tap({"Shift_L", letter});
+  EXPECT_EQ(editor.await_text("CAT"), "CAT");
 }
 
 TEST_F(RealDictation, ADoubleTapLatchesIt) {
@@ -85,7 +101,33 @@ TEST_F(RealDictation, ADoubleTapLatchesIt) {
   say(words);
   tap_hotkey();
   app->next_event(kResult);
-  EXPECT_THAT(editor.text(), HasSubstr(clear_sentence));
+  EXPECT_THAT(editor.text(), HasSubstr(kWritten));
+}
+
+std::string send_dictation_key(std::string_view word) {
+  const Program sender({"--dictation", std::string(word)});
+  const std::string status = sender.await_exit();
+  return status + " " + sender.errors();
+}
+
+TEST_F(RealDictation, TheDesktopsOwnKeyBindingDrivesItThroughTheCommandLine) {
+  EXPECT_THAT(send_dictation_key("press"), HasSubstr("exit status: 1 Quelvo is not running"));
+  start();
+  EXPECT_THAT(send_dictation_key("hold"), HasSubstr("exit status: 2 usage:"));
+  TargetApp editor;
+  EXPECT_EQ(send_dictation_key("press"), "exit status: 0 ");
+  // As a held key repeats: the take goes on.
+  EXPECT_EQ(send_dictation_key("press"), "exit status: 0 ");
+  say(words);
+  EXPECT_EQ(send_dictation_key("release"), "exit status: 0 ");
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr(kWritten));
+
+  send_dictation_key("toggle");
+  say(words);
+  send_dictation_key("toggle");
+  app->next_event(kResult);
+  EXPECT_THAT(editor.text(), HasSubstr(std::format("{0}{0}", kWritten)));
 }
 
 TEST_F(RealDictation, TheTrayStartsAndStopsItAndItsIconMovesMeanwhile) {
@@ -101,7 +143,7 @@ TEST_F(RealDictation, TheTrayStartsAndStopsItAndItsIconMovesMeanwhile) {
   say(words);
   tray.click("Stop Dictation");
   app->next_event(kResult);
-  EXPECT_THAT(editor.text(), HasSubstr(clear_sentence));
+  EXPECT_THAT(editor.text(), HasSubstr(kWritten));
   EXPECT_TRUE(eventually([&] { return tray.icon_file() == idle; }));
 }
 
@@ -113,6 +155,15 @@ TEST_F(RealDictation, APasswordFieldGetsNothingAndNothingIsStored) {
   EXPECT_THAT(result["paste_error"].dump(), HasSubstr("password"));
   EXPECT_EQ(result["dictation"]["persisted"], false);
   EXPECT_EQ(login.text(), "");
+  EXPECT_EQ(app->ok("list_history"), Json::array());
+}
+
+TEST_F(RealDictation, APassphrasePromptWithNoAccessibilityTreeGetsNoPaste) {
+  start();
+  TargetApp prompt({.field = Field::Entry, .window_class = "Pinentry", .accessible = false});
+  dictate(words);
+  EXPECT_THAT(app->next_event(kResult)["paste_error"].dump(), HasSubstr("password"));
+  EXPECT_EQ(prompt.text(), "");
   EXPECT_EQ(app->ok("list_history"), Json::array());
 }
 
@@ -148,6 +199,27 @@ TEST_F(RealDictation, InHollinModeACloudProviderGetsNoConnection) {
   EXPECT_THAT(cloud.requests(), testing::IsEmpty());
 }
 
+TEST_F(RealDictation, ALostMicrophoneInsertsWhatWasHeardAndSaysTheRestWasLostButNeverThatItIsMuted) {
+  start();
+  app->collect("tq://dictation-meter");
+  TargetApp editor;
+  press_hotkey();
+  say(words);
+  sound.unplug("microphone");
+  Json meter;
+  do {
+    meter = app->next_event("tq://dictation-meter");
+    EXPECT_EQ(meter["mic_muted"], false);
+  } while (meter["microphone_lost"] != true);
+  release_hotkey();
+
+  const Json result = app->next_event(kResult);
+  EXPECT_EQ(result["pasted"], true);
+  EXPECT_THAT(result["cut_short"].dump(), HasSubstr("The microphone was lost"));
+  EXPECT_THAT(editor.text(), HasSubstr("send me the report by friday"));
+  EXPECT_EQ(app->ok("get_mic_status")["muted"], false);
+}
+
 TEST_F(RealDictation, ASoundWithoutWordsIsCalledNoSpeech) {
   start();
   dictate(tone(50, 0.5, 0.002));
@@ -161,7 +233,7 @@ TEST_F(RealDictation, OnWaylandItSaysWhatIsOutOfReachAndKeepsTheWords) {
   EXPECT_THAT(app->ok("get_hotkey_runtime_status")["note"].dump(), HasSubstr("On Wayland"));
   dictate(words);
   EXPECT_THAT(app->next_event(kResult)["paste_error"].dump(), HasSubstr("On Wayland"));
-  EXPECT_THAT(must(screen.clipboard()), HasSubstr(clear_sentence));
+  EXPECT_THAT(must(screen.clipboard()), HasSubstr(kWritten));
 }
 
 }  // namespace

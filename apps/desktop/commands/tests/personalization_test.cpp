@@ -52,6 +52,36 @@ TEST_F(PersonalizationTest, WhatIsTaughtTakesEffectAtOnceAndCanBeTakenBack) {
   EXPECT_EQ(rig.ok("delete_snippet", argument("id", snippet["id"])), Json::array());
 }
 
+TEST_F(PersonalizationTest, TheBuiltInCleanUpPunctuatesOnlyABareTranscript) {
+  teach();
+  const std::pair<std::string_view, std::string_view> rows[] = {
+      {"please send me the report by friday", "Please send me the report by friday."},
+      {"um i think i'm done and i'll go", "I think I'm done and I'll go."},
+      {"kell vo is ready", "Quelvo is ready."},
+      {"is it done?", "is it done?"},
+      {"Send it, thanks", "Send it, thanks"},
+      {"call NASA now", "call NASA now"},
+  };
+  for (const auto& [spoken, written] : rows) EXPECT_EQ(dictate(rig, spoken), written) << spoken;
+}
+
+TEST_F(PersonalizationTest, ATermAddedAgainKeepsItsAliasesUnlessItIsEdited) {
+  teach();
+  const auto aliases = [&](const Json& dictionary) { return dictionary[0]["spoken_aliases"]; };
+  const Json again = rig.ok("upsert_dictionary_entry", argument("entry", DictionaryEntry{.term = "Quelvo"}));
+  EXPECT_EQ(aliases(again), Json::array({"kell vo"}));
+  const Json more = rig.ok("upsert_dictionary_entry", argument("entry", DictionaryEntry{
+                                                                            .term = "Quelvo",
+                                                                            .spoken_aliases = {"KELL VO", "kel vo"},
+                                                                        }));
+  EXPECT_EQ(aliases(more), Json::array({"kell vo", "kel vo"}));
+  EXPECT_EQ(dictate(rig, "I use kell vo daily"), "I use Quelvo daily");
+
+  DictionaryEntry edited = tq_base::from_json<DictionaryEntry>(more[0]).value();
+  edited.spoken_aliases = {};
+  EXPECT_EQ(aliases(rig.ok("upsert_dictionary_entry", argument("entry", edited))), Json::array());
+}
+
 TEST_F(PersonalizationTest, BadRecordsAreRefused) {
   const std::string rows[][3] = {
       {"upsert_dictionary_entry", argument("entry", DictionaryEntry{.term = " "}), "dictionary term must not be empty"},

@@ -22,7 +22,7 @@ TEST_F(LiveDictationTest, SpeechBecomesInsertedAndStoredTextWhileOtherAudioIsDuc
   EXPECT_EQ(rig.frontend.payloads(event::kDictationMeter)[0]["waveform_levels"].items().size(), 12u);
 
   const Json result = must(stop());
-  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report"));
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
   EXPECT_EQ(result["audio_duration_ms"], 1000);
   EXPECT_THAT(rig.frontend.payloads(event::kDictationResult), ElementsAre(result));
   EXPECT_THAT(statuses(), ElementsAre("recording", "processing", "idle"));
@@ -82,7 +82,7 @@ TEST_F(LiveDictationTest, AFailedModelLeavesTheTranscriptOnTheClipboard) {
 TEST_F(LiveDictationTest, AFailedStoreStillInsertsAndThenReportsItself) {
   rig.execute_sql("CREATE TRIGGER full BEFORE INSERT ON dictations BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
   EXPECT_THAT(error_text(dictate()), HasSubstr("disk is full"));
-  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report"));
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
   EXPECT_EQ(statuses().back(), "error");
 }
 
@@ -92,7 +92,33 @@ TEST_F(LiveDictationTest, TextThatCannotBeInsertedGoesToTheClipboard) {
   EXPECT_EQ(result["pasted"], false);
   EXPECT_EQ(result["paste_error"],
             "The text could not be inserted: no window takes it. Your words are on the clipboard.");
-  EXPECT_THAT(bridge->snapshot().clipboard_history, ElementsAre("Please send the report"));
+  EXPECT_THAT(bridge->snapshot().clipboard_history, ElementsAre("Please send the report."));
+}
+
+TEST_F(LiveDictationTest, TextThatTheFieldDoesNotConfirmIsAlsoLeftOnTheClipboardAndNotPastedAgain) {
+  bridge->leaves_paste_unconfirmed = true;
+  const Json result = must(dictate());
+  EXPECT_EQ(result["pasted"], false);
+  EXPECT_THAT(result["paste_error"].dump(), HasSubstr("did not confirm"));
+  EXPECT_THAT(result["paste_error"].dump(), HasSubstr("Your words are on the clipboard."));
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
+  EXPECT_THAT(bridge->snapshot().clipboard_history, ElementsAre("Please send the report."));
+}
+
+TEST_F(LiveDictationTest, ALostMicrophoneKeepsWhatWasHeardAndSaysThatTheRestWasLost) {
+  rig.ok("start_live_dictation");
+  speak(1);
+  rig.audio->report_error(tq_platform::ScriptedAudioCapture::Source::Microphone, "the device was disconnected");
+  ASSERT_TRUE(eventually([&] { return bridge->snapshot().hud_history.back().streaming_preview.contains("lost"); }));
+  const Json result = must(stop());
+  EXPECT_EQ(result["pasted"], true);
+  EXPECT_THAT(result["cut_short"].dump(), HasSubstr("The microphone was lost"));
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
+  EXPECT_THAT(rig.frontend.payloads(event::kDictationState).back()["message"].dump(), HasSubstr("was lost"));
+  EXPECT_TRUE(std::ranges::any_of(bridge->snapshot().hud_history, [](const auto& hud) {
+    return hud.streaming_preview.starts_with("The microphone was lost");
+  }));
+  for (const Json& meter : rig.frontend.payloads(event::kDictationMeter)) EXPECT_EQ(meter["mic_muted"], false);
 }
 
 TEST_F(LiveDictationTest, WhatIsSaidIntoAPasswordFieldIsNeitherStoredNorShown) {
@@ -154,7 +180,7 @@ TEST_F(LiveDictationTest, TheNextTakeRecordsWhileTheLastIsTranscribedAndTheTexts
   EXPECT_EQ(statuses().back(), "recording");
   speak(1);
   must(stop());
-  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("First", "Second"));
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("First.", "Second."));
 }
 
 TEST_F(LiveDictationTest, QuittingClosesTheMicrophoneAndRestoresTheVolume) {

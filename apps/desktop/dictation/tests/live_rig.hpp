@@ -15,16 +15,17 @@ class StagedBridge final : public MeetingBridge {
   tq_base::Guarded<std::function<std::string()>> hears{[] { return "um please send the report"; }};
   std::atomic<bool> muted = false;
   std::atomic<bool> refuses_paste = false;
+  std::atomic<bool> leaves_paste_unconfirmed = false;
   tq_base::Guarded<std::vector<std::string>> pasted;
 
   TqResult<std::string> transcribe_pcm16k(std::span<const float>, std::string_view, bool) override {
     return hears.copy()();
   }
   bool is_mic_muted() override { return muted; }
-  TqResult<void> paste_text(std::string_view text) override {
+  TqResult<tq_types::Insertion> paste_text(std::string_view text) override {
     if (refuses_paste) return fail(TqError::OsBridge, "no window takes it");
     pasted.lock()->emplace_back(text);
-    return {};
+    return leaves_paste_unconfirmed ? tq_types::Insertion::Unconfirmed : tq_types::Insertion::Confirmed;
   }
 };
 

@@ -19,7 +19,7 @@ TqResult<std::optional<std::string>> SimulatedOsBridge::read_focused_context(std
 
 TqResult<std::optional<std::string>> SimulatedOsBridge::read_selected_text() { return state_->lock()->selected_text; }
 
-TqResult<void> SimulatedOsBridge::paste_text(std::string_view text) {
+TqResult<tq_types::Insertion> SimulatedOsBridge::paste_text(std::string_view text) {
   const auto state = state_->lock();
   const SecurityContext& focused = state->focused_context;
   if (focused.ax_role == kSecureTextFieldRole || focused.ax_subrole == kSecureTextFieldRole ||

@@ -27,6 +27,17 @@ TEST(Shortcuts, ParseIntoAChordOrSayWhatIsWrong) {
       {"Space", "shortcut 'Space' must include at least one modifier and one key (e.g. Option+Space)"},
       {"Hyper+A", "unsupported shortcut modifier 'Hyper' in 'Hyper+A'"},
       {"Shift+Home", "unsupported shortcut key 'Home' in 'Shift+Home'"},
+      {"Shift+C",
+       "shortcut 'Shift+C' would stop 'C' with Shift from typing in every application: add Control, Alt or "
+       "Super"},
+      {"shift+space",
+       "shortcut 'shift+space' would stop 'space' with Shift from typing in every application: add "
+       "Control, Alt or Super"},
+      {"Shift+/",
+       "shortcut 'Shift+/' would stop '/' with Shift from typing in every application: add Control, Alt or "
+       "Super"},
+      {"Shift+F9", "(no error)"},
+      {"Control+Shift+C", "(no error)"},
   };
   for (const auto& [shortcut, verdict] : rows) EXPECT_EQ(error_text(validate_shortcut(shortcut)), verdict);
   EXPECT_FALSE(is_modifier_only_shortcut("Control+Shift+-"));

@@ -118,6 +118,10 @@ test.each([
   ["+Backspace", { kind: "listening", error: null }],
   ["+KeyA", { error: "Hold at least one modifier key (Super, Ctrl, Alt, or Shift) with A." }],
   ["+ControlLeft +F13", { error: expect.stringContaining('Unsupported key "F13"') }],
+  ["+ShiftLeft +KeyC", { kind: "listening", error: expect.stringContaining("Shift+C types a character") }],
+  ["+ShiftLeft +Space", { kind: "listening", error: expect.stringContaining("Shift+Space types a character") }],
+  ["+ShiftLeft +F9", { shortcut: "Shift+F9" }],
+  ["+ShiftLeft +ControlLeft +KeyC", { shortcut: "Control+Shift+C" }],
   ["+ControlLeft +AltLeft +ArrowUp -ArrowUp -AltLeft -ControlLeft", { kind: "listening" }],
 ])("the keys %s give %j", (script, outcome) => {
   expect(play(script)).toMatchObject(outcome);

@@ -72,6 +72,8 @@ test("a dictation's trouble is announced again on return, and cleared by a good 
   const result = previewBackend.stopLiveDictation();
   await core.emit("tq://dictation-result", { ...result, paste_error: "Left on the clipboard." });
   expect(notice()!.textContent).toContain("was not inserted at the cursor");
+  await core.emit("tq://dictation-result", { ...result, cut_short: "The microphone was lost." });
+  expect(notice()!.parentElement!.textContent).toMatch(/^Last dictation was cut short · .*The microphone was lost\.$/);
   await core.emit("tq://dictation-result", result);
   expect(notice()).toBeNull();
 });
@@ -115,6 +117,16 @@ test("the runner's stop inserts nothing, the panel's does, and the panel keeps t
   await click("Stop dictation and transcribe");
   expect(core.sent("stop_live_dictation").map((args) => args.auto_paste)).toEqual([false, true]);
   expect(screen.getByRole("region", { name: "Floating HUD Preview" }).textContent).toContain("Quick preview voice");
+});
+
+test("silence and a lost microphone are not called muted", async () => {
+  const core = installCore({ get_mic_status: held() });
+  await openHub("History");
+  await core.emit("tq://dictation-state", { status: "recording", mode: "dictate", message: null });
+  const meter = { waveform_levels: [0], mic_muted: false };
+  await core.emit("tq://dictation-meter", { ...meter, silent_zero_trapped: true, microphone_lost: true });
+  expect(pageText()).toContain("Dictation status: Recording");
+  expect(pageText()).not.toContain("Unmute Mic");
 });
 
 test("a muted microphone can be unmuted from the panel", async () => {

@@ -43,6 +43,16 @@ struct Utf16Range {
   bool operator==(const Utf16Range&) const = default;
 };
 
+/// What became of text handed to a field.
+enum class TextWrite {
+  Written,
+  /// The text did not go in, so the caller may paste it.
+  NotWritten,
+  /// The application took the request and did not answer in time: it may still carry it out, so pasting as well
+  /// could write the text twice.
+  Unknown,
+};
+
 /// A window or a control of another application, used briefly and by one thread. Every call may be a request to that
 /// application, with a time limit: one that fails gives nothing, or false.
 class Element {
@@ -54,9 +64,8 @@ class Element {
   virtual bool is_protected() = 0;
   virtual std::unique_ptr<Element> parent() = 0;
   virtual std::optional<Utf16Range> selected_range() = 0;
-  /// Replaces the selection, or inserts at the caret, and leaves the caret behind the text. After false the caller
-  /// pastes, so the text must not have gone in.
-  virtual bool replace_selection(std::string_view text) = 0;
+  /// Replaces the selection, or inserts at the caret, and leaves the caret behind the text.
+  virtual TextWrite replace_selection(std::string_view text) = 0;
 };
 
 struct Application {

@@ -15,7 +15,7 @@ class TitledWindow final : public Element {
   bool is_protected() override { return false; }
   std::unique_ptr<Element> parent() override { return nullptr; }
   std::optional<Utf16Range> selected_range() override { return std::nullopt; }
-  bool replace_selection(std::string_view) override { return false; }
+  TextWrite replace_selection(std::string_view) override { return TextWrite::NotWritten; }
 
  private:
   const std::optional<std::string> title_;

@@ -26,10 +26,11 @@ class ChainElement final : public Element {
   }
   std::optional<Utf16Range> selected_range() override { return chain_.front().selected_range; }
 
-  bool replace_selection(std::string_view text) override {
-    if (!chain_.front().accepts_text) return false;
+  TextWrite replace_selection(std::string_view text) override {
+    const ScriptedElement& element = chain_.front();
+    if (element.write == TextWrite::NotWritten) return TextWrite::NotWritten;
     focus_.record.lock()->inserted_texts.emplace_back(text);
-    return true;
+    return element.write;
   }
 
  private:

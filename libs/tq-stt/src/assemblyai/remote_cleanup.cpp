@@ -52,7 +52,12 @@ void begin_remote_cleanup(const cloud::CloudClientBase& base, std::string_view k
 
   const auto running = cleanups().lock();
   std::erase_if(*running, [](const auto& cleanup) { return cleanup.wait_for(0s) == std::future_status::ready; });
-  running->push_back(std::async(std::launch::async, send_delete, base.http, std::move(request)));
+  // This runs as a transcription unwinds, where an exception would end the process.
+  try {
+    running->push_back(std::async(std::launch::async, send_delete, base.http, std::move(request)));
+  } catch (const std::exception& error) {
+    tq_base::log::warn(kLogTarget, "remote transcript cleanup could not start", {{"error", error.what()}});
+  }
 }
 
 void wait_for_remote_cleanups() { cleanups().replace({}); }

@@ -24,6 +24,13 @@ struct HudState {
   bool operator==(const HudState&) const = default;
 };
 
+/// Whether the application was seen to take inserted text.
+enum class Insertion {
+  Confirmed,
+  /// It was handed the text and did not answer in time; it may still insert it, so nothing else was tried.
+  Unconfirmed,
+};
+
 /// The operating system, as a dictation needs it. Its calls block, and are safe from any worker.
 class OsBridge {
  public:
@@ -34,7 +41,7 @@ class OsBridge {
   virtual TqResult<std::optional<std::string>> read_focused_context(std::size_t max_chars) = 0;
   virtual TqResult<std::optional<std::string>> read_selected_text() = 0;
   /// Inserts at the cursor. `ContextBlocked` when the platform's guard refuses, `OsBridge` when it fails.
-  virtual TqResult<void> paste_text(std::string_view text) = 0;
+  virtual TqResult<Insertion> paste_text(std::string_view text) = 0;
   /// Shows the preview in the processing state. `inspection` may be null.
   virtual TqResult<void> update_hud(const LiveContextInspection* inspection, std::string_view preview) = 0;
   /// Lowers the other applications' audio, or restores it.

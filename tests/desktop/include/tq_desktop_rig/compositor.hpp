@@ -30,8 +30,8 @@ class Compositor {
   void tap(const std::vector<std::string>& keys);
 
   std::optional<FocusedWindow> focused_window() const;
-  /// Whether the compositor offers a global of this interface to its clients.
-  bool offers(const std::string& interface) const;
+  /// What it has logged, in detail.
+  std::string log() const;
 
   /// Another application copies, and keeps its offer up.
   void copy(std::string_view bytes, const std::string& type = "text/plain;charset=utf-8");

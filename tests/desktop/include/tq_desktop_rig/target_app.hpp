@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "tq_desktop_rig/programs.hpp"
 
 namespace tq_desktop_rig {
@@ -32,6 +34,8 @@ class TargetApp {
   bool has_focus();
   /// Offers the field's text on the clipboard, as plain text and in bold as "text/html".
   void copy_rich_text();
+  /// From now on the field takes each insertion only after the pause, busy all the while.
+  void stall_inserts(std::chrono::milliseconds pause);
 
   int pid() const { return process_->pid(); }
   void freeze() const;

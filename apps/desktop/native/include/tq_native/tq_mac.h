@@ -28,15 +28,16 @@ char* tq_mac_meeting_request_permissions(bool request_microphone, bool request_s
 /// Whether a screen reader runs. Waits for the main thread with no limit.
 bool tq_mac_voiceover_enabled(void);
 bool tq_mac_reduce_motion(void);
-/// Has the screen reader speak a status: "recording", "processing", "inserted", "clipboard", "ready", "cancelled" or
-/// "error". Returns at once.
+/// Has the screen reader speak a status: "recording", "processing", "inserted", "cut_short", "clipboard", "ready",
+/// "cancelled" or "error". Returns at once.
 void tq_mac_announce_status(const char* status_key);
 /// Takes a `HudRenderState` as JSON; false when it is none. Does not wait for the main thread.
 bool tq_mac_hud_update(const char* state_json);
 
 /// A `FocusedContextSnapshot` as JSON. The limits count graphemes, at most 250 each.
 char* tq_mac_get_context(size_t max_before, size_t max_after, bool include_selection);
-/// 0 inserted or typed, 1 pasted, -1 no text, -2 refused by the security guard, -3 not trusted or failed.
+/// 0 inserted or typed, 1 pasted, 2 handed to a field that did not confirm it in time (nothing else was tried), -1 no
+/// text, -2 refused by the security guard, -3 not trusted or failed.
 int32_t tq_mac_inject_text(const char* text, bool allow_clipboard_fallback);
 /// False when the main thread has not done it within 2 s; it then still happens.
 bool tq_mac_copy_to_clipboard(const char* text);

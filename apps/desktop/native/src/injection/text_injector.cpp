@@ -1,5 +1,7 @@
 #include "injection/text_injector.hpp"
 
+#include <utility>
+
 #include "context/elements.hpp"
 #include "injection/typing.hpp"
 #include "tq_platform/permissions.hpp"
@@ -42,8 +44,12 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
     return type_text(backend_, text) ? InsertedViaAccessibility : AccessibilityDeniedOrFailed;
   }
   if (prefers_clipboard_paste(application.bundle_id, kind)) return paste(kBrowserRestoreDelay);
-  if (element && element->replace_selection(text)) return InsertedViaAccessibility;
-  return paste(kRestoreDelay);
+  switch (element ? element->replace_selection(text) : tq_platform::TextWrite::NotWritten) {
+    case tq_platform::TextWrite::Written: return InsertedViaAccessibility;
+    case tq_platform::TextWrite::Unknown: return HandedOverUnconfirmed;
+    case tq_platform::TextWrite::NotWritten: return paste(kRestoreDelay);
+  }
+  std::unreachable();
 }
 
 }  // namespace tq_native

@@ -8,6 +8,8 @@ enum class TextInjectionOutcome : std::int32_t {
   /// Or typed.
   InsertedViaAccessibility = 0,
   InsertedViaClipboardPaste = 1,
+  /// The field may still insert it: a paste could write it twice.
+  HandedOverUnconfirmed = 2,
   InvalidInput = -1,
   BlockedBySecurityGuard = -2,
   AccessibilityDeniedOrFailed = -3,

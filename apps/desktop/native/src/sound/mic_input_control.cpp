@@ -23,10 +23,11 @@ bool is_muted(const Backend& backend) {
   if (is_refused(backend.permissions->status(Permission::Microphone))) return true;
   Mixer& mixer = *backend.mixer;
   const auto device = mixer.default_device(Direction::Input);
-  return !device || std::ranges::any_of(kInputChannels, [&](MixerChannel channel) {
-    return mixer.is_muted(*device, channel).value_or(false) ||
-           is_at_most(mixer.volume(*device, channel), kInaudibleVolume);
-  });
+  // A missing device is not a muted one: unmuting could not help.
+  return device && std::ranges::any_of(kInputChannels, [&](MixerChannel channel) {
+           return mixer.is_muted(*device, channel).value_or(false) ||
+                  is_at_most(mixer.volume(*device, channel), kInaudibleVolume);
+         });
 }
 
 bool unmute(const Backend& backend) {

@@ -4,7 +4,7 @@
 
 namespace tq_native::mic_input_control {
 
-/// Also true when there is no microphone, when it is refused to us, or when its volume is next to nothing.
+/// The default microphone is muted, refused to us, or at next to no volume. Never true when there is none.
 bool is_muted(const tq_platform::Backend& backend);
 
 /// Clears the mute, and raises a volume that is next to nothing. Whether the microphone can be heard afterwards.

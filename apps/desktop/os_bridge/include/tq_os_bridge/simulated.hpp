@@ -34,7 +34,7 @@ class SimulatedOsBridge : public DesktopOsBridge {
   TqResult<tq_types::SecurityContext> inspect_security_context() override;
   TqResult<std::optional<std::string>> read_focused_context(std::size_t max_chars) override;
   TqResult<std::optional<std::string>> read_selected_text() override;
-  TqResult<void> paste_text(std::string_view text) override;
+  TqResult<tq_types::Insertion> paste_text(std::string_view text) override;
   TqResult<void> update_hud(const tq_types::LiveContextInspection* inspection, std::string_view preview) override;
   TqResult<void> set_audio_ducking(bool ducked) override;
   TqResult<OsPermissionsSnapshot> check_permissions(bool prompt) override;

@@ -58,12 +58,13 @@ export function useLiveDictation({ visible, mode, autoPaste, workspaceRoot, exte
 
   function showResult(result: StopLiveDictationResult) {
     setPhase("idle");
-    setError(result.paste_error || null);
+    setError([result.cut_short, result.paste_error].filter(Boolean).join(" ") || null);
     setPreview(result.dictation.record.final_text);
     return onResult(result);
   }
 
-  useCoreEvent("tq://dictation-meter", (meter) => setMuted(meter.mic_muted || meter.silent_zero_trapped));
+  // Silence is not a mute: unmuting would not help.
+  useCoreEvent("tq://dictation-meter", (meter) => setMuted(meter.mic_muted));
   useCoreEvent("tq://mic-status", (status) => setMuted(status.muted));
   useCoreEvent("tq://dictation-result", showResult);
   useCoreEvent("tq://dictation-state", ({ status, message }) => {

@@ -3,7 +3,7 @@ import { type DictationStateEvent, type StopLiveDictationResult, useCoreEvent } 
 import { Alert, Button } from "@/components";
 
 interface DictationNotice {
-  kind: "error" | "not_inserted";
+  kind: "error" | "not_inserted" | "cut_short";
   message: string;
   at: string;
 }
@@ -11,6 +11,7 @@ interface DictationNotice {
 const NOTICE_TITLES = {
   error: "Last dictation did not finish",
   not_inserted: "Last dictation was not inserted at the cursor",
+  cut_short: "Last dictation was cut short",
 };
 
 function noticeFromDictationState(event: DictationStateEvent): DictationNotice {
@@ -18,8 +19,10 @@ function noticeFromDictationState(event: DictationStateEvent): DictationNotice {
 }
 
 function noticeFromDictationResult(result: StopLiveDictationResult): DictationNotice | null {
-  const message = result.paste_error?.trim();
-  return message ? { kind: "not_inserted", message, at: new Date().toISOString() } : null;
+  const cutShort = result.cut_short?.trim();
+  const message = [cutShort, result.paste_error?.trim()].filter(Boolean).join(" ");
+  if (!message) return null;
+  return { kind: cutShort ? "cut_short" : "not_inserted", message, at: new Date().toISOString() };
 }
 
 /** What went wrong with the last dictation, which usually ran while another application had the focus. */

@@ -5,12 +5,24 @@
 namespace tq_platform::atspi {
 namespace {
 
+const Address accessibility_bus{"org.a11y.Bus", "/org/a11y/bus"};
+
+/// Browsers, Electron and Qt build their trees only once the desktop says that something reads them.
+void switch_accessibility_on(GDBusConnection* session, std::chrono::milliseconds time_limit) {
+  Conversation talk(session, time_limit);
+  const Variant enabled = talk.property(accessibility_bus, "org.a11y.Status", "IsEnabled", "b");
+  if (enabled && g_variant_get_boolean(enabled.get())) return;
+  talk.call(accessibility_bus, "org.freedesktop.DBus.Properties", "Set",
+            g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), "()");
+}
+
 std::optional<std::string> find_address(std::chrono::milliseconds time_limit) {
-  if (auto given = tq_base::environment_variable("AT_SPI_BUS_ADDRESS"); given && !given->empty()) return given;
   const Ref<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (session) switch_accessibility_on(session.get(), time_limit);
+  if (auto given = tq_base::environment_variable("AT_SPI_BUS_ADDRESS"); given && !given->empty()) return given;
   if (!session) return std::nullopt;
-  const Variant reply = Conversation(session.get(), time_limit)
-                            .call({"org.a11y.Bus", "/org/a11y/bus"}, "org.a11y.Bus", "GetAddress", nullptr, "(s)");
+  const Variant reply =
+      Conversation(session.get(), time_limit).call(accessibility_bus, "org.a11y.Bus", "GetAddress", nullptr, "(s)");
   if (!reply) return std::nullopt;
   const gchar* address = nullptr;
   g_variant_get(reply.get(), "(&s)", &address);

@@ -83,12 +83,15 @@ class AccessibleElement final : public Element {
     return Utf16Range{start, units_before(span->end) - start};
   }
 
-  bool replace_selection(std::string_view text) override {
-    if (!is_open_to_us() || text.contains('\0') || !object_.has_state(ATSPI_STATE_EDITABLE)) return false;
+  TextWrite replace_selection(std::string_view text) override {
+    if (!is_open_to_us() || text.contains('\0') || !object_.has_state(ATSPI_STATE_EDITABLE)) {
+      return TextWrite::NotWritten;
+    }
     const auto selection = object_.selection();
     const auto count = object_.character_count();
     value_.reset();
-    return selection && count && replace(*selection, *count, tq_base::to_utf8_lossy(text));
+    if (!selection || !count) return TextWrite::NotWritten;
+    return replace(*selection, *count, tq_base::to_utf8_lossy(text));
   }
 
  private:
@@ -106,22 +109,22 @@ class AccessibleElement final : public Element {
   }
 
   /// The selection is deleted only once the new text has been seen to arrive behind it.
-  bool replace(Span selection, int count_before, const std::string& text) {
+  TextWrite replace(Span selection, int count_before, const std::string& text) {
     object_.conversation().set_time_limit(write_time_limit_);
     object_.insert_text(selection.end, text);
     const auto count_after = object_.character_count();
-    // A request that timed out is still in the application's queue: pasting as well would write the text twice.
-    if (!count_after) return object_.conversation().has_timed_out();
+    // A request that timed out is still in the application's queue.
+    if (!count_after) return object_.conversation().has_timed_out() ? TextWrite::Unknown : TextWrite::NotWritten;
 
     const int length = static_cast<int>(tq_base::count_chars(text));
     const int added = *count_after - count_before;
     if (added != length) {
       if (added > 0) take_back({selection.end, selection.end + added}, selection);
-      return false;
+      return TextWrite::NotWritten;
     }
     if (selection.start != selection.end) object_.delete_text(selection);
     object_.select({selection.start + length, selection.start + length});
-    return true;
+    return TextWrite::Written;
   }
 
   void take_back(Span inserted, Span selection) {

@@ -23,6 +23,13 @@ constexpr Identity identities[] = {
     {"enpass*", "com.enpass.enpass"},
     {"keepass*,org.keepassxc.keepassxc,org.gnome.world.secrets,secrets", "org.keepassxc.keepassxc"},
     {"seahorse,org.gnome.seahorse*,kwalletmanager*,org.kde.kwalletmanager*", "com.apple.keychainaccess"},
+    // Prompts that ask for a passphrase or a password, often with no accessibility tree to say so.
+    {"pinentry*", "org.gnupg.pinentry"},
+    {"gcr-prompter*", "org.gnome.gcr-prompter"},
+    {"polkit-*,org.kde.polkit-kde-authentication-agent-1,lxpolkit,lxqt-policykit-agent,xfce-polkit,mate-polkit",
+     "org.freedesktop.polkit-agent"},
+    {"ssh-askpass*,x11-ssh-askpass,ksshaskpass,gnome-ssh-askpass,lxqt-openssh-askpass,org.kde.ksshaskpass",
+     "org.openssh.ssh-askpass"},
     {"firefox*,org.mozilla.firefox", "org.mozilla.firefox"},
     {"google-chrome*,chromium*,org.chromium.chromium,com.google.chrome", "com.google.chrome"},
     {"brave-browser*,com.brave.browser", "com.brave.browser"},

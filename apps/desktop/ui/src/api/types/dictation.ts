@@ -85,6 +85,8 @@ export interface StopLiveDictationResult {
   dictation: RunDictationResult;
   pasted: boolean;
   paste_error: string | null;
+  /** Why the take ended early; the text holds what was heard before. */
+  cut_short: string | null;
   audio_duration_ms: number;
   device_name: string;
 }
@@ -99,6 +101,7 @@ export interface DictationMeterEvent {
   waveform_levels: number[];
   mic_muted: boolean;
   silent_zero_trapped: boolean;
+  microphone_lost: boolean;
 }
 
 export interface HotkeyEventPayload {

@@ -146,6 +146,13 @@ export const dictationCommands = {
   stopLiveDictation(): T.StopLiveDictationResult {
     const raw_transcript = "um quick preview voice dictation actually live voice dictation works";
     const dictation = changeState((state) => dictate({ mode: "dictate", raw_transcript }, state));
-    return { dictation, pasted: false, paste_error: null, audio_duration_ms: 1400, device_name: MICROPHONE };
+    return {
+      dictation,
+      pasted: false,
+      paste_error: null,
+      cut_short: null,
+      audio_duration_ms: 1400,
+      device_name: MICROPHONE,
+    };
   },
 };

@@ -12,7 +12,8 @@ struct ScriptedElement {
   std::map<Attribute, std::string> texts;
   std::optional<Utf16Range> selected_range;
   bool is_protected = false;
-  bool accepts_text = true;
+  /// What becomes of text written to it. Unless it is `NotWritten`, the text is recorded.
+  TextWrite write = TextWrite::Written;
 };
 
 /// At first an editor with an empty text area.

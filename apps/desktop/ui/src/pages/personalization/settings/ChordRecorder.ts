@@ -37,6 +37,10 @@ export class ChordRecorder {
         return { kind: "listening", preview: "", error: null };
       case "missing_modifier":
         return refusal(`Hold at least one modifier key (${platform().modifierKeys}) with ${key.label}.`);
+      case "shift_types":
+        return refusal(
+          `Shift+${key.label} types a character, so every application would lose it. Hold another modifier too.`,
+        );
       case "unsupported":
         return refusal(`Unsupported key "${key.label}". Try Space, A–Z, 0–9, F1–F12, Enter, or punctuation.`);
     }

@@ -4,7 +4,7 @@ export type KeyEvent = Pick<KeyboardEvent, "code" | "key" | "ctrlKey" | "altKey"
 
 type KeyDown =
   | { kind: "cancel" | "clear" | "modifiers_only" }
-  | { kind: "missing_modifier" | "unsupported"; label: string }
+  | { kind: "missing_modifier" | "unsupported" | "shift_types"; label: string }
   | { kind: "ok"; chord: string };
 
 const NAMES_BY_CODE = new Map(
@@ -75,7 +75,10 @@ export function classifyHotkeyKeyDown(event: KeyEvent): KeyDown {
   const held = heldModifierNames(event);
   const name = hotkeyKeyName(code, key);
   const label = name || key || code || "key";
-  if (held.length > 0) return name ? { kind: "ok", chord: [...held, name].join("+") } : { kind: "unsupported", label };
+  if (held.length > 0 && !name) return { kind: "unsupported", label };
+  // Shift and a character key is what the user types: bound, it would take that character from every application.
+  if (held.join() === "Shift" && name && (name.length === 1 || name === "Space")) return { kind: "shift_types", label };
+  if (held.length > 0) return { kind: "ok", chord: [...held, name].join("+") };
   const is = (wanted: string) => code === wanted || key === wanted;
   if (is("Escape")) return { kind: "cancel" };
   return is("Backspace") || is("Delete") ? { kind: "clear" } : { kind: "missing_modifier", label };

@@ -1,8 +1,8 @@
-#include "macos/native_bridge.hpp"
+#include "native_adapter/native_bridge.hpp"
 
 #include "hud_states.hpp"
-#include "macos/ffi.hpp"
-#include "macos/native_meeting.hpp"
+#include "native_adapter/ffi.hpp"
+#include "native_adapter/native_meeting.hpp"
 #include "tq_base/log.hpp"
 #include "tq_native/tq_mac.h"
 #include "tq_os_bridge/simulated.hpp"
@@ -10,11 +10,11 @@
 
 namespace tq_os_bridge {
 
-std::shared_ptr<DesktopOsBridge> create_default_bridge() { return macos::MacNativeOsBridge::new_auto(); }
+std::shared_ptr<DesktopOsBridge> create_default_bridge() { return native_adapter::MacNativeOsBridge::new_auto(); }
 
 }  // namespace tq_os_bridge
 
-namespace tq_os_bridge::macos {
+namespace tq_os_bridge::native_adapter {
 namespace {
 
 namespace log = tq_base::log;
@@ -35,18 +35,19 @@ TqResult<OsPermissionsSnapshot> take_permissions(char* reply, const std::string&
 
 std::shared_ptr<DesktopOsBridge> MacNativeOsBridge::new_auto() {
   if (!tq_mac_init()) {
-    log::warn(kLogTarget, "native macOS bridge unavailable; using SimulatedOsBridge (no HUD/hotkey tap)");
+    log::warn(kLogTarget, "native bridge unavailable; using SimulatedOsBridge (no HUD/hotkey tap)");
     return std::make_shared<SimulatedOsBridge>();
   }
-  log::info(kLogTarget, "native macOS bridge initialized (tq_mac_init ok)");
+  log::info(kLogTarget, "native bridge initialized (tq_mac_init ok)");
   return std::make_shared<MacNativeOsBridge>();
 }
 
-TqResult<void> MacNativeOsBridge::paste_text(std::string_view text) {
+TqResult<tq_types::Insertion> MacNativeOsBridge::paste_text(std::string_view text) {
   TQ_TRY(const std::string payload, to_c_string(text));
   switch (tq_mac_inject_text(payload.c_str(), /*allow_clipboard_fallback=*/true)) {
     case 0:
-    case 1: return {};
+    case 1: return tq_types::Insertion::Confirmed;
+    case 2: return tq_types::Insertion::Unconfirmed;
     case -1: return fail(TqError::OsBridge, "invalid text injection payload");
     case -2: return fail(TqError::ContextBlocked, "text injection blocked by native macOS security guard");
     default: return fail(TqError::OsBridge, "accessibility permission missing or text injection failed");
@@ -107,4 +108,4 @@ const tq_platform::Phrases& MacNativeOsBridge::phrases() const {
   return backend ? backend->phrases : DesktopOsBridge::phrases();
 }
 
-}  // namespace tq_os_bridge::macos
+}  // namespace tq_os_bridge::native_adapter

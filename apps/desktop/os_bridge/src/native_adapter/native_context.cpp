@@ -1,12 +1,12 @@
 #include <algorithm>
 
-#include "macos/ffi.hpp"
-#include "macos/native_bridge.hpp"
+#include "native_adapter/ffi.hpp"
+#include "native_adapter/native_bridge.hpp"
 #include "tq_native/tq_mac.h"
 #include "tq_os_bridge/app_category.hpp"
 #include "tq_types/context_rules.hpp"
 
-namespace tq_os_bridge::macos {
+namespace tq_os_bridge::native_adapter {
 namespace {
 
 using namespace tq_types;
@@ -84,4 +84,4 @@ TqResult<std::optional<std::string>> MacNativeOsBridge::read_selected_text() {
   return snapshot.selected_text;
 }
 
-}  // namespace tq_os_bridge::macos
+}  // namespace tq_os_bridge::native_adapter

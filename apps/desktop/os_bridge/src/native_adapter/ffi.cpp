@@ -1,10 +1,10 @@
-#include "macos/ffi.hpp"
+#include "native_adapter/ffi.hpp"
 
 #include "tq_base/owned.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_native/tq_mac.h"
 
-namespace tq_os_bridge::macos {
+namespace tq_os_bridge::native_adapter {
 
 tq_types::TqResult<std::string> to_c_string(std::string_view text, tq_types::TqError::Kind kind) {
   const std::size_t nul = text.find('\0');
@@ -19,4 +19,4 @@ std::optional<std::string> take_json_string(char* text) {
   return tq_base::to_utf8_lossy(owned.get());
 }
 
-}  // namespace tq_os_bridge::macos
+}  // namespace tq_os_bridge::native_adapter

@@ -2,9 +2,9 @@
 
 #include "tq_os_bridge/desktop_os_bridge.hpp"
 
-namespace tq_os_bridge::macos {
+namespace tq_os_bridge::native_adapter {
 
-inline constexpr std::string_view kLogTarget = "tarnwick_desktop_lib::os_bridge::macos";
+inline constexpr std::string_view kLogTarget = "tq_os_bridge::native_adapter";
 
 /// Answers through the native module's C interface, and keeps no state of its own.
 class MacNativeOsBridge final : public DesktopOsBridge {
@@ -15,7 +15,7 @@ class MacNativeOsBridge final : public DesktopOsBridge {
   TqResult<tq_types::SecurityContext> inspect_security_context() override;
   TqResult<std::optional<std::string>> read_focused_context(std::size_t max_chars) override;
   TqResult<std::optional<std::string>> read_selected_text() override;
-  TqResult<void> paste_text(std::string_view text) override;
+  TqResult<tq_types::Insertion> paste_text(std::string_view text) override;
   TqResult<void> update_hud(const tq_types::LiveContextInspection* inspection, std::string_view preview) override;
   TqResult<void> set_audio_ducking(bool ducked) override;
   TqResult<OsPermissionsSnapshot> check_permissions(bool prompt) override;
@@ -36,4 +36,4 @@ class MacNativeOsBridge final : public DesktopOsBridge {
   const tq_platform::Phrases& phrases() const override;
 };
 
-}  // namespace tq_os_bridge::macos
+}  // namespace tq_os_bridge::native_adapter

@@ -1,8 +1,8 @@
-#include "macos/ffi.hpp"
-#include "macos/native_bridge.hpp"
+#include "native_adapter/ffi.hpp"
+#include "native_adapter/native_bridge.hpp"
 #include "tq_native/tq_mac.h"
 
-namespace tq_os_bridge::macos {
+namespace tq_os_bridge::native_adapter {
 namespace {
 
 using tq_types::fail;
@@ -60,4 +60,4 @@ bool MacNativeOsBridge::on_device_stt_available(std::string_view locale) {
   return c_locale && tq_mac_stt_on_device_available(c_locale->c_str());
 }
 
-}  // namespace tq_os_bridge::macos
+}  // namespace tq_os_bridge::native_adapter

@@ -1,12 +1,12 @@
-#include "macos/native_meeting.hpp"
+#include "native_adapter/native_meeting.hpp"
 
 #include <utility>
 
-#include "macos/ffi.hpp"
+#include "native_adapter/ffi.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_native/tq_mac.h"
 
-namespace tq_os_bridge::macos::native_meeting {
+namespace tq_os_bridge::native_adapter::native_meeting {
 namespace {
 
 using tq_types::fail;
@@ -79,4 +79,4 @@ TqResult<std::unique_ptr<MeetingCaptureSession>> start(bool microphone, bool sys
   return std::make_unique<NativeMeetingCapture>();
 }
 
-}  // namespace tq_os_bridge::macos::native_meeting
+}  // namespace tq_os_bridge::native_adapter::native_meeting

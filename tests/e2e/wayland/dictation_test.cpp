@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include "tq_e2e/user_desktop.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_e2e {
+namespace {
+
+using namespace tq_desktop_rig;
+using testing::HasSubstr;
+using tq_test::eventually;
+using tq_test::must;
+
+constexpr std::string_view kResult = "tq://dictation-result";
+
+class WaylandDictation : public testing::Test, protected WaylandUserDesktop {
+ protected:
+  void start() {
+    app.emplace(std::vector<std::string>{"--autostart"});
+    app->collect(kResult);
+  }
+
+  const Sound words = speech(clear_sentence);
+  std::optional<DrivenApp> app;
+};
+
+TEST_F(WaylandDictation, TheCompositorsBindingPutsTheSentenceInAWaylandEditor) {
+  start();
+  const auto file = home.write("letter.txt", "");
+  const auto editor = tq_desktop_rig::start(
+      {.program = "mousepad", .arguments = {"--disable-server", file}, .environment = {{"GDK_BACKEND", "wayland"}}});
+  ASSERT_TRUE(
+      eventually([&] { return compositor.focused_window().value_or(FocusedWindow{}).title.contains("letter"); }));
+
+  dictate(words);
+  app->next_event(kResult);
+  EXPECT_TRUE(eventually([&] {
+    compositor.tap({"Control_L", "s"});
+    return must(tq_base::read_file(file)).contains(clear_sentence);
+  }));
+}
+
+TEST_F(WaylandDictation, AnXwaylandWindowWithoutAccessibilityGetsItPastedAndTheClipboardBack) {
+  start();
+  compositor.copy("mine");
+  TargetApp editor({.accessible = false, .on_xwayland = true});
+  dictate(words);
+  EXPECT_EQ(app->next_event(kResult)["pasted"], true);
+  EXPECT_TRUE(eventually([&] { return editor.text().contains(clear_sentence); }));
+  EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+}
+
+TEST_F(WaylandDictation, APasswordFieldGetsNothingAndNothingIsStored) {
+  start();
+  TargetApp login({.field = Field::Password});
+  dictate(words);
+  const Json result = app->next_event(kResult);
+  EXPECT_THAT(result["paste_error"].dump(), HasSubstr("password"));
+  EXPECT_EQ(result["dictation"]["persisted"], false);
+  EXPECT_EQ(login.text(), "");
+  EXPECT_EQ(app->ok("list_history"), Json::array());
+}
+
+}  // namespace
+}  // namespace tq_e2e
