@@ -37,8 +37,12 @@ export interface ModelHubItem {
   manifest: ModelManifestEntry;
   fit_status: ModelFitStatus;
   installed: boolean;
+  /** Installed once, but the file is gone. */
+  file_missing: boolean;
   active: boolean;
   sha256_verified: boolean;
+  /** Whether an engine of Quelvo's runs it; the others are listed only to say so. */
+  runs_here: boolean;
   download_progress: unknown;
   local_path: string | null;
   installed_at: string | null;
