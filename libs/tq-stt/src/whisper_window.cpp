@@ -18,6 +18,7 @@ struct Fit {
 // more with every floor and margin tried, and looped with a margin of 32, so it keeps the whole window, as do the
 // sizes not measured.
 constexpr Fit kFits[] = {{512, 256, 128}};
+constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.
 constexpr double kMostTokensPerSecond = 10;
@@ -39,15 +40,18 @@ bool repeats_a_phrase(std::span<const whisper_token> tokens) {
   return false;
 }
 
+int frames_of(std::size_t samples) {
+  return static_cast<int>(std::ceil(static_cast<double>(samples) / kSampleRate * kFramesPerSecond));
+}
+
 }  // namespace
+
+bool fills_one_window_at_most(std::size_t samples) { return frames_of(samples) + kLeastMargin < kWholeWindow; }
 
 std::optional<int> fitted_window(std::size_t samples, int model_width) {
   const auto fit = std::ranges::find(kFits, model_width, &Fit::width);
-  if (fit == std::end(kFits)) return std::nullopt;
-  const auto take = static_cast<int>(std::ceil(static_cast<double>(samples) / kSampleRate * kFramesPerSecond));
-  const int window = std::max(fit->floor, take + fit->margin);
-  if (window >= kWholeWindow) return std::nullopt;
-  return window;
+  if (fit == std::end(kFits) || !fills_one_window_at_most(samples)) return std::nullopt;
+  return std::max(fit->floor, frames_of(samples) + fit->margin);
 }
 
 bool ran_away(std::span<const whisper_token> text_tokens, std::size_t samples) {
