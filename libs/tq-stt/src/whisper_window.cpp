@@ -23,8 +23,9 @@ constexpr int kLeastMargin = 128;
 /// Fast speech is about five tokens a second; a looping model makes dozens.
 constexpr double kMostTokensPerSecond = 10;
 constexpr std::size_t kSpareTokens = 16;
-/// A phrase said this often in a row, over at least that many tokens, was not said.
-constexpr std::size_t kMostRepeats = 3, kLeastRepeatedTokens = 12, kLongestPhrase = 32;
+/// A phrase said this often in a row, over at least that many tokens, was not said. Should it have been, the whole
+/// window only costs time, and hears it again.
+constexpr std::size_t kMostRepeats = 3, kLeastRepeatedTokens = 6, kLongestPhrase = 32;
 
 bool repeats_a_phrase(std::span<const whisper_token> tokens) {
   for (std::size_t length = 1; length <= kLongestPhrase && 2 * length <= tokens.size(); ++length) {
