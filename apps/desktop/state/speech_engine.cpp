@@ -113,9 +113,10 @@ void prepare_stt_backend(AppState& state, const ResolvedSttBackend& backend) {
 std::string missing_model_notice(std::string_view display_name) {
   // "Whisper Tiny (English)" is "Whisper Tiny" in a sentence.
   const std::string_view name = tq_base::trim(display_name.substr(0, display_name.find(" (")));
-  return std::format("The {} file is missing, so the built-in recogniser heard this. Download it again in Models & "
-                     "Providers.",
-                     name);
+  return std::format(
+      "The {} file is missing, so the built-in recogniser heard this. Download it again in Models & "
+      "Providers.",
+      name);
 }
 
 std::optional<std::string> load_vocabulary_prompt(const AppState& state) {

@@ -70,8 +70,8 @@ std::string text_of(whisper_state& state) {
   return std::string(tq_base::trim(tq_base::to_utf8_lossy(text)));
 }
 
-TqResult<WhisperLease> lease_model(const std::shared_ptr<WhisperModelKeeper>& models,
-                                   const std::filesystem::path& path, bool use_gpu) {
+TqResult<WhisperLease> lease_model(const std::shared_ptr<WhisperModelKeeper>& models, const std::filesystem::path& path,
+                                   bool use_gpu) {
   return models ? models->lease(path, use_gpu) : WhisperModelKeeper::lease_once(path, use_gpu);
 }
 

@@ -126,8 +126,8 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredWidthsAndNeverNearlyTheWholeWindow
     int width;
     std::optional<int> frames;
   } cases[] = {
-      {kSecond / 2, 512, 256}, {5 * kSecond, 512, 378}, {5 * kSecond + 1, 512, 379},
-      {27 * kSecond, 512, 1478}, {28 * kSecond, 512, {}}, {5 * kSecond, 384, {}}, {5 * kSecond, 1280, {}},
+      {kSecond / 2, 512, 256}, {5 * kSecond, 512, 378}, {5 * kSecond + 1, 512, 379}, {27 * kSecond, 512, 1478},
+      {28 * kSecond, 512, {}}, {5 * kSecond, 384, {}},  {5 * kSecond, 1280, {}},
   };
   for (const auto& [samples, width, frames] : cases) {
     EXPECT_EQ(fitted_window(samples, width), frames) << samples << " samples, width " << width;

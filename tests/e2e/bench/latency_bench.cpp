@@ -1,5 +1,4 @@
 #include <algorithm>
-
 #include <format>
 
 #include "tq_base/log.hpp"
@@ -90,7 +89,7 @@ double release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, 
   const double waited = ms_since(released);
   const Json result = app.next_event("tq://dictation-result");
   tq_base::log::error("bench", std::format("release to text {:.0f} ms, of which the history counts {} ms", waited,
-                                          result["dictation"]["record"]["total_latency_ms"].dump()));
+                                           result["dictation"]["record"]["total_latency_ms"].dump()));
   return waited;
 }
 
