@@ -92,6 +92,10 @@ WhisperModelChoice installed_whisper_model(const AppState& state, std::string_vi
 
 }  // namespace
 
+bool runs_here(const tq_types::ModelManifestEntry& model) {
+  return model.role == tq_types::ModelRole::Stt && model.engine == tq_types::LocalEngineKind::WhisperCpp;
+}
+
 ResolvedSttBackend resolve_stt_backend(const AppState& state) {
   const std::string id(tq_base::trim(state.provider_selection.copy().active_stt_provider_id));
   if (auto provider = selected_provider(state, id)) return std::move(*provider);

@@ -109,6 +109,18 @@ TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheCl
   });
 }
 
+TEST_F(TextTest, AnApplicationThatNumbersItselfInASandboxIsFoundByItsAccessible) {
+  TargetApp editor({.text = "Before. ", .window_class = "Code", .in_process_namespace = true});
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    // What had the focus before we started listening is found on a thread of its own.
+    ASSERT_TRUE(eventually([&] { return must(bridge->inspect_security_context()).ax_role == "AXTextArea"; }));
+    EXPECT_EQ(must(bridge->inspect_security_context()).bundle_id, "com.microsoft.VSCode");
+    EXPECT_EQ(tq_mac_inject_text("After.", true), kInsertedOrTyped);
+    EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
+  });
+}
+
 TEST_F(TextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTyped) {
   TargetApp machine({.window_class = "VirtualBox Machine", .accessible = false});
   on_desktop([&] {
