@@ -113,6 +113,20 @@ std::optional<std::int32_t> FocusFinder::focused_process() {
   return Conversation(connection.get(), limits_.accessibility_request).process_of(claims.front().peer);
 }
 
+std::optional<std::string> FocusFinder::active_window_title(std::int32_t process) {
+  const auto connection = bus();
+  if (!connection) return std::nullopt;
+  const auto conversation = std::make_shared<Conversation>(connection.get(), limits_.accessibility_request);
+  const Accessible desktop(conversation, {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
+  for (const Accessible& application : desktop.children()) {
+    if (!belongs_to(application, process)) continue;
+    for (const Accessible& window : application.children()) {
+      if (window.has_state(ATSPI_STATE_ACTIVE)) return window.label("Name");
+    }
+  }
+  return std::nullopt;
+}
+
 void FocusFinder::claim_active_focus(GDBusConnection* bus) {
   const Accessible desktop(std::make_shared<Conversation>(bus, limits_.accessibility_request),
                            {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});

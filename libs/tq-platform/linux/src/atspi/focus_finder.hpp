@@ -20,6 +20,8 @@ class FocusFinder {
   std::unique_ptr<Element> focused_element(std::int32_t process);
   /// The process of whatever said last that it has the focus. Asks the bus, never an application.
   std::optional<std::int32_t> focused_process();
+  /// The name of the process's active window, for a display server that tells no titles.
+  std::optional<std::string> active_window_title(std::int32_t process);
 
   /// What has said that it has the focus and not yet that it lost it, the latest first.
   using Claims = tq_base::Guarded<std::deque<Address>>;
