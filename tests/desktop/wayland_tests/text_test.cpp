@@ -80,6 +80,18 @@ TEST_F(WaylandTextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPassword
   });
 }
 
+TEST_F(WaylandTextTest, TheCompositorsWindowTitleServesTheBankingRule) {
+  const TargetOptions options{.window_class = "firefox", .title = "Chase Online Banking"};
+  TargetApp page(options);
+  on_desktop([&] {
+    await_frontmost(page, options);
+    const auto context = must(create_default_bridge()->inspect_security_context());
+    EXPECT_EQ(context.bundle_id, "org.mozilla.firefox");
+    EXPECT_EQ(context.window_title, "Chase Online Banking");
+    EXPECT_TRUE(tq_types::evaluate_context_guard(context, {}).is_hard_blocked());
+  });
+}
+
 TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardComesBack) {
   on_desktop([&] {
     for (const bool on_xwayland : {false, true}) {

@@ -45,7 +45,9 @@ void Hub::point_at(const std::string& control) {
                       {"mousemove", "--window", window.substr(0, window.find('\n')), coordinate(0), coordinate(1)});
 }
 
-void Hub::click_pointer() { tq_desktop_rig::run("xdotool", {"click", "1"}); }
+void Hub::click_pointer(int clicks) {
+  tq_desktop_rig::run("xdotool", {"click", "--repeat", std::to_string(clicks), "--delay", "250", "1"});
+}
 
 void Hub::type(const std::string& field, const std::string& text) {
   use("selectText", {field});

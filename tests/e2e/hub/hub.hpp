@@ -18,7 +18,8 @@ class Hub : public testing::Test, protected UserDesktop {
   void press(const std::string& control);
   /// With the pointer, for what only a pointer shows: it rests on the control's middle until the next move.
   void point_at(const std::string& control);
-  void click_pointer();
+  /// Two clicks as one double click, far enough apart for an answer to come between them.
+  void click_pointer(int clicks = 1);
   /// Replaces what the field holds.
   void type(const std::string& field, const std::string& text);
   void choose(const std::string& list, const std::string& option);

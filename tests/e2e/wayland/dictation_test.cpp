@@ -12,6 +12,7 @@ using tq_test::eventually;
 using tq_test::must;
 
 constexpr std::string_view kResult = "tq://dictation-result";
+constexpr std::string_view kWritten = "Please send me the report by friday.";
 
 class WaylandDictation : public testing::Test, protected WaylandUserDesktop {
  protected:
@@ -36,7 +37,7 @@ TEST_F(WaylandDictation, TheCompositorsBindingPutsTheSentenceInAWaylandEditor) {
   app->next_event(kResult);
   EXPECT_TRUE(eventually([&] {
     compositor.tap({"Control_L", "s"});
-    return must(tq_base::read_file(file)).contains(clear_sentence);
+    return must(tq_base::read_file(file)).contains(kWritten);
   }));
 }
 
@@ -46,7 +47,7 @@ TEST_F(WaylandDictation, AnXwaylandWindowWithoutAccessibilityGetsItPastedAndTheC
   TargetApp editor({.accessible = false, .on_xwayland = true});
   dictate(words);
   EXPECT_EQ(app->next_event(kResult)["pasted"], true);
-  EXPECT_TRUE(eventually([&] { return editor.text().contains(clear_sentence); }));
+  EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
   EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
 }
 

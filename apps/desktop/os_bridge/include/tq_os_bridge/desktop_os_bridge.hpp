@@ -48,6 +48,8 @@ class DesktopOsBridge : public tq_types::OsBridge {
   virtual TqResult<std::optional<std::string>> read_text_before_caret(std::size_t /*max_chars*/) {
     return std::nullopt;
   }
+  /// What the user copied, if it is text. Nothing on the main thread.
+  virtual std::optional<std::string> read_clipboard_text() = 0;
   virtual TqResult<void> push_hud_state(const tq_types::HudState& state) = 0;
   /// With the platform's own recogniser. Hearing no speech is an error.
   virtual TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view locale,
