@@ -164,7 +164,7 @@ TEST_F(RealDictation, TheDesktopsOwnKeyBindingDrivesItThroughTheCommandLine) {
   say(words);
   send_dictation_key("toggle");
   app->next_event(kResult);
-  EXPECT_THAT(editor.text(), HasSubstr(std::format("{0}{0}", kWritten)));
+  EXPECT_THAT(editor.text(), HasSubstr(std::format("{0} {0}", kWritten)));
 }
 
 TEST_F(RealDictation, TheTrayStartsAndStopsItAndItsIconMovesMeanwhile) {
