@@ -122,13 +122,13 @@ TEST_F(WaylandTextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTypedWhateverT
   });
 }
 
-TEST_F(WaylandTextTest, AChordIsTheCompositorsToBind) {
+TEST_F(WaylandTextTest, AChordIsTheCompositorsToBindAndTheUserIsToldHow) {
   on_desktop([&] {
-    auto& keyboard = *tq_platform::installed_backend()->keyboard;
-    EXPECT_EQ(keyboard.listen([](const tq_platform::KeyEvent&) {}), nullptr);
-    const auto grab = keyboard.grab_chord({tq_platform::key::kSpace, tq_platform::flag::kControl}, [](auto) {});
-    ASSERT_FALSE(grab.has_value());
-    EXPECT_THAT(grab.error(), testing::HasSubstr("Quelvo --dictation press"));
+    const auto& backend = *tq_platform::installed_backend();
+    EXPECT_EQ(backend.keyboard->listen([](const tq_platform::KeyEvent&) {}), nullptr);
+    EXPECT_TRUE(backend.keyboard->grab_chord({tq_platform::key::kSpace, tq_platform::flag::kControl}, [](auto) {}));
+    EXPECT_THAT(backend.phrases.hotkey_caveat.value_or(""), testing::HasSubstr("Quelvo --dictation press"));
+    EXPECT_EQ(backend.phrases.insertion_caveat, std::nullopt);
   });
 }
 
