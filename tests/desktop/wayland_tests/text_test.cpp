@@ -39,6 +39,16 @@ class WaylandTextTest : public testing::Test {
   Compositor compositor;
 };
 
+TEST_F(WaylandTextTest, TheClipboardIsReadOnlyForItsPlainText) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    compositor.copy(kUnicode);
+    EXPECT_EQ(bridge->read_clipboard_text(), kUnicode);
+    compositor.copy("\x89PNG\r\n", "image/png");
+    EXPECT_EQ(bridge->read_clipboard_text(), std::nullopt);
+  });
+}
+
 TEST_F(WaylandTextTest, ANativeApplicationIsNamedByTheCompositorAndGetsTheTextThroughAccessibility) {
   TargetApp editor({.text = "🙂 one two three", .window_class = "Code"});
   compositor.copy("mine");
