@@ -50,6 +50,17 @@ TEST_F(TextTest, TheTextAroundTheCaretAndTheSelectionAreReadAndReplacedThroughAc
   });
 }
 
+TEST_F(TextTest, TheClipboardIsReadOnlyForItsPlainText) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    EXPECT_EQ(bridge->read_clipboard_text(), std::nullopt);
+    screen.copy(kUnicode);
+    EXPECT_EQ(bridge->read_clipboard_text(), kUnicode);
+    screen.copy("\x89PNG\r\n", "image/png");
+    EXPECT_EQ(bridge->read_clipboard_text(), std::nullopt);
+  });
+}
+
 TEST_F(TextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPasswordManager) {
   on_desktop([&] {
     const auto bridge = create_default_bridge();

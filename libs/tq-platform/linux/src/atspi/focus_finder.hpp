@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <thread>
 
 #include "atspi/accessible.hpp"
@@ -35,6 +36,9 @@ class FocusFinder {
 
   const LinuxTimeLimits limits_;
   const std::shared_ptr<Claims> claims_ = std::make_shared<Claims>();
+  /// By the bus's names, which it never gives twice. Asking each time would slow every insertion, since the
+  /// application's events crowd the bus just then.
+  tq_base::Guarded<std::map<std::string, std::int32_t>> processes_;
   tq_base::Guarded<Ref<GDBusConnection>> bus_;
   std::jthread first_connection_{[this] {
     if (const auto connection = bus()) claim_active_focus(connection.get());
