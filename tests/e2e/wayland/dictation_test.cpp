@@ -51,6 +51,19 @@ TEST_F(WaylandDictation, AnXwaylandWindowWithoutAccessibilityGetsItPastedAndTheC
   EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
 }
 
+TEST_F(WaylandDictation, AToggleTurnsOnAndOffWithTheBindingsTaps) {
+  start();
+  app->ok("update_hotkey_config",
+          R"({"config": {"shortcut": "Control+Shift+Space", "trigger": "toggle_to_talk", "mode": "dictate",
+                         "debounce_ms": 80}})");
+  TargetApp editor;
+  tap_hotkey();
+  say(words);
+  tap_hotkey();
+  app->next_event(kResult);
+  EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
+}
+
 TEST_F(WaylandDictation, APasswordFieldGetsNothingAndNothingIsStored) {
   start();
   TargetApp login({.field = Field::Password});
