@@ -18,11 +18,11 @@ constexpr std::string_view kNoSpeech = "No speech detected in recording.";
 constexpr std::size_t kCaretContextChars = 8;
 
 CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, const ResolvedSttBackend& backend,
-                                                           const Speech& speech) {
+                                                           const Speech& speech, const std::stop_token& stop) {
   tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
   if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = load_vocabulary_prompt(state);
 
-  auto transcript = transcribe_captured_audio(state, backend, input, state.quitting.get_token());
+  auto transcript = transcribe_captured_audio(state, backend, input, stop);
   if (transcript) {
     if (tq_base::is_blank(transcript->text)) return refuse(kNoSpeech);
     return std::move(*transcript);
@@ -107,7 +107,25 @@ void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& r
   if (!pasted) result.paste_error = CommandError(rescue_to_clipboard(state, text, pasted.error())).message();
 }
 
+bool runs_on_this_machine(const ResolvedSttBackend& backend) {
+  return backend.as<ResolvedSttBackend::EmbeddedWhisper>() || backend.as<ResolvedSttBackend::PlatformRecognizer>();
+}
+
 }  // namespace
+
+void transcribe_take_at_pauses(AppState& state, Take& take, const ResolvedSttBackend& backend) {
+  if (!runs_on_this_machine(backend)) return;
+  take.transcribe_at_pauses(
+      [&state](const Speech& speech, const std::stop_token& dropped) -> CommandResult<Speculation::Transcript> {
+        const ResolvedSttBackend backend = resolve_stt_backend(state);
+        if (!runs_on_this_machine(backend)) return refuse("The engine changed during the take.");
+        std::stop_source stop;
+        const std::stop_callback when_dropped(dropped, [&] { stop.request_stop(); });
+        const std::stop_callback when_quitting(state.quitting.get_token(), [&] { stop.request_stop(); });
+        TQ_TRY(auto transcript, transcribe(state, backend, speech, stop.get_token()));
+        return Speculation::Transcript{backend.engine_id, std::move(transcript)};
+      });
+}
 
 CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::DictationMode mode) {
   const StateLlmClient deep(state, state.provider_selection.copy().deep_llm_provider_id);
@@ -121,7 +139,10 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   const LiveDictationStatus& status = take.status();
   TQ_TRY(const auto speech, take.speech());
   const ResolvedSttBackend backend = resolve_stt_backend(state);
-  TQ_TRY(const auto transcript, transcribe(state, backend, speech));
+  auto early = take.transcript_at_last_pause();
+  TQ_TRY(const auto transcript, early && early->engine_id == backend.engine_id
+                                    ? CommandResult<tq_types::SttTranscriptionResult>(std::move(early->result))
+                                    : transcribe(state, backend, speech, state.quitting.get_token()));
   TQ_CHECK(ensure_mode_has_a_model(state, status.mode));
 
   const DictationJob job{.mode = status.mode,

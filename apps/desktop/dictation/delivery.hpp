@@ -2,6 +2,7 @@
 
 #include "dictation/events.hpp"
 #include "dictation/take.hpp"
+#include "state/speech_engine.hpp"
 
 namespace tq_desktop {
 
@@ -19,6 +20,10 @@ struct Delivery {
 /// Transcribes a take that has ended, cleans the text, stores it and inserts it. Once there is a transcript the words
 /// are never lost: what can't be cleaned or inserted is left on the clipboard, and the error says so.
 CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const StopOptions& options);
+
+/// Has `take` transcribed at its pauses by `backend`, the engine that it will be transcribed with at the release, if
+/// that runs on this machine: the audio is not sent anywhere twice.
+void transcribe_take_at_pauses(AppState& state, Take& take, const ResolvedSttBackend& backend);
 
 /// Refuses Command mode while no model is selected for it: the spoken instruction would replace the selection.
 CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::DictationMode mode);

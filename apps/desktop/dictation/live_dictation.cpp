@@ -22,7 +22,9 @@ CommandResult<LiveDictationStatus> LiveDictation::start(DictationMode mode) {
 
   recording->take = std::move(*take);
   // Beside the capture, which opened first: loading a model takes longer than most people wait before speaking.
-  prepare_stt_backend(state_, resolve_stt_backend(state_));
+  const ResolvedSttBackend backend = resolve_stt_backend(state_);
+  prepare_stt_backend(state_, backend);
+  transcribe_take_at_pauses(state_, *recording->take, backend);
   feedback_.recording(recording->take->status());
   recording->take->start_metering(std::bind_front(&DictationFeedback::meter, &feedback_));
   if (state_.audio_capture_config.copy().duck_system_audio) {

@@ -1,5 +1,6 @@
 #include "dictation/take.hpp"
 
+#include <cmath>
 #include <format>
 
 #include "tq_audio/dsp.hpp"
@@ -14,6 +15,27 @@ constexpr std::uint32_t kRingSeconds = 120;
 constexpr std::uint64_t kShortestTakeMs = 150;
 constexpr std::size_t kMeterBars = 12;
 constexpr auto kMeterInterval = 75ms;
+constexpr auto kPauseWatchInterval = 50ms;
+constexpr std::uint64_t kPauseMs = 300;
+/// A glance at more than this is left to the full copy.
+constexpr std::uint64_t kGlanceMs = 1000;
+constexpr std::uint64_t kQuietBlockMs = 20;
+/// -46 dBFS: no word ends so softly, and a quiet room stays below it.
+constexpr float kQuietRms = 0.005f;
+
+std::size_t samples_in(std::uint64_t ms, std::uint32_t sample_rate) { return sample_rate * ms / 1000; }
+
+/// Every block of it is below the level of speech.
+bool is_quiet(std::span<const float> samples, std::uint32_t sample_rate) {
+  const std::size_t block = std::max<std::size_t>(samples_in(kQuietBlockMs, sample_rate), 1);
+  for (std::size_t start = 0; start < samples.size(); start += block) {
+    const auto part = samples.subspan(start, std::min(block, samples.size() - start));
+    double squares = 0;
+    for (const double sample : part) squares += sample * sample;
+    if (std::sqrt(squares / static_cast<double>(part.size())) >= kQuietRms) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -49,14 +71,52 @@ DictationMeterEvent Take::read_meter() const {
           .microphone_lost = stream_->has_stream_error()};
 }
 
+void Take::transcribe_at_pauses(Speculation::Transcribe transcribe) {
+  if (whisper_mode_.enabled) return;
+  speculation_ = std::make_unique<Speculation>(std::move(transcribe));
+  pause_watch_ = std::jthread([this](const std::stop_token& stop) { watch_for_pauses(stop); });
+}
+
+void Take::watch_for_pauses(const std::stop_token& stop) {
+  const std::uint32_t rate = stream_->sample_rate();
+  const std::size_t pause = samples_in(kPauseMs, rate);
+  std::size_t seen = 0;
+  std::size_t transcribed_up_to = 0;
+  bool has_sounded = false;
+  while (tq_base::system_clock().sleep_for(kPauseWatchInterval, stop) && !stream_->has_overflowed()) {
+    // Glances are cheap; a full copy holds the ring, and costs the device a block if it comes meanwhile.
+    const std::size_t held = stream_->held_samples();
+    const std::size_t fresh = held - std::exchange(seen, held);
+    has_sounded |= fresh > samples_in(kGlanceMs, rate) || !is_quiet(stream_->latest_mono_samples(fresh), rate);
+    if (!has_sounded || held < transcribed_up_to + pause || !is_quiet(stream_->latest_mono_samples(pause), rate)) {
+      continue;
+    }
+
+    const tq_audio::Samples so_far = stream_->copy_mono_samples();
+    if (so_far.size() < transcribed_up_to + pause) continue;
+    const std::span<const float> all(so_far);
+    const std::size_t pause_start = so_far.size() - pause;
+    if (!is_quiet(all.subspan(pause_start), rate)) continue;
+    has_sounded = false;
+    if (is_quiet(all.subspan(transcribed_up_to, pause_start - transcribed_up_to), rate)) continue;
+
+    auto samples = to_speech_rate(so_far, rate);
+    if (!samples) continue;
+    transcribed_up_to = so_far.size();
+    speculation_->restart({std::move(*samples), so_far.size() * 1000 / rate}, so_far.size());
+  }
+}
+
 void Take::end() {
+  pause_watch_ = {};
   meter_ = {};
   ending_ = {.samples = stream_->drain_mono_samples(),
              .sample_rate = stream_->sample_rate(),
              .stream_error = stream_->take_stream_error(),
              .was_silent = stream_->is_silent_take(),
              // Muting the microphone after speaking must not cost what was said.
-             .was_muted = !stream_->has_had_signal() && state_.bridge->is_mic_muted()};
+             .was_muted = !stream_->has_had_signal() && state_.bridge->is_mic_muted(),
+             .has_overflowed = stream_->has_overflowed()};
   stream_.reset();
 }
 
@@ -71,10 +131,7 @@ CommandResult<Speech> Take::speech() const {
   if (ending_.was_muted) return refuse("Microphone is muted — click Unmute Mic to record.");
   if (ending_.was_silent) return refuse(state_.bridge->phrases().dictation_silent_microphone);
 
-  const tq_audio::dsp::WhisperDspProcessor quiet_speech{.whisper_mode = whisper_mode_};
-  TQ_TRY(auto samples, whisper_mode_.enabled ? quiet_speech.process_to_16khz(ending_.samples, ending_.sample_rate)
-                                             : tq_audio::dsp::resample_mono(ending_.samples, ending_.sample_rate,
-                                                                            tq_types::kSpeechSampleRate));
+  TQ_TRY(auto samples, to_speech_rate(ending_.samples, ending_.sample_rate));
   Speech speech{std::move(samples), duration_ms};
   if (ending_.stream_error) {
     speech.cut_short =
@@ -82,6 +139,25 @@ CommandResult<Speech> Take::speech() const {
         "before then was heard.";
   }
   return speech;
+}
+
+std::optional<Speculation::Transcript> Take::transcript_at_last_pause() const {
+  if (!speculation_) return std::nullopt;
+  const auto end = speculation_->end();
+  const bool is_settled = end && *end <= ending_.samples.size() && !ending_.stream_error && !ending_.has_overflowed &&
+                          is_quiet(std::span(ending_.samples).subspan(*end), ending_.sample_rate);
+  if (!is_settled) {
+    speculation_->cancel();
+    return std::nullopt;
+  }
+  return speculation_->finish();
+}
+
+tq_audio::AudioResult<tq_audio::Samples> Take::to_speech_rate(std::span<const float> samples,
+                                                              std::uint32_t sample_rate) const {
+  const tq_audio::dsp::WhisperDspProcessor quiet_speech{.whisper_mode = whisper_mode_};
+  return whisper_mode_.enabled ? quiet_speech.process_to_16khz(samples, sample_rate)
+                               : tq_audio::dsp::resample_mono(samples, sample_rate, tq_types::kSpeechSampleRate);
 }
 
 }  // namespace tq_desktop

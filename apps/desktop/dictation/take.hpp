@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "dictation/events.hpp"
+#include "dictation/speculation.hpp"
 #include "state/command_error.hpp"
 #include "tq_audio/capture.hpp"
 
@@ -32,11 +33,19 @@ class Take {
   /// Reports the level about every 75 ms until the take ends.
   void start_metering(MeterHandler on_meter);
 
+  /// Transcribes the take so far at each pause after speech while the key is still held. Not in whisper mode, whose
+  /// processing weighs the whole take.
+  void transcribe_at_pauses(Speculation::Transcribe transcribe);
+
   /// Ends the take and keeps its sound. Quick: the signal processing is left to `speech`.
   void end();
 
   /// Of a take that has ended. Refuses one that is not worth transcribing, and says why.
   CommandResult<Speech> speech() const;
+
+  /// Of a take that has ended: what was heard up to its last pause, when all that came after was quiet. Else nothing,
+  /// and that transcription is stopped.
+  std::optional<Speculation::Transcript> transcript_at_last_pause() const;
 
  private:
   struct Ending {
@@ -45,11 +54,14 @@ class Take {
     std::optional<std::string> stream_error;
     bool was_silent = false;
     bool was_muted = false;
+    bool has_overflowed = false;
   };
 
   Take(AppState& state, tq_audio::capture::AudioCaptureStream stream) : state_(state), stream_(std::move(stream)) {}
 
   DictationMeterEvent read_meter() const;
+  tq_audio::AudioResult<tq_audio::Samples> to_speech_rate(std::span<const float> samples, std::uint32_t sample_rate) const;
+  void watch_for_pauses(const std::stop_token& stop);
 
   AppState& state_;
   std::optional<tq_audio::capture::AudioCaptureStream> stream_;
@@ -57,8 +69,10 @@ class Take {
   tq_types::WhisperModeConfig whisper_mode_;
   LiveDictationStatus status_;
   Ending ending_;
-  /// Last, so that it has ended before the stream goes.
+  std::unique_ptr<Speculation> speculation_;
+  /// Last, so that they have ended before the stream goes.
   std::jthread meter_;
+  std::jthread pause_watch_;
 };
 
 }  // namespace tq_desktop

@@ -104,6 +104,10 @@ bool AudioCaptureStream::has_stream_error() const { return shared_->error.lock()
 std::optional<std::string> AudioCaptureStream::last_stream_error() const { return shared_->error.copy(); }
 std::optional<std::string> AudioCaptureStream::take_stream_error() { return shared_->error.replace(std::nullopt); }
 
+Samples AudioCaptureStream::copy_mono_samples() const { return shared_->take.copy(); }
+Samples AudioCaptureStream::latest_mono_samples(std::size_t count) const { return shared_->take.latest(count); }
+std::size_t AudioCaptureStream::held_samples() const { return shared_->take.size(); }
+
 Samples AudioCaptureStream::drain_mono_samples() { return shared_->take.drain(); }
 
 AudioResult<Samples> AudioCaptureStream::drain_with_dsp(const dsp::WhisperDspProcessor& processor) {

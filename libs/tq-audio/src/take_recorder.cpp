@@ -45,6 +45,20 @@ Samples TakeRecorder::latest(std::size_t count) const {
   return copy;
 }
 
+std::size_t TakeRecorder::size() const {
+  const std::lock_guard lock(ring_mutex_);
+  return ring_.size();
+}
+
+Samples TakeRecorder::copy() const {
+  const std::size_t held = size();
+  // Room for the blocks that arrive meanwhile; a copy that fills it may have lost its start.
+  for (std::size_t room = held + 16384;; room *= 2) {
+    Samples all = latest(room);
+    if (all.size() < room) return all;
+  }
+}
+
 Samples TakeRecorder::drain() {
   const std::lock_guard lock(ring_mutex_);
   Samples take(ring_.size());

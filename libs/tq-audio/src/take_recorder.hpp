@@ -18,6 +18,9 @@ class TakeRecorder {
   void record(tq_platform::AudioBlock block);
 
   Samples latest(std::size_t count) const;
+  std::size_t size() const;
+  /// All that the ring holds, which the recording goes on adding to.
+  Samples copy() const;
   Samples drain();
 
   float rms() const { return rms_; }

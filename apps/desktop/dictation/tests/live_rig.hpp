@@ -17,8 +17,11 @@ class StagedBridge final : public MeetingBridge {
   std::atomic<bool> refuses_paste = false;
   std::atomic<bool> leaves_paste_unconfirmed = false;
   tq_base::Guarded<std::vector<std::string>> pasted;
+  /// The length of the audio of each transcription.
+  tq_base::Guarded<std::vector<std::size_t>> heard;
 
-  TqResult<std::string> transcribe_pcm16k(std::span<const float>, std::string_view, bool) override {
+  TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view, bool) override {
+    heard.lock()->push_back(samples.size());
     return hears.copy()();
   }
   bool is_mic_muted() override { return muted; }

@@ -52,6 +52,11 @@ class AudioCaptureStream {
   /// Also clears it.
   std::optional<std::string> take_stream_error();
 
+  /// At the device's rate, and the ring is left as it is: what is copied now is the start of what a drain gives.
+  Samples copy_mono_samples() const;
+  Samples latest_mono_samples(std::size_t count) const;
+  std::size_t held_samples() const;
+
   /// Each empties the ring, and the capture goes on. The first gives the samples at the device's rate.
   Samples drain_mono_samples();
   AudioResult<Samples> drain_with_dsp(const dsp::WhisperDspProcessor& processor);
