@@ -88,12 +88,12 @@ TQ_BENCHMARK(ReleaseToInsertedText) {
           .target = tq_test::at_most(150)};
 }
 
-/// A person's 5.3 s, with the pauses that a hold of the key has around it.
+/// A person's 5.3 s, with the pauses that a hold of the key has around it: people let go a little after the last word.
 Sound real_take() {
   const auto& recording = tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890");
   Sound voice{.samples = std::vector<float>(16'000 / 4)};
   voice.samples.append_range(recording.samples);
-  voice.samples.resize(voice.samples.size() + 16'000 / 4);
+  voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
   return voice;
 }
 
