@@ -49,6 +49,8 @@ enum class ChordEdge { Pressed, Released };
 class ChordGrab {
  public:
   virtual ~ChordGrab() = default;
+  /// How the desktop names the keys that it bound, where it chooses them itself; else empty.
+  virtual std::string assigned_trigger() const { return {}; }
 };
 
 /// Safe from any thread unless it says otherwise. Handlers run on the main thread, one event at a time.
