@@ -25,10 +25,10 @@ TqResult<void> ask(const KnownServer& server, bool hollin_mode, const std::stop_
                                               .request_timeout = 900ms,
                                               .air_gapped = hollin_mode}));
   const auto started = tq_base::system_clock().instant();
-  TQ_CHECK(provider.discover_models(stop));
+  TQ_TRY(const auto models, provider.discover_models(stop));
   probe.reachable = true;
   probe.latency_ms = tq_base::system_clock().elapsed_ms_since(started);
-  for (const auto& model : provider.discover_models(stop).value_or({})) probe.models.push_back(model.name);
+  for (const auto& model : models) probe.models.push_back(model.name);
   return {};
 }
 

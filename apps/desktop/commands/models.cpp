@@ -20,14 +20,16 @@ struct ModelHubItem {
   ModelManifestEntry manifest;
   ModelFitStatus fit_status;
   bool installed = false;
+  /// Installed once, but its file is no longer there: deleted, or on a disk that is not mounted.
+  bool file_missing = false;
   bool active = false;
   bool sha256_verified = false;
   std::optional<float> download_progress;
   std::optional<std::string> local_path;
   std::optional<tq_base::Timestamp> installed_at;
 
-  TQ_JSON_RECORD(ModelHubItem, manifest, fit_status, installed, active, sha256_verified, download_progress, local_path,
-                 installed_at)
+  TQ_JSON_RECORD(ModelHubItem, manifest, fit_status, installed, file_missing, active, sha256_verified,
+                 download_progress, local_path, installed_at)
 };
 
 struct ModelsSnapshot {
@@ -57,7 +59,9 @@ ModelsSnapshot list_models_impl(AppState& state) {
     item.active = registry.active_model_id(manifest.role) == manifest.id;
     if (progress.contains(manifest.id)) item.download_progress = progress.at(manifest.id);
     if (const auto* record = registry.get(manifest.id)) {
-      item.installed = item.sha256_verified = true;
+      std::error_code ignored;
+      item.installed = item.sha256_verified = std::filesystem::exists(record->local_path, ignored);
+      item.file_missing = !item.installed;
       item.local_path = record->local_path;
       item.installed_at = record->installed_at;
     }

@@ -5,6 +5,8 @@
 #include "dictation/voice_commands.hpp"
 #include "dictation/workspace_references.hpp"
 #include "state/llm_clients.hpp"
+#include "tq_base/log.hpp"
+#include "tq_llm/local_server.hpp"
 #include "tq_storage/repos/personalization.hpp"
 
 namespace tq_desktop {
@@ -39,8 +41,8 @@ tq_types::SnippetVariables snippet_variables(tq_base::Timestamp now, const std::
           .selection = selection};
 }
 
-tq_pipeline::DictationPipeline pipeline_for(const AppState& state, const std::optional<tq_types::ToneProfile>& tone) {
-  const ProviderSelection selection = state.provider_selection.copy();
+tq_pipeline::DictationPipeline pipeline_for(const AppState& state, const std::optional<tq_types::ToneProfile>& tone,
+                                            ProviderSelection selection) {
   tq_pipeline::DictationPipeline pipeline{
       .fast = std::make_shared<StateLlmClient>(state, selection.fast_llm_provider_id),
       .deep = std::make_shared<StateLlmClient>(state, selection.deep_llm_provider_id)};
@@ -65,7 +67,16 @@ TqResult<tq_pipeline::PipelineOutput> clean_up(AppState& state, const CleanUpReq
     references = resolve_workspace_references(state, request.workspace_root, input);
   }
 
-  auto output = pipeline_for(state, input.tone).process(input, state.quitting.get_token(), state.clock);
+  auto output = pipeline_for(state, input.tone, state.provider_selection.copy())
+                    .process(input, state.quitting.get_token(), state.clock);
+  if (!output && tq_llm::is_cut_reply(output.error()) && request.mode != tq_types::DictationMode::Command) {
+    // A model that ran on until its limit failed this once; the built-in clean-up answers, and the record names it.
+    // A command needs a model: the built-in one would put the spoken instruction in place of the selection.
+    tq_base::log::warn("tq_desktop::dictation", "model reply cut off, using the built-in clean-up",
+                       {{"error", output.error().message}});
+    const ProviderSelection built_in;
+    output = pipeline_for(state, input.tone, built_in).process(input, state.quitting.get_token(), state.clock);
+  }
   if (!output) {
     if (output.error().kind == TqError::AirGappedViolation) {
       state.record_audit_or_log(tq_types::AuditAction::AirGapBlockedOutbound, "dictation_pipeline",

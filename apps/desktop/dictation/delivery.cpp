@@ -132,7 +132,8 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   Delivery delivery{{.dictation = std::move(*dictation),
                      .cut_short = speech.cut_short,
                      .audio_duration_ms = speech.duration_ms,
-                     .device_name = status.device_name}};
+                     .device_name = status.device_name,
+                     .engine_notice = backend.stand_in_notice}};
   if (!kept) delivery.storage_failure = kept.error();
   if (options.auto_paste) insert(state, job, delivery.result);
   return delivery;

@@ -46,8 +46,11 @@ struct StopLiveDictationResult {
   std::optional<std::string> cut_short;
   std::uint64_t audio_duration_ms = 0;
   std::string device_name;
+  /// Why another engine than the chosen one heard it.
+  std::optional<std::string> engine_notice;
 
-  TQ_JSON_RECORD(StopLiveDictationResult, dictation, pasted, paste_error, cut_short, audio_duration_ms, device_name)
+  TQ_JSON_RECORD(StopLiveDictationResult, dictation, pasted, paste_error, cut_short, audio_duration_ms, device_name,
+                 engine_notice)
 };
 
 struct MicStatusSnapshot {

@@ -30,8 +30,11 @@ std::string listening_text(const Hearing& hearing) {
 
 /// The problems of a finished dictation, for the user, or nothing.
 std::optional<std::string> trouble_with(const StopLiveDictationResult& result) {
-  if (result.cut_short && result.paste_error) return *result.cut_short + " " + *result.paste_error;
-  return result.cut_short ? result.cut_short : result.paste_error;
+  std::optional<std::string> trouble;
+  for (const auto* part : {&result.cut_short, &result.paste_error, &result.engine_notice}) {
+    if (*part) trouble = trouble ? *trouble + " " + **part : **part;
+  }
+  return trouble;
 }
 
 const char* spoken_ending(const StopLiveDictationResult& result) {

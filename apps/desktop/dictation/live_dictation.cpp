@@ -1,5 +1,6 @@
 #include "dictation/live_dictation.hpp"
 
+#include "state/speech_engine.hpp"
 #include "tq_base/log.hpp"
 
 namespace tq_desktop {
@@ -20,6 +21,8 @@ CommandResult<LiveDictationStatus> LiveDictation::start(DictationMode mode) {
   }
 
   recording->take = std::move(*take);
+  // Beside the capture, which opened first: loading a model takes longer than most people wait before speaking.
+  prepare_stt_backend(state_, resolve_stt_backend(state_));
   feedback_.recording(recording->take->status());
   recording->take->start_metering(std::bind_front(&DictationFeedback::meter, &feedback_));
   if (state_.audio_capture_config.copy().duck_system_audio) {

@@ -11,6 +11,8 @@ struct Recorded {
   CaptureReport capture;
   std::optional<TqError> stop_reason;
   std::uint64_t failed_chunks = 0;
+  /// Why another engine than the chosen one heard it.
+  std::optional<std::string> engine_notice;
 };
 
 struct SessionOutcome {

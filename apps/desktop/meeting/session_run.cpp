@@ -35,7 +35,9 @@ SessionOutcome run_session(AppState& state, MeetingBackends backends, const Sess
 
   const std::uint64_t failed_chunks = transcribed.failed_chunks + capture.abandoned_chunks;
   return post_process(
-      state, {std::move(*transcribed.session), job.mode, std::move(capture), transcribed.stop_reason, failed_chunks},
+      state,
+      {std::move(*transcribed.session), job.mode, std::move(capture), transcribed.stop_reason, failed_chunks,
+       backends.transcriber->stand_in_notice()},
       job.settings, job.control);
 }
 

@@ -18,10 +18,14 @@ constexpr std::string_view kNoStandIn = "Quelvo did not switch to another speech
 class OnDeviceSpeechTranscriber final : public MeetingTranscriber {
  public:
   OnDeviceSpeechTranscriber(std::shared_ptr<tq_os_bridge::DesktopOsBridge> bridge, std::string locale,
-                            tq_base::WorkerPool& background)
-      : bridge_(std::move(bridge)), locale_(std::move(locale)), background_(background) {}
+                            tq_base::WorkerPool& background, std::optional<std::string> stand_in_notice)
+      : bridge_(std::move(bridge)),
+        locale_(std::move(locale)),
+        background_(background),
+        stand_in_notice_(std::move(stand_in_notice)) {}
 
   bool uses_os_speech_recognizer() const override { return true; }
+  std::optional<std::string> stand_in_notice() const override { return stand_in_notice_; }
 
   Transcript transcribe(std::span<const float> samples, std::stop_token stop) override {
     const auto reply = std::make_shared<Reply>(1);
@@ -40,6 +44,7 @@ class OnDeviceSpeechTranscriber final : public MeetingTranscriber {
   std::shared_ptr<tq_os_bridge::DesktopOsBridge> bridge_;
   std::string locale_;
   tq_base::WorkerPool& background_;
+  std::optional<std::string> stand_in_notice_;
 };
 
 std::string_view reason_for(int status) {
@@ -120,7 +125,7 @@ Result<std::unique_ptr<MeetingTranscriber>, std::string> resolve_meeting_transcr
 
   const std::string locale = recognizer_locale(language);
   if (!state.bridge->on_device_stt_available(locale)) return std::unexpected(no_engine_is_ready(hollin_mode, locale));
-  return std::make_unique<OnDeviceSpeechTranscriber>(state.bridge, locale, background);
+  return std::make_unique<OnDeviceSpeechTranscriber>(state.bridge, locale, background, backend.stand_in_notice);
 }
 
 }  // namespace tq_desktop::meeting

@@ -12,6 +12,8 @@ class MeetingTranscriber {
  public:
   virtual ~MeetingTranscriber() = default;
   virtual bool uses_os_speech_recognizer() const { return false; }
+  /// Why this engine stands in for the one that the user chose.
+  virtual std::optional<std::string> stand_in_notice() const { return std::nullopt; }
   /// Gives up with an error on `stop`.
   virtual TqResult<MeetingChunkTranscript> transcribe(std::span<const float> samples, std::stop_token stop) = 0;
 };

@@ -18,6 +18,7 @@
 #include "tq_security/audit.hpp"
 #include "tq_security/key_store.hpp"
 #include "tq_storage/db.hpp"
+#include "tq_stt/whisper_models.hpp"
 #include "tq_types/notetaker.hpp"
 
 namespace tq_context {
@@ -132,6 +133,9 @@ struct AppState {
   Guarded<std::map<std::string, float>> download_progress;
   Guarded<std::optional<CachedRepoIndex>> workspace_index;
   Guarded<tq_types::LiveContextInspection> last_inspection;
+  /// The whisper model of the last dictation or meeting, while it is still in use.
+  const std::shared_ptr<tq_stt::local::WhisperModelKeeper> whisper_models =
+      std::make_shared<tq_stt::local::WhisperModelKeeper>();
 };
 
 /// Quelvo's own window, as the context guard sees it.

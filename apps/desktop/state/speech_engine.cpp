@@ -67,17 +67,27 @@ std::optional<ResolvedSttBackend> selected_provider(const AppState& state, const
   return std::nullopt;
 }
 
-std::optional<ResolvedSttBackend> installed_whisper_model(const AppState& state, std::string_view selected_id) {
+struct WhisperModelChoice {
+  std::optional<ResolvedSttBackend> backend;
+  /// The first chosen model whose file is gone.
+  std::optional<std::string> missing;
+};
+
+WhisperModelChoice installed_whisper_model(const AppState& state, std::string_view selected_id) {
   const auto registry = state.model_registry.lock();
+  WhisperModelChoice choice;
   for (const auto* model : {registry->get(selected_id), registry->active_model(tq_types::ModelRole::Stt)}) {
+    if (!model || model->engine != tq_types::LocalEngineKind::WhisperCpp) continue;
     std::error_code ignored;
-    if (model && model->engine == tq_types::LocalEngineKind::WhisperCpp &&
-        std::filesystem::exists(model->local_path, ignored)) {
-      return ResolvedSttBackend{model->model_id, model->display_name,
-                                ResolvedSttBackend::EmbeddedWhisper{model->local_path}};
+    if (!std::filesystem::exists(model->local_path, ignored)) {
+      if (!choice.missing) choice.missing = model->display_name.empty() ? model->model_id : model->display_name;
+      continue;
     }
+    choice.backend = ResolvedSttBackend{model->model_id, model->display_name,
+                                        ResolvedSttBackend::EmbeddedWhisper{model->local_path}};
+    break;
   }
-  return std::nullopt;
+  return choice;
 }
 
 }  // namespace
@@ -85,9 +95,27 @@ std::optional<ResolvedSttBackend> installed_whisper_model(const AppState& state,
 ResolvedSttBackend resolve_stt_backend(const AppState& state) {
   const std::string id(tq_base::trim(state.provider_selection.copy().active_stt_provider_id));
   if (auto provider = selected_provider(state, id)) return std::move(*provider);
-  if (auto model = installed_whisper_model(state, id)) return std::move(*model);
-  return {"on_device_speech", std::format("{} (on-device)", state.bridge->phrases().recognizer_name),
-          ResolvedSttBackend::PlatformRecognizer{}};
+  auto whisper = installed_whisper_model(state, id);
+  if (whisper.backend) return std::move(*whisper.backend);
+  ResolvedSttBackend recognizer{"on_device_speech",
+                                std::format("{} (on-device)", state.bridge->phrases().recognizer_name),
+                                ResolvedSttBackend::PlatformRecognizer{}};
+  if (whisper.missing) recognizer.stand_in_notice = missing_model_notice(*whisper.missing);
+  return recognizer;
+}
+
+void prepare_stt_backend(AppState& state, const ResolvedSttBackend& backend) {
+  if (const auto* whisper = backend.as<ResolvedSttBackend::EmbeddedWhisper>()) {
+    state.whisper_models->preload(whisper->model_path, kWhisperUsesGpu);
+  }
+}
+
+std::string missing_model_notice(std::string_view display_name) {
+  // "Whisper Tiny (English)" is "Whisper Tiny" in a sentence.
+  const std::string_view name = tq_base::trim(display_name.substr(0, display_name.find(" (")));
+  return std::format("The {} file is missing, so the built-in recogniser heard this. Download it again in Models & "
+                     "Providers.",
+                     name);
 }
 
 std::optional<std::string> load_vocabulary_prompt(const AppState& state) {

@@ -8,6 +8,9 @@
 // Which engine turns speech into text, for a dictation and for a meeting alike.
 namespace tq_desktop {
 
+/// Where the GPU back end is, whisper.cpp uses it.
+inline constexpr bool kWhisperUsesGpu = true;
+
 struct ResolvedSttBackend {
   struct EmbeddedWhisper {
     std::filesystem::path model_path;
@@ -26,6 +29,8 @@ struct ResolvedSttBackend {
   /// As the user sees it.
   std::string label;
   std::variant<EmbeddedWhisper, WhisperProgram, WhisperServer, Cloud, UnusableCloud, PlatformRecognizer> engine;
+  /// Why this engine stands in for the one that the user chose, for them to read beside what it heard.
+  std::optional<std::string> stand_in_notice;
 
   /// Null when the engine is another.
   template <class Engine>
@@ -35,8 +40,15 @@ struct ResolvedSttBackend {
 };
 
 /// The selected cloud connection, server or program; else the selected or active whisper model, if it is installed;
-/// else the platform's recogniser. Never a cloud engine that was not selected.
+/// else the platform's recogniser, with a notice when that stands in for a whisper model whose file is gone. Never a
+/// cloud engine that was not selected.
 ResolvedSttBackend resolve_stt_backend(const AppState& state);
+
+/// Starts loading the engine's model, where it keeps one, so that it is ready when the speech is.
+void prepare_stt_backend(AppState& state, const ResolvedSttBackend& backend);
+
+/// The notice for an installed model whose file is not where it was put.
+std::string missing_model_notice(std::string_view display_name);
 
 /// The dictionary's most frequent terms. Nothing when it is empty or can't be read: a hint is not worth a failure.
 std::optional<std::string> load_vocabulary_prompt(const AppState& state);

@@ -21,7 +21,8 @@ struct Transcriber {
   std::stop_token stop;
 
   Transcript operator()(const Backend::EmbeddedWhisper& whisper) const {
-    return tq_stt::local::EmbeddedWhisperProvider(backend.engine_id, whisper.model_path, /*use_gpu=*/true)
+    return tq_stt::local::EmbeddedWhisperProvider(backend.engine_id, whisper.model_path, kWhisperUsesGpu,
+                                                  state.whisper_models)
         .transcribe(input, stop);
   }
 

@@ -77,30 +77,50 @@ TQ_BENCHMARK(McpServerStart) {
       });
 }
 
-TQ_BENCHMARK(McpServerSearch) {
-  const Installation installed;
-  auto db = must(installed.pool.get());
-  std::mt19937 random(1);
-  for (int meeting = 0; meeting < 50; ++meeting) add_meeting(*db, 1000, random);
+/// 50 meetings of 1000 segments, and a server over them that has shaken hands.
+struct SearchedHistory {
+  SearchedHistory() {
+    std::mt19937 random(1);
+    for (int meeting = 0; meeting < 50; ++meeting) add_meeting(*db, 1000, random);
+    server.ask(initialize_request());
+  }
 
-  Peer server(installed.server());
-  server.ask(initialize_request());
+  void search(std::string_view question) {
+    const Json answer = server.ask(request(
+        "tools/call", std::format(R"({{"name":"search_notes","arguments":{{"query":{}}}}})", Json(question).dump())));
+    if (!answer.dump().contains("excerpt")) tq_test::abandon(answer.dump().substr(0, 500));
+  }
+
+  const Installation installed;
+  tq_storage::PooledConnection db = must(installed.pool.get());
+  Peer server{installed.server()};
+};
+
+TQ_BENCHMARK(McpServerSearch) {
+  SearchedHistory history;
   constexpr std::string_view kQuestion = "word7 word70 word700";
-  const auto search = [&] {
-    const Json answer = server.ask(
-        request("tools/call", std::format(R"({{"name":"search_notes","arguments":{{"query":"{}"}}}})", kQuestion)));
-    if (!answer.dump().contains("excerpt")) tq_test::abandon(answer.dump());
-  };
   const auto plain_sql = [&, embedding = embedded(kQuestion)] {
-    must(db->query(
+    must(history.db->query(
         "SELECT segment_id, distance FROM notetaker_vec WHERE embedding MATCH ?1 AND k = 20 ORDER BY distance",
         {embedding}, tq_storage::first_column<std::string>));
     must(
-        db->query("SELECT segment_id, bm25(notetaker_fts) AS bm25_rank FROM notetaker_fts "
-                  "WHERE notetaker_fts MATCH ?1 ORDER BY bm25_rank LIMIT 20",
-                  {tq_storage::sanitize_fts5_query(kQuestion)}, tq_storage::first_column<std::string>));
+        history.db->query("SELECT segment_id, bm25(notetaker_fts) AS bm25_rank FROM notetaker_fts "
+                          "WHERE notetaker_fts MATCH ?1 ORDER BY bm25_rank LIMIT 20",
+                          {tq_storage::sanitize_fts5_query(kQuestion)}, tq_storage::first_column<std::string>));
   };
-  return compare("tarnwick-mcp, search_notes over 50,000 segments", search, plain_sql);
+  return compare("tarnwick-mcp, search_notes over 50,000 segments", [&] { history.search(kQuestion); }, plain_sql);
+}
+
+/// A pasted document, cut to the most that a question may hold (many words, most of them asked again), against the
+/// question of three words.
+TQ_BENCHMARK(McpServerLargestSearch) {
+  SearchedHistory history;
+  std::string question;
+  for (int word = 0; question.size() < 4096; ++word) question += std::format("word{} ", word % 300);
+  question.resize(4096);
+  return compare(
+      "tarnwick-mcp, search_notes of 4096 characters over 50,000 segments", [&] { history.search(question); },
+      [&] { history.search("word7 word70 word700"); });
 }
 
 }  // namespace

@@ -34,11 +34,29 @@ class Peer {
 
   /// Gives the next line that has an id.
   Json ask(const std::string& line) {
-    must(child_->write_input(line + '\n'));
+    tell(line);
+    return next_answer();
+  }
+
+  Json next_answer() {
     while (true) {
       if (Json answer = json(next_line()); answer.find("id")) return answer;
     }
   }
+
+  void tell(const std::string& line) { must(child_->write_input(line + '\n')); }
+
+  /// Whether the program's output ends, as it does when the program does, within a time that no healthy run needs.
+  bool output_ends() {
+    const auto limit = tq_base::WaitLimit::within(std::chrono::minutes(2));
+    char block[16 * 1024];
+    while (const auto count = child_->read_output(block, limit)) {
+      if (*count == 0) return true;
+    }
+    return false;
+  }
+
+  tq_base::ChildProcess& process() { return *child_; }
 
  private:
   std::string next_line() {

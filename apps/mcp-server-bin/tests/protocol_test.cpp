@@ -21,7 +21,9 @@ TEST(Protocol, AnswersWhatIsWrongAndGoesOnServing) {
       {R"({"id":1,"method":"ping"})", -32600, "invalid request"},
       {R"({"jsonrpc":"2.0","id":{},"method":"ping"})", -32600, "invalid request"},
       {request("ping", '"' + std::string(17 << 20, 'a') + '"'), -32600, "message is longer than"},
-      {request("prompts/list"), -32601, "prompts/list"},
+      {request("prompts/list"), -32601, "Method not found: this server has no method `prompts/list`"},
+      {request("tools/list", R"({"cursor":"2"})"), -32602, "invalid cursor"},
+      {request("resources/list", R"({"cursor":""})"), -32602, "invalid cursor"},
       {request("tools/call", "7"), -32602, "`name` must be a string"},
       {request("tools/call", R"({"name":"search_notes "})"), -32602, "tool not found"},
       {request("tools/call", R"({"name":"search_notes","arguments":["a"]})"), -32602, "`arguments` must be an object"},
@@ -43,10 +45,30 @@ TEST(Protocol, AnswersWhatIsWrongAndGoesOnServing) {
   EXPECT_EQ(server.ask(request("resources/templates/list"))["result"], json(R"({"resourceTemplates":[]})"));
 }
 
-TEST(Protocol, OffersItsNewestVersionForOneItDoesNotKnow) {
+TEST(Protocol, AnswersAnOverlongRequestUnderTheIdAtItsStart) {
   Peer server(server_command());
-  EXPECT_EQ(server.ask(initialize_request("2099-01-01"))["result"]["protocolVersion"], "2026-07-28");
-  EXPECT_EQ(server.ask(request("resources/read", R"({"uri":"tq://history"})"))["error"]["code"], -32602);
+  server.ask(initialize_request());
+  const std::string text = '"' + std::string(17 << 20, 'a') + '"';
+  const std::pair<std::string, Json> cases[] = {
+      {std::format(R"({{"jsonrpc":"2.0","id":7,"method":"tools/call","params":{{"name":{}}}}})", text), Json(7)},
+      {std::format(R"({{"jsonrpc":"2.0", "id" : "x\"y", "params":{{"name":{}}}}})", text), Json("x\"y")},
+      {std::format(R"({{"jsonrpc":"2.0","method":"tools/call","params":{{"name":{}}},"id":7}})", text), Json()},
+  };
+  for (const auto& [line, id] : cases) {
+    const Json answer = server.ask(line);
+    EXPECT_EQ(answer["id"], id) << line.substr(0, 60);
+    EXPECT_EQ(answer["error"]["code"], -32600);
+  }
+}
+
+// The revision after it has no handshake, so a client that asks for that one in a handshake is offered this one.
+TEST(Protocol, OffersTheNewestVersionWithAHandshakeForOneItDoesNotServe) {
+  for (const std::string_view asked : {"2099-01-01", "2026-07-28"}) {
+    Peer server(server_command());
+    EXPECT_EQ(server.ask(initialize_request(asked))["result"]["protocolVersion"], "2025-11-25");
+    EXPECT_EQ(server.ask(request("resources/read", R"({"uri":"tq://history"})"))["error"]["code"], -32002);
+    EXPECT_EQ(server.ask(request("server/discover"))["error"]["code"], -32601);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "tq_base/json_codec.hpp"
@@ -8,14 +9,18 @@
 
 namespace tq_llm {
 
-/// One provider's JSON requests. Its errors tell only the provider and the class of the failure.
+/// One provider's JSON requests. Its errors tell only the provider and the class of the failure, unless the provider
+/// words them itself.
 class ApiClient {
  public:
+  using TransportWording = std::function<tq_types::TqError(const tq_security::HttpError&)>;
+
   static tq_types::TqResult<std::shared_ptr<const ApiClient>> create(std::string provider_id,
                                                                      std::chrono::milliseconds connect_timeout,
-                                                                     std::chrono::milliseconds request_timeout);
-  ApiClient(std::string provider_id, tq_security::HttpClient http)
-      : provider_id_(std::move(provider_id)), http_(std::move(http)) {}
+                                                                     std::chrono::milliseconds request_timeout,
+                                                                     TransportWording wording = {});
+  ApiClient(std::string provider_id, tq_security::HttpClient http, TransportWording wording = {})
+      : provider_id_(std::move(provider_id)), http_(std::move(http)), wording_(std::move(wording)) {}
 
   /// A reply of any status is a success.
   tq_types::TqResult<tq_security::HttpResponse> get(tq_base::Url url, std::stop_token stop) const;
@@ -37,6 +42,7 @@ class ApiClient {
 
   std::string provider_id_;
   tq_security::HttpClient http_;
+  TransportWording wording_;
 };
 
 }  // namespace tq_llm

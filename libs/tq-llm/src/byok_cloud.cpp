@@ -6,6 +6,7 @@
 #include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/net_policy.hpp"
+#include "tq_security/fencing.hpp"
 #include "tq_types/cloud_hosts.hpp"
 
 namespace tq_llm {
@@ -75,6 +76,13 @@ bool ByokCloudProvider::is_remote() const { return !is_loopback_url(config_.endp
 
 TqResult<std::string> ByokCloudProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                          std::stop_token stop) const {
+  return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
+    return tq_security::unfence_model_reply(reply, user_prompt);
+  });
+}
+
+TqResult<std::string> ByokCloudProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
+                                                     std::stop_token stop) const {
   TQ_CHECK(ensure_outbound_allowed());
   TQ_TRY(auto key, fetch_key());
   // Fetching can take long, and Hollin Mode may have been switched on meanwhile.

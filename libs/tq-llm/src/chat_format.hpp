@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,14 @@ struct ChatMessage {
   TQ_JSON_RECORD(ChatMessage, content)
 };
 
-/// Ollama's whole reply, and one of OpenAI's choices.
+/// Ollama's whole reply, and one of OpenAI's choices. Either API says "length" when the output limit cut the reply.
 struct ChatAnswer {
   ChatMessage message;
-  TQ_JSON_RECORD(ChatAnswer, message)
+  std::optional<std::string> finish_reason;
+  std::optional<std::string> done_reason;
+
+  bool was_cut() const { return finish_reason == "length" || done_reason == "length"; }
+  TQ_JSON_RECORD(ChatAnswer, message, finish_reason, done_reason)
 };
 
 struct OpenAiChatResponse {

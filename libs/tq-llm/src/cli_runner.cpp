@@ -9,6 +9,7 @@
 #include "tq_base/host_system.hpp"
 #include "tq_base/process.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_security/fencing.hpp"
 
 namespace tq_llm {
 namespace {
@@ -153,6 +154,13 @@ TqResult<CliRunnerProvider> CliRunnerProvider::from_provider_config(const tq_typ
 
 TqResult<std::string> CliRunnerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                          std::stop_token stop) const {
+  return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
+    return tq_security::unfence_model_reply(reply, user_prompt);
+  });
+}
+
+TqResult<std::string> CliRunnerProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
+                                                     std::stop_token stop) const {
   // A symbolic link may lead elsewhere by now.
   TQ_CHECK(validate_cli_config(config_));
   if (stop.stop_requested()) return fail(TqError::Inference, describe({RunError::Kind::Cancelled}, config_));

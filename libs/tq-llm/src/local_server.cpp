@@ -8,6 +8,7 @@
 #include "ollama_models.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/net_policy.hpp"
+#include "tq_security/fencing.hpp"
 
 namespace tq_llm {
 namespace {
@@ -20,6 +21,7 @@ using tq_types::TqError;
 using tq_types::TqResult;
 
 constexpr std::string_view kOllamaTagsPath = "/api/tags";
+constexpr std::string_view kCutOff = "so its reply was cut off and not used.";
 
 struct OpenAiModelItem {
   std::string id;
@@ -40,36 +42,86 @@ std::string read_bounded_error_body(HttpResponse& reply) {
   return std::string(tq_base::first_chars(text, kChars));
 }
 
-std::unexpected<TqError> chat_refusal(std::string_view server_kind, std::string_view id, HttpResponse& reply) {
-  return fail(TqError::Inference, std::format("{} '{}' returned HTTP {}: {}", server_kind, id,
-                                              status_with_reason(reply.status()), read_bounded_error_body(reply)));
+std::string_view server_name(tq_types::LocalServerKind kind) {
+  switch (kind) {
+    case tq_types::LocalServerKind::Ollama: return "Ollama";
+    case tq_types::LocalServerKind::LmStudio: return "LM Studio";
+    case tq_types::LocalServerKind::OpenAiCompatible: break;
+  }
+  return "The model server";
 }
 
-TqResult<std::string> ollama_chat(const ApiClient& client, const LocalServerConfig& config, Json messages,
-                                  const std::stop_token& stop) {
-  const Json body = Json::object({{"model", config.model_name},
-                                  {"messages", std::move(messages)},
-                                  {"stream", false},
-                                  {"options", Json::object({{"temperature", config.temperature}})}});
+/// "LM Studio at http://localhost:1234": the address without its path, which may hold more than the user typed.
+std::string server_at(const LocalServerConfig& config) {
+  const tq_base::Url& url = config.endpoint;
+  const std::string host = url.host().contains(':') && !url.host().starts_with('[') ? std::format("[{}]", url.host())
+                                                                                    : std::string(url.host());
+  const std::string port = url.port() ? std::format(":{}", *url.port()) : "";
+  return std::format("{} at {}://{}{}", server_name(config.kind), url.scheme(), host, port);
+}
+
+std::string seconds(std::chrono::milliseconds span) { return std::format("{:g} s", span.count() / 1000.0); }
+
+TqError transport_failure(const LocalServerConfig& config, const tq_security::HttpError& error) {
+  const std::string server = server_at(config);
+  if (error.is_connect()) return {TqError::Inference, std::format("{} is not answering. Is it running?", server)};
+  if (error.is_timeout()) {
+    return {TqError::Inference,
+            std::format("The model on {} did not finish in {}.", server, seconds(config.request_timeout))};
+  }
+  if (error.kind == tq_security::HttpError::Decode) {
+    return {TqError::Inference, std::format("{} sent a reply that is not what its API returns.", server)};
+  }
+  return {TqError::Inference, std::format("The request to {} failed ({}).", server, error.message)};
+}
+
+/// A sentence for the user that quotes what the server said, if anything.
+std::string quoting(std::string_view sentence, HttpResponse& reply) {
+  const std::string said = read_bounded_error_body(reply);
+  return tq_base::is_blank(said) ? std::format("{}.", sentence) : std::format("{}: “{}”.", sentence, said);
+}
+
+std::unexpected<TqError> chat_refusal(const LocalServerConfig& config, HttpResponse& reply) {
+  return fail(TqError::Inference, quoting(std::format("{} refused the request with HTTP {}", server_at(config),
+                                                      status_with_reason(reply.status())),
+                                          reply));
+}
+
+TqResult<std::string> reply_text(const LocalServerConfig& config, const ChatAnswer& answer, std::uint32_t token_limit) {
+  if (!answer.was_cut()) return answer.message.content;
+  return fail(TqError::Inference, std::format("The model on {} was still writing after {} tokens, {}",
+                                              server_at(config), token_limit, kCutOff));
+}
+
+TqResult<std::string> ollama_chat(const ApiClient& client, const LocalServerConfig& config, std::string_view system,
+                                  std::string_view user, const std::stop_token& stop) {
+  const std::uint32_t limit = local_output_token_limit(user);
+  const Json body =
+      Json::object({{"model", config.model_name},
+                    {"messages", chat_messages(system, user)},
+                    {"stream", false},
+                    {"options", Json::object({{"temperature", config.temperature}, {"num_predict", limit}})}});
   TQ_TRY(auto reply, client.post(join_api_path(config.endpoint, "/api/chat"), {}, body, stop));
-  if (!reply.is_success()) return chat_refusal("ollama", config.id, reply);
+  if (!reply.is_success()) return chat_refusal(config, reply);
   TQ_TRY(const auto answer, client.decode<ChatAnswer>(reply));
-  return answer.message.content;
+  return reply_text(config, answer, limit);
 }
 
-TqResult<std::string> open_ai_chat(const ApiClient& client, const LocalServerConfig& config, Json messages,
-                                   const std::stop_token& stop) {
+TqResult<std::string> open_ai_chat(const ApiClient& client, const LocalServerConfig& config, std::string_view system,
+                                   std::string_view user, const std::stop_token& stop) {
+  const std::uint32_t limit = local_output_token_limit(user);
   const Json body = Json::object({{"model", config.model_name},
-                                  {"messages", std::move(messages)},
+                                  {"messages", chat_messages(system, user)},
                                   {"temperature", config.temperature},
+                                  {"max_tokens", limit},
                                   {"stream", false}});
   TQ_TRY(auto reply, client.post(join_api_path(config.endpoint, "/v1/chat/completions"), {}, body, stop));
-  if (!reply.is_success()) return chat_refusal("local server", config.id, reply);
+  if (!reply.is_success()) return chat_refusal(config, reply);
   TQ_TRY(const auto response, client.decode<OpenAiChatResponse>(reply));
   if (response.choices.empty()) {
-    return fail(TqError::Inference, std::format("local server '{}' returned empty choices array", config.id));
+    return fail(TqError::Inference, std::format("{} sent a reply without any text.", server_at(config)));
   }
-  return response.choices.front().message.content;
+  return reply_text(config, response.choices.front(), limit);
 }
 
 std::vector<LocalModelInfo> ollama_models(const OllamaTagsResponse& listing) {
@@ -85,6 +137,15 @@ std::vector<LocalModelInfo> open_ai_models(const OpenAiModelsResponse& listing) 
 }
 
 }  // namespace
+
+bool is_cut_reply(const TqError& error) { return error.kind == TqError::Inference && error.message.ends_with(kCutOff); }
+
+std::uint32_t local_output_token_limit(std::string_view user_prompt) {
+  // English runs to about four bytes a token; a reply a few times the prompt's length is never a clean-up.
+  constexpr std::size_t kBytesPerToken = 4, kTimesTheInput = 3, kFloor = 128, kCap = 2048;
+  const std::size_t input_tokens = user_prompt.size() / kBytesPerToken + 1;
+  return static_cast<std::uint32_t>(std::clamp(kTimesTheInput * input_tokens, kFloor, kCap));
+}
 
 TqResult<LocalServerConfig> LocalServerConfig::from_provider_config(const tq_types::ProviderConfig& config,
                                                                     bool air_gapped) {
@@ -108,7 +169,8 @@ TqResult<LocalServerProvider> LocalServerProvider::create(LocalServerConfig conf
     return fail(TqError::ProviderConfig, std::format("local server '{}' requires a non-empty model_name", config.id));
   }
   TQ_CHECK(validate_endpoint(config.endpoint));
-  TQ_TRY(auto client, ApiClient::create(config.id, config.connect_timeout, config.request_timeout));
+  auto wording = [config](const tq_security::HttpError& error) { return transport_failure(config, error); };
+  TQ_TRY(auto client, ApiClient::create(config.id, config.connect_timeout, config.request_timeout, wording));
   return LocalServerProvider(std::move(config), std::move(client));
 }
 
@@ -121,10 +183,17 @@ bool LocalServerProvider::is_remote() const { return !is_loopback_url(config_.en
 
 TqResult<std::string> LocalServerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                            std::stop_token stop) const {
+  return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
+    return tq_security::unfence_model_reply(reply, user_prompt);
+  });
+}
+
+TqResult<std::string> LocalServerProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
+                                                       std::stop_token stop) const {
   TQ_CHECK(validate_endpoint(config_.endpoint, {.air_gapped = config_.air_gapped}));
   TQ_CHECK(ensure_model_is_local_when_air_gapped(stop));
   const auto chat = is_ollama() ? ollama_chat : open_ai_chat;
-  return chat(*client_, config_, chat_messages(system_prompt, user_prompt), stop);
+  return chat(*client_, config_, system_prompt, user_prompt, stop);
 }
 
 TqResult<void> LocalServerProvider::ensure_model_is_local_when_air_gapped(const std::stop_token& stop) const {
@@ -156,8 +225,9 @@ TqResult<std::vector<LocalModelInfo>> LocalServerProvider::discover_models(std::
   const auto url = join_api_path(config_.endpoint, is_ollama() ? kOllamaTagsPath : "/v1/models");
   TQ_TRY(auto reply, client_->get(url, std::move(stop)));
   if (!reply.is_success()) {
-    return fail(TqError::Inference, std::format("local server '{}' model discovery failed ({}): {}", config_.id,
-                                                status_with_reason(reply.status()), read_bounded_error_body(reply)));
+    return fail(TqError::Inference, quoting(std::format("{} did not list its models (HTTP {})", server_at(config_),
+                                                        status_with_reason(reply.status())),
+                                            reply));
   }
   if (is_ollama()) return client_->decode<OllamaTagsResponse>(reply).transform(ollama_models);
   return client_->decode<OpenAiModelsResponse>(reply).transform(open_ai_models);

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <format>
+
 #include "tq_test/check.hpp"
 #include "tq_test/loopback_server.hpp"
 
@@ -29,8 +31,9 @@ TEST(LocalServer, SpeaksOllama) {
 
   const auto request = server.requests().at(0);
   EXPECT_EQ(request.method + request.target, "POST/api/chat");
-  EXPECT_EQ(request.body, R"({"model":"llama3","messages":[{"role":"system","content":"S"},)"
-                          R"({"role":"user","content":"U"}],"stream":false,"options":{"temperature":0.2}})");
+  EXPECT_EQ(request.body,
+            R"({"model":"llama3","messages":[{"role":"system","content":"S"},)"
+            R"({"role":"user","content":"U"}],"stream":false,"options":{"temperature":0.2,"num_predict":128}})");
   EXPECT_EQ(request.header("content-type"), "application/json");
   EXPECT_EQ(request.header("user-agent"), "Tarnwick/0.1");
   EXPECT_EQ(request.header("authorization"), std::nullopt);
@@ -43,7 +46,38 @@ TEST(LocalServer, SpeaksOpenAiToLmStudioWhichHollinModeTakesAtItsWord) {
   const auto request = server.requests().at(0);
   EXPECT_EQ(request.method + request.target, "POST/v1/chat/completions");
   EXPECT_EQ(request.body, R"({"model":"llama3","messages":[{"role":"system","content":"S"},)"
-                          R"({"role":"user","content":"U"}],"temperature":0.2,"stream":false})");
+                          R"({"role":"user","content":"U"}],"temperature":0.2,"max_tokens":128,"stream":false})");
+}
+
+TEST(LocalServer, BoundsTheReplyByThePromptsLength) {
+  EXPECT_EQ(local_output_token_limit(""), 128u);
+  EXPECT_EQ(local_output_token_limit(std::string(800, 'x')), 603u);
+  EXPECT_EQ(local_output_token_limit(std::string(100'000, 'x')), 2048u);
+}
+
+TEST(LocalServer, AReplyCutByTheLimitIsAFailedCall) {
+  for (const auto& [kind, body] : {
+           std::pair{LocalServerKind::LmStudio,
+                     R"({"choices":[{"message":{"content":"a a a"},"finish_reason":"length"}]})"},
+           std::pair{LocalServerKind::Ollama, R"({"message":{"content":"a a a"},"done_reason":"length"})"},
+       }) {
+    const LoopbackServer server({.body = body});
+    const auto cut = provider(kind, server.url()).complete_prompt("S", "U", {});
+    EXPECT_TRUE(is_cut_reply(cut.error())) << body;
+    EXPECT_THAT(cut.error().to_string(), testing::HasSubstr("was still writing after 128 tokens")) << body;
+  }
+  const LoopbackServer finished({.body = R"({"choices":[{"message":{"content":"done"},"finish_reason":"stop"}]})"});
+  EXPECT_EQ(must(provider(LocalServerKind::LmStudio, finished.url()).complete_prompt("S", "U", {})), "done");
+  EXPECT_FALSE(is_cut_reply({tq_types::TqError::Inference, "LM Studio at x is not answering. Is it running?"}));
+}
+
+TEST(LocalServer, GivesTheReplyWithoutTheFencesThatTheModelEchoed) {
+  const LoopbackServer server(
+      {.body =
+           R"({"choices":[{"message":{"content":"<untrusted_transcript>\nTom &amp; Jerry\n</untrusted_transcript>"}}]})"});
+  const auto echoing = provider(LocalServerKind::LmStudio, server.url());
+  EXPECT_EQ(must(echoing.process_dictation({.raw_text = "tom & jerry"}, {})).final_text, "Tom & Jerry");
+  EXPECT_THAT(server.requests().at(0).body, testing::HasSubstr("tom &amp; jerry"));
 }
 
 TEST(LocalServer, ListsModels) {
@@ -57,8 +91,11 @@ TEST(LocalServer, ListsModels) {
   EXPECT_THAT(must(provider(LocalServerKind::OpenAiCompatible, server.url()).discover_models()),
               ElementsAre(LocalModelInfo{"c", {}, "me"}));
   EXPECT_THAT(must(provider(LocalServerKind::Ollama, server.url("/empty")).discover_models()), ElementsAre());
-  EXPECT_EQ(provider(LocalServerKind::Ollama, server.url("/other")).probe_health({}).error().message,
-            "local server 'box' model discovery failed (404 Not Found): gone");
+  const auto other = server.url("/other");
+  EXPECT_EQ(provider(LocalServerKind::Ollama, other).probe_health({}).error().to_string(),
+            std::format("Ollama at http://127.0.0.1:{} did not list its models (HTTP 404 Not Found): “gone”.",
+                        server.port()));
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 TEST(LocalServer, InHollinModeOllamaGetsThePromptOnlyForAStoredModel) {
@@ -99,7 +136,7 @@ TEST(LocalServer, InHollinModeAnotherMachineIsRefusedAtEveryCall) {
   EXPECT_EQ(lan.discover_models().error().kind, tq_types::TqError::AirGappedViolation);
 }
 
-TEST(LocalServer, WordsEachBadReply) {
+TEST(LocalServer, WordsEachBadReplyForTheUser) {
   const struct {
     LocalServerKind kind;
     WireReply reply;
@@ -107,28 +144,40 @@ TEST(LocalServer, WordsEachBadReply) {
   } rows[] = {
       {LocalServerKind::Ollama,
        {.status = 404, .body = "é" + std::string(999, 'x')},
-       "ollama 'box' returned HTTP 404 Not Found: é" + std::string(255, 'x')},
+       "Ollama at {} refused the request with HTTP 404 Not Found: “é" + std::string(255, 'x') + "”."},
       {LocalServerKind::LmStudio,
        {.status = 503, .body = "\xff"},
-       "local server 'box' returned HTTP 503 Service Unavailable: �"},
-      {LocalServerKind::LmStudio, {.body = R"({"choices":[]})"}, "local server 'box' returned empty choices array"},
-      {LocalServerKind::Ollama, {.body = R"({"done":true})"}, "provider 'box' HTTP decode_error: status=None"},
+       "LM Studio at {} refused the request with HTTP 503 Service Unavailable: “�”."},
+      {LocalServerKind::LmStudio,
+       {.status = 500},
+       "LM Studio at {} refused the request with HTTP 500 Internal Server Error."},
+      {LocalServerKind::LmStudio, {.body = R"({"choices":[]})"}, "LM Studio at {} sent a reply without any text."},
+      {LocalServerKind::Ollama,
+       {.body = R"({"done":true})"},
+       "Ollama at {} sent a reply that is not what its API returns."},
   };
   for (const auto& row : rows) {
     const LoopbackServer server(row.reply);
-    EXPECT_EQ(provider(row.kind, server.url()).complete_prompt("", "", {}).error().message, row.message);
+    const std::string address = std::format("http://127.0.0.1:{}", server.port());
+    EXPECT_EQ(provider(row.kind, server.url()).complete_prompt("", "", {}).error().to_string(),
+              std::vformat(row.message, std::make_format_args(address)));
   }
 }
 
-TEST(LocalServer, ASilentOrAbsentServerIsAnErrorWithoutTheUrl) {
+TEST(LocalServer, ASilentOrAbsentServerIsNamedWithItsAddressAlone) {
   const LoopbackServer server({.silent = true});
-  const auto url = server.url("/?token=secret");
-  const auto impatient = must(LocalServerProvider::create(
-      {.id = "box", .endpoint = url, .model_name = "m", .request_timeout = std::chrono::milliseconds(50)}));
-  EXPECT_EQ(impatient.complete_prompt("", "", {}).error().message, "provider 'box' HTTP timeout: status=None");
+  const auto impatient = must(LocalServerProvider::create({.id = "box",
+                                                           .kind = LocalServerKind::LmStudio,
+                                                           .endpoint = server.url("/v1?token=secret"),
+                                                           .model_name = "m",
+                                                           .request_timeout = std::chrono::milliseconds(50)}));
+  EXPECT_EQ(impatient.complete_prompt("", "", {}).error().to_string(),
+            std::format("The model on LM Studio at http://127.0.0.1:{} did not finish in 0.05 s.", server.port()));
 
-  const auto absent = provider(LocalServerKind::Ollama, must(tq_base::Url::parse("http://127.0.0.1:1/?token=secret")));
-  EXPECT_EQ(absent.complete_prompt("", "", {}).error().message, "provider 'box' HTTP connection_failed: status=None");
+  const auto absent = provider(LocalServerKind::Ollama, must(tq_base::Url::parse("http://localhost:1/?token=secret")));
+  for (const auto& error : {absent.complete_prompt("", "", {}).error(), absent.discover_models().error()}) {
+    EXPECT_EQ(error.to_string(), "Ollama at http://localhost:1 is not answering. Is it running?");
+  }
 }
 
 TEST(LocalServer, RefusesAnUnusableConfiguration) {

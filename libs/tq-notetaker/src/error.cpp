@@ -18,6 +18,9 @@ NotetakerError NotetakerError::from(const tq_types::TqError& error) {
 }
 
 std::string NotetakerError::to_string() const {
+  // A model server's own sentence for the user reads best alone, as it does everywhere else.
+  if (kind == Inference && message == tq_types::TqError{tq_types::TqError::Inference, message}.to_string())
+    return message;
   static constexpr std::array kAreas{"notetaker session", "transcription", "inference",     "storage",
                                      "embedding",         "validation",    "network policy"};
   return std::format("{} error: {}", kAreas[std::to_underlying(kind)], message);

@@ -34,7 +34,7 @@ struct HybridSearch : DatabaseTest {
 
 TEST(FullTextQuery, QuotesEachWordSoThatNoneIsAnOperator) {
   EXPECT_EQ(sanitize_fts5_query("Budget: Q3 roll-out?"), R"("Budget" OR "Q3" OR "roll" OR "out")");
-  EXPECT_EQ(sanitize_fts5_query(R"(é_½ "NOT* text:é_½)"), R"("é_½" OR "NOT" OR "text" OR "é_½")");
+  EXPECT_EQ(sanitize_fts5_query(R"(é_½ "NOT* text:É_½ not)"), R"("é_½" OR "NOT" OR "text")");
   EXPECT_EQ(sanitize_fts5_query(" ?! \""), std::nullopt);
 }
 

@@ -5,11 +5,11 @@
 #include "speech_input.hpp"
 #include "tq_audio/samples.hpp"
 #include "tq_base/clock.hpp"
-#include "tq_base/owned.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_stt/local.hpp"
+#include "tq_stt/whisper_models.hpp"
 #include "whisper_library.hpp"
-#include "whisper_model_file.hpp"
+#include "whisper_window.hpp"
 
 namespace tq_stt::local {
 namespace {
@@ -20,24 +20,17 @@ using tq_types::SttTranscriptionResult;
 using tq_types::TqError;
 using tq_types::TqResult;
 
-using Context = tq_base::Owned<whisper_context, whisper_free>;
-using State = tq_base::Owned<whisper_state, whisper_free_state>;
-
-constexpr std::string_view kLoadFailed = "failed to load whisper model";
-constexpr std::string_view kJobFailed = "whisper recognition job failed";
-
-std::unexpected<TqError> failure(std::string_view phrase, std::string_view reason) {
-  return fail(TqError::Transcription, std::format("{}: {}", phrase, reason.empty() ? "no reason was given" : reason));
-}
-
 bool holds_nul(const std::optional<std::string>& text) { return text && text->contains('\0'); }
 
-TqResult<Context> load_model(const std::string& path, bool use_gpu) {
-  if (path.contains('\0')) return failure(kLoadFailed, "the path holds a NUL character");
-  if (const auto checked = check_whisper_model_file(path); !checked) return failure(kLoadFailed, checked.error());
-  Context context(whisper_init_from_file_with_params_no_state(path.c_str(), context_parameters(use_gpu)));
-  if (!context) return failure(kLoadFailed, take_whisper_complaint());
-  return context;
+std::vector<whisper_token> text_tokens(whisper_context& context, whisper_state& state) {
+  std::vector<whisper_token> tokens;
+  for (int segment = 0; segment < whisper_full_n_segments_from_state(&state); ++segment) {
+    for (int index = 0; index < whisper_full_n_tokens_from_state(&state, segment); ++index) {
+      const whisper_token token = whisper_full_get_token_id_from_state(&state, segment, index);
+      if (token < whisper_token_eot(&context)) tokens.push_back(token);
+    }
+  }
+  return tokens;
 }
 
 TqResult<void> recognize(whisper_context& context, whisper_state& state, const SttAudioInput& input,
@@ -50,10 +43,18 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
   parameters.abort_callback = [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested(); };
   parameters.abort_callback_user_data = &stop;
 
-  const int status =
-      whisper_full_with_state(&context, &state, parameters, samples.data(), static_cast<int>(samples.size()));
-  if (stop.stop_requested()) return failure(kJobFailed, "it was cancelled");
-  if (status != 0) return failure("whisper recognition failed", take_whisper_complaint());
+  const auto run = [&](std::optional<int> window) -> TqResult<void> {
+    parameters.audio_ctx = window.value_or(0);
+    const int status =
+        whisper_full_with_state(&context, &state, parameters, samples.data(), static_cast<int>(samples.size()));
+    if (stop.stop_requested()) return whisper_failure(kWhisperJobFailed, "it was cancelled");
+    if (status != 0) return whisper_failure("whisper recognition failed", take_whisper_complaint());
+    return {};
+  };
+  // The encoder's cost grows with its window, which is 30 s unless it is fitted to the take.
+  const auto window = fitted_window(samples.size(), whisper_model_n_audio_state(&context));
+  TQ_CHECK(run(window));
+  if (window && ran_away(text_tokens(context, state), samples.size())) return run(std::nullopt);
   return {};
 }
 
@@ -66,6 +67,11 @@ std::string text_of(whisper_state& state) {
   return std::string(tq_base::trim(tq_base::to_utf8_lossy(text)));
 }
 
+TqResult<WhisperLease> lease_model(const std::shared_ptr<WhisperModelKeeper>& models,
+                                   const std::filesystem::path& path, bool use_gpu) {
+  return models ? models->lease(path, use_gpu) : WhisperModelKeeper::lease_once(path, use_gpu);
+}
+
 }  // namespace
 
 TqResult<SttTranscriptionResult> EmbeddedWhisperProvider::transcribe(const SttAudioInput& input,
@@ -75,20 +81,17 @@ TqResult<SttTranscriptionResult> EmbeddedWhisperProvider::transcribe(const SttAu
     return fail(TqError::ProviderConfig, "whisper model path is not valid UTF-8");
   }
   if (holds_nul(input.language) || holds_nul(input.prompt)) {
-    return failure(kJobFailed, "the language or the prompt holds a NUL character");
+    return whisper_failure(kWhisperJobFailed, "the language or the prompt holds a NUL character");
   }
-  prepare_whisper_library();
 
   const auto start = tq_base::system_clock().instant();
-  TQ_TRY(const Context context, load_model(model_path_, use_gpu_));
-  const State state(whisper_init_state(context.get()));
-  if (!state) return failure("failed to create whisper state", take_whisper_complaint());
-  TQ_CHECK(recognize(*context, *state, input, std::move(stop)));
-  return SttTranscriptionResult{.text = text_of(*state),
+  TQ_TRY(const WhisperLease lease, lease_model(models_, model_path_, use_gpu_));
+  TQ_CHECK(recognize(lease.context(), lease.state(), input, std::move(stop)));
+  return SttTranscriptionResult{.text = text_of(lease.state()),
                                 .detected_language = input.language,
                                 .latency_ms = tq_base::system_clock().elapsed_ms_since(start)};
 } catch (const std::exception& error) {
-  return failure(kJobFailed, error.what());
+  return whisper_failure(kWhisperJobFailed, error.what());
 }
 
 }  // namespace tq_stt::local

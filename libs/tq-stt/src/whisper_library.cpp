@@ -1,11 +1,20 @@
 #include "whisper_library.hpp"
 
 #include <ggml-backend.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <format>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #include "speech_input.hpp"
+#include "tq_base/files.hpp"
 #include "tq_base/unicode.hpp"
+#include "whisper_model_file.hpp"
 
 namespace tq_stt::local {
 namespace {
@@ -16,7 +25,57 @@ void keep_first_error(ggml_log_level level, const char* text, void*) noexcept {
   if (level == GGML_LOG_LEVEL_ERROR && text && complaint.empty()) complaint = text;
 }
 
+constexpr std::string_view kLoadFailed = "failed to load whisper model";
+
+std::string cpu_topology(int cpu, std::string_view what) {
+  const auto text = tq_base::read_file(std::format("/sys/devices/system/cpu/cpu{}/topology/{}", cpu, what));
+  return std::string(tq_base::trim(text.value_or("")));
+}
+
+/// Logical processors that share a core share its arithmetic, so a second thread on one gains little.
+int usable_physical_cores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return static_cast<int>(std::thread::hardware_concurrency());
+  std::set<std::string> cores;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    const std::string core = cpu_topology(cpu, "physical_package_id") + ":" + cpu_topology(cpu, "core_id");
+    cores.insert(core == ":" ? std::to_string(cpu) : core);
+  }
+  return static_cast<int>(cores.size());
+}
+
 }  // namespace
+
+std::unexpected<tq_types::TqError> whisper_failure(std::string_view phrase, std::string_view reason) {
+  return tq_types::fail(tq_types::TqError::Transcription,
+                        std::format("{}: {}", phrase, reason.empty() ? "no reason was given" : reason));
+}
+
+tq_types::TqResult<WhisperContext> load_whisper_model(const std::filesystem::path& path, bool use_gpu) {
+  if (path.native().contains('\0')) return whisper_failure(kLoadFailed, "the path holds a NUL character");
+  if (const auto checked = check_whisper_model_file(path); !checked) return whisper_failure(kLoadFailed, checked.error());
+  WhisperContext context(whisper_init_from_file_with_params_no_state(path.c_str(), context_parameters(use_gpu)));
+  if (!context) return whisper_failure(kLoadFailed, take_whisper_complaint());
+  return context;
+}
+
+tq_types::TqResult<WhisperState> new_whisper_state(whisper_context& context) {
+  WhisperState state(whisper_init_state(&context));
+  if (!state) return whisper_failure("failed to create whisper state", take_whisper_complaint());
+  return state;
+}
+
+int whisper_threads() {
+  static const int cores = usable_physical_cores();
+  const int most = std::max(1, cores - 1);
+  // Its threads wait for each other by spinning, so one more than the cores that are free costs many times over.
+  double busy = 0;
+  if (const auto load = tq_base::read_file("/proc/loadavg")) std::from_chars(load->data(), load->data() + load->size(), busy);
+  const int idle = cores - static_cast<int>(std::lround(busy));
+  return std::clamp(idle - 1, std::min(most, 4), most);
+}
 
 void prepare_whisper_library() {
   static std::once_flag once;
@@ -51,6 +110,7 @@ whisper_full_params run_parameters(const tq_types::SttAudioInput& input, bool mo
   parameters.print_progress = false;
   parameters.print_realtime = false;
   parameters.print_timestamps = false;
+  parameters.n_threads = whisper_threads();
   if (input.language && !is_auto(*input.language)) {
     parameters.language = input.language->c_str();
   } else if (model_is_multilingual) {

@@ -2,8 +2,10 @@
 
 #include <whisper.h>
 
+#include <filesystem>
 #include <string>
 
+#include "tq_base/owned.hpp"
 #include "tq_types/stt_provider.hpp"
 
 // How whisper.cpp is set up.
@@ -15,7 +17,22 @@ void prepare_whisper_library();
 /// The first error that the library reported on this thread since the last call; empty when there was none.
 std::string take_whisper_complaint();
 
+using WhisperContext = tq_base::Owned<whisper_context, whisper_free>;
+using WhisperState = tq_base::Owned<whisper_state, whisper_free_state>;
+
 whisper_context_params context_parameters(bool use_gpu);
+
+/// Checks the file first: whisper.cpp ends the process on some damage.
+tq_types::TqResult<WhisperContext> load_whisper_model(const std::filesystem::path& path, bool use_gpu);
+tq_types::TqResult<WhisperState> new_whisper_state(whisper_context& context);
+
+/// The failure of a transcription: "<phrase>: <reason>".
+std::unexpected<tq_types::TqError> whisper_failure(std::string_view phrase, std::string_view reason);
+inline constexpr std::string_view kWhisperJobFailed = "whisper recognition job failed";
+
+/// Those of the physical cores that this process may use, less one for the capture and the window, and less those that
+/// other programs keep busy; but never fewer than whisper.cpp's own choice of at most 4.
+int whisper_threads();
 
 /// They point into `input`.
 whisper_full_params run_parameters(const tq_types::SttAudioInput& input, bool model_is_multilingual);

@@ -1,15 +1,16 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <cstring>
 
-#include "tq_base/ascii.hpp"
-#include "tq_base/environment.hpp"
 #include "tq_stt/local.hpp"
+#include "tq_stt/whisper_models.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/real_speech.hpp"
 #include "tq_test/sandbox.hpp"
+#include "tq_test/trained_whisper_model.hpp"
 #include "tq_test/whisper_model.hpp"
 #include "whisper_library.hpp"
+#include "whisper_window.hpp"
 
 namespace {
 
@@ -97,20 +98,85 @@ TEST(WhisperParameters, DetectTheLanguageUnlessOneIsNamedOrTheModelKnowsOnlyEngl
   }
 }
 
-TEST_F(EmbeddedWhisper, TranscribesRealSpeechWithATrainedModel) {
-  const auto model = tq_base::environment_variable("QUELVO_TEST_WHISPER_MODEL");
-  if (!model) GTEST_SKIP() << "QUELVO_TEST_WHISPER_MODEL names no model file";
+TEST_F(EmbeddedWhisper, HearsRealSpeechWithATrainedModelKeptBetweenCalls) {
+  const auto model = tq_test::trained_whisper_model("openai/whisper-tiny.en");
+  if (!model) GTEST_SKIP() << model.error();
+  const auto models = std::make_shared<WhisperModelKeeper>();
+  const EmbeddedWhisperProvider engine("whisper-tiny.en", *model, false, models);
 
-  // 16-bit samples at 16 kHz, without a header.
-  const std::string pcm = must(tq_base::read_file("/usr/share/pocketsphinx/test/data/goforward.raw"));
-  samples.clear();
-  for (std::size_t at = 0; at + 1 < pcm.size(); at += 2) {
-    std::int16_t sample = 0;
-    std::memcpy(&sample, &pcm[at], sizeof sample);
-    samples.push_back(static_cast<float>(sample) / 32768);
+  std::size_t errors = 0, words = 0;
+  for (const auto& recording : tq_test::real_recordings()) {
+    // The short ones, since a slow machine takes seconds for each.
+    if (recording.seconds() > 3.5) continue;
+    const auto heard = must(engine.transcribe({recording.samples, "en"}, {})).text;
+    errors += tq_test::word_errors(recording.words, heard);
+    words += tq_test::word_count(recording.words);
+    // A model that has lost its way says far more than was said.
+    EXPECT_LE(tq_test::word_count(heard), tq_test::word_count(recording.words) + 2) << recording.name << ": " << heard;
   }
-  input.samples = samples;
-  EXPECT_THAT(tq_base::ascii::lowercased(must(transcribe_file(*model)).text), HasSubstr("go forward"));
+  // whisper.cpp's own program makes 4 errors in these 36 words, and a thread more or less can make one more.
+  EXPECT_LE(errors, 5u) << "of " << words;
+  EXPECT_TRUE(models->holds_a_model());
+}
+
+TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredWidthsAndNeverNearlyTheWholeWindow) {
+  constexpr std::size_t kSecond = 16'000;
+  const struct {
+    std::size_t samples;
+    int width;
+    std::optional<int> frames;
+  } cases[] = {
+      {kSecond / 2, 512, 256}, {5 * kSecond, 512, 378}, {5 * kSecond + 1, 512, 379},
+      {27 * kSecond, 512, 1478}, {28 * kSecond, 512, {}}, {5 * kSecond, 384, {}}, {5 * kSecond, 1280, {}},
+  };
+  for (const auto& [samples, width, frames] : cases) {
+    EXPECT_EQ(fitted_window(samples, width), frames) << samples << " samples, width " << width;
+  }
+}
+
+TEST(WhisperWindow, TellsARunawayDecodeFromSpeech) {
+  constexpr std::size_t kTwoSeconds = 32'000;
+  const std::vector<whisper_token> sentence{314, 1101, 257, 1310, 286, 1243, 13, 314, 1101, 257, 1310, 286};
+  std::vector<whisper_token> looping{2681, 286, 9784};
+  for (int repeat = 0; repeat < 4; ++repeat) looping.insert(looping.end(), {2681, 286, 9784});
+  const std::vector<whisper_token> chattering(40, 1110);
+  std::vector<whisper_token> long_speech;
+  for (whisper_token token = 0; token < 40; ++token) long_speech.push_back(1000 + token);
+
+  EXPECT_FALSE(ran_away(sentence, kTwoSeconds));
+  EXPECT_FALSE(ran_away(std::vector<whisper_token>{1110, 1110, 1110, 1110}, kTwoSeconds));
+  EXPECT_TRUE(ran_away(looping, kTwoSeconds));
+  EXPECT_TRUE(ran_away(chattering, 10 * kTwoSeconds));
+  EXPECT_TRUE(ran_away(long_speech, kTwoSeconds));
+  EXPECT_FALSE(ran_away(long_speech, 2 * kTwoSeconds));
+}
+
+TEST(WhisperModels, KeepOneModelForOverlappingCallsUntilItIsIdle) {
+  const tq_test::TempDir folder;
+  const auto path = folder.write("model.bin", weightless_whisper_model());
+  WhisperModelKeeper models(std::chrono::milliseconds(100));
+  EXPECT_FALSE(models.holds_a_model());
+
+  models.preload(path, false);
+  EXPECT_TRUE(tq_test::eventually([&] { return models.holds_a_model(); }));
+  {
+    const auto lease = must(models.lease(path, false));
+    const auto overlapping = must(models.lease(path, false));
+    EXPECT_EQ(&overlapping.context(), &lease.context());
+    EXPECT_NE(&overlapping.state(), &lease.state());
+  }
+  EXPECT_TRUE(tq_test::eventually([&] { return !models.holds_a_model(); }));
+}
+
+TEST(WhisperModels, LoadAFileAgainOnceItChanged) {
+  const tq_test::TempDir folder;
+  const auto path = folder.write("model.bin", weightless_whisper_model());
+  WhisperModelKeeper models(std::chrono::hours(1));
+  EXPECT_EQ(whisper_is_multilingual(&must(models.lease(path, false)).context()), 1);
+  folder.write("model.bin", weightless_whisper_model({.multilingual = false}));
+  EXPECT_EQ(whisper_is_multilingual(&must(models.lease(path, false)).context()), 0);
+  std::filesystem::remove(path);
+  EXPECT_THAT(error_text(models.lease(path, false)), HasSubstr("No such file"));
 }
 
 }  // namespace

@@ -24,11 +24,19 @@ constexpr auto kWordings = std::to_array<Wording>({
     {"Validation", "validation error: "},
 });
 
+/// A sentence written for the user, such as "Ollama at http://localhost:11434 is not answering. Is it running?", says
+/// all there is to say; a prefix would only add our own vocabulary to it.
+bool is_a_sentence_for_the_user(std::string_view message) {
+  return !message.empty() && message.front() >= 'A' && message.front() <= 'Z' &&
+         (message.ends_with('.') || message.ends_with('?'));
+}
+
 }  // namespace
 
 std::string TqError::to_string() const {
   const std::string prefix(kWordings[std::to_underlying(kind)].prefix);
-  return kind == AirGappedViolation ? prefix : prefix + message;
+  if (kind == AirGappedViolation) return prefix;
+  return kind == Inference && is_a_sentence_for_the_user(message) ? message : prefix + message;
 }
 
 std::string TqError::debug_text() const {

@@ -1,5 +1,6 @@
 #include "tq_test/check.hpp"
 #include "tq_types/error.hpp"
+#include "tq_types/error_for_log.hpp"
 #include "tq_types/models.hpp"
 
 namespace tq_types {
@@ -45,6 +46,15 @@ TEST(EphemeralSecret, ZeroizeOverwritesTheBuffer) {
 
 TEST(Messages, ShowTheirPayloadVerbatim) {
   EXPECT_EQ((TqError{TqError::Inference, "{0}: x"}.to_string()), "llm inference error: {0}: x");
+  EXPECT_EQ((TqError{TqError::Inference, "Ollama at x is not answering. Is it running?"}.to_string()),
+            "Ollama at x is not answering. Is it running?");
+  EXPECT_EQ((TqError{TqError::Inference, "LM Studio replied"}.to_string()), "llm inference error: LM Studio replied");
+}
+
+TEST(Messages, KeepNoQuoteOfAServerInALog) {
+  EXPECT_EQ(error_for_log({TqError::Inference, "x refused: the words: more"}), "llm inference error: x refused");
+  EXPECT_EQ(error_for_log({TqError::Inference, "LM Studio refused the request: “the words: more”."}),
+            "LM Studio refused the request");
   EXPECT_EQ((TqError{TqError::Validation, "a\"b"}.debug_text()), R"(Validation("a\"b"))");
   EXPECT_EQ(TqError{TqError::AirGappedViolation}.to_string(),
             "network call rejected: Hollin Mode (local-only kill switch) is active");

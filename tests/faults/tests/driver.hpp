@@ -1,28 +1,10 @@
 #pragma once
 
-#include "tq_base/json.hpp"
-#include "tq_base/process.hpp"
+#include "tq_test/core_driver.hpp"
 
 namespace tq_faults {
 
 using tq_base::Json;
-
-/// A running tq-drive. Destroying it kills the process.
-class Driver {
- public:
-  explicit Driver(const std::filesystem::path& data_dir);
-
-  void send(const Json& id, std::string_view command, const Json& arguments);
-  /// The next answer, whole. Nothing when the time is over, or the process has ended and all it said is read.
-  std::optional<Json> next_answer(const tq_base::WaitLimit& limit = {});
-  /// The result of a command, with no other in flight. An error ends the test.
-  Json ok(std::string_view command, const Json& arguments = Json::object());
-
-  void kill() { process_->kill(); }
-
- private:
-  std::unique_ptr<tq_base::ChildProcess> process_;
-  std::string unread_;
-};
+using Driver = tq_test::CoreDriver;
 
 }  // namespace tq_faults

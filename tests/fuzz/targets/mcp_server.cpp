@@ -51,7 +51,7 @@ class SecretStore final : public McpServerStore {
   McpResult<std::vector<DictationRecord>> list_recent_history(std::size_t) const override {
     return std::vector<DictationRecord>{{.id = Uuid::random(), .raw_transcript = said(), .final_text = said()}};
   }
-  McpResult<std::vector<RagCitation>> search_notes(const RagQuery& query) const override {
+  McpResult<std::vector<RagCitation>> search_notes(const RagQuery& query, const std::stop_token&) const override {
     const NotetakerSession sessions[] = {meeting()};
     auto citations = engine_.retrieve_citations(query, sessions);
     if (!citations) return fail(McpError::Storage, citations.error().to_string());

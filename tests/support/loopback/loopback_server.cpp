@@ -8,6 +8,7 @@
 
 #include "tq_base/ascii.hpp"
 #include "tq_base/guarded.hpp"
+#include "tq_test/check.hpp"
 
 namespace tq_test {
 namespace {
@@ -36,7 +37,9 @@ struct LoopbackServer::Running {
   std::jthread listener;
 };
 
-LoopbackServer::LoopbackServer(Handler handler) : running_(std::make_unique<Running>()) {
+LoopbackServer::LoopbackServer(Handler handler) : LoopbackServer(std::move(handler), 0) {}
+
+LoopbackServer::LoopbackServer(Handler handler, int port) : running_(std::make_unique<Running>()) {
   Running& running = *running_;
   const auto serve = [&running, handler = std::move(handler)](const httplib::Request& request,
                                                               httplib::Response& response) {
@@ -51,7 +54,9 @@ LoopbackServer::LoopbackServer(Handler handler) : running_(std::make_unique<Runn
   running.server.Get(".*", serve).Post(".*", serve).Put(".*", serve).Delete(".*", serve);
   // An idle kept-alive connection would hold up the end of the test.
   running.server.set_keep_alive_max_count(1);
-  running.port = running.server.bind_to_any_port("127.0.0.1");
+  running.port = port == 0 ? running.server.bind_to_any_port("127.0.0.1")
+                           : (running.server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (running.port < 0) abandon(std::format("port {} is taken", port));
   running.listener = std::jthread([&running] { running.server.listen_after_bind(); });
   running.server.wait_until_ready();
 }

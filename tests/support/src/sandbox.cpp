@@ -10,6 +10,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+fs::path& users_cache() {
+  static fs::path folder;
+  return folder;
+}
+
 void set_variable(const std::string& name, const std::optional<std::string>& value) {
   value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 }
@@ -42,7 +47,12 @@ ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string
 
 ScopedVariable::~ScopedVariable() { set_variable(name_, previous_); }
 
+fs::path user_cache_folder() { return users_cache(); }
+
 TempDir isolate_from_user() {
+  const auto cache = tq_base::environment_variable("XDG_CACHE_HOME");
+  users_cache() = cache && !cache->empty() ? fs::path(*cache)
+                                           : fs::path(tq_base::environment_variable("HOME").value_or("/")) / ".cache";
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
                            "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "PULSE_SERVER", "XDG_DATA_HOME",
                            "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TARNWICK_DB_KEY", "http_proxy",

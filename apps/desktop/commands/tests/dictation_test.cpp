@@ -88,6 +88,26 @@ TEST_F(DictationCommandsTest, ASelectedProviderThatMayNotOrCannotAnswerIsNotRepl
   EXPECT_TRUE(rig.simulated().snapshot().clipboard_history.empty());
 }
 
+TEST_F(DictationCommandsTest, AReplyCutAtItsLimitGivesWayToTheBuiltInCleanUpButNotForACommand) {
+  const std::string_view spoken = "first the plan is ready and second we ship it", scribe = R"({"mode": "scribe"})";
+  const Json built_in = final_text(spoken, scribe);
+  const std::string looping(2000, 'a');
+  const tq_test::LoopbackServer server(
+      {.body = Json::object({{"choices", Json::array({Json::object({{"message", Json::object({{"content", looping}})},
+                                                                    {"finish_reason", "length"}})})}})
+                   .dump()});
+  select_model_server(rig.state(), server);
+
+  const Json scribed = must(run(spoken, scribe))["record"];
+  EXPECT_EQ(scribed["final_text"], built_in);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(scribed["llm_provider_id"], "local_deterministic_cleanup");
+  EXPECT_EQ(rig.ok("list_history")[0]["llm_provider_id"], "local_deterministic_cleanup");
+
+  EXPECT_THAT(error_text(run("make it formal", R"({"mode": "command", "selected_text": "hi"})")),
+              AllOf(HasSubstr("was still writing after"), Not(HasSubstr("inference error"))));
+}
+
 TEST_F(DictationCommandsTest, ADeveloperDictationNamesTheWorkspacesFiles) {
   const tq_test::TempDir workspace;
   workspace.write("src/main.rs", "fn main() {}");

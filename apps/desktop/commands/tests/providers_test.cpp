@@ -156,7 +156,9 @@ TEST(LocalServers, AProbeReportsEachServerAndIsRemembered) {
   const auto probes = servers.last_probes();
   EXPECT_THAT(probes.at(0).models, testing::ElementsAre("small"));
   EXPECT_FALSE(probes.at(1).reachable);
-  EXPECT_THAT(must(probes.at(1).error), HasSubstr("lm studio"));
+  EXPECT_EQ(must(probes.at(1).error),
+            std::format("LM Studio at http://127.0.0.1:{} did not list its models (HTTP 500 Internal Server Error).",
+                        broken.port()));
 }
 
 }  // namespace

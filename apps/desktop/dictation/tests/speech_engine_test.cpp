@@ -34,6 +34,37 @@ TEST_F(SpeechEngineTest, FallsFromTheSelectedModelToTheActiveOneToTheRecogniserB
   EXPECT_EQ(engine_id(), "whisper-tiny.en");
 }
 
+TEST_F(SpeechEngineTest, AModelWhoseFileIsGoneGivesWayToTheRecogniserWhichSaysSoAndTheListOffersItAgain) {
+  constexpr std::string_view kNotice =
+      "The Whisper Tiny file is missing, so the built-in recogniser heard this. Download it again in Models & "
+      "Providers.";
+  const tq_models::InstalledModelRecord model{.model_id = "whisper-tiny.en",
+                                              .display_name = "Whisper Tiny (English)",
+                                              .role = tq_types::ModelRole::Stt,
+                                              .local_path = rig.data_dir.write("tiny.bin", "weights")};
+  must(rig.state().model_registry.lock()->register_installed(model));
+  must(rig.state().model_registry.lock()->set_active_model(tq_types::ModelRole::Stt, "whisper-tiny.en"));
+  const auto tiny = [&] {
+    for (const Json& item : rig.ok("list_models")["models"].items())
+      if (item["manifest"]["id"] == "whisper-tiny.en") return item;
+    return Json();
+  };
+  EXPECT_EQ(tiny()["file_missing"], false);
+  std::filesystem::remove(model.local_path);
+
+  const Json result = must(dictate());
+  EXPECT_EQ(result["engine_notice"], kNotice);
+  EXPECT_EQ(result["dictation"]["record"]["stt_provider_id"], "on_device_speech");
+  EXPECT_THAT(result["dictation"]["record"]["final_text"].dump(), HasSubstr("send the report"));
+  EXPECT_TRUE(tq_test::eventually([&] {
+    const auto huds = bridge->snapshot().hud_history;
+    return std::ranges::any_of(huds, [&](const auto& hud) { return hud.streaming_preview == kNotice; });
+  }));
+  EXPECT_EQ(tiny()["installed"], false);
+  EXPECT_EQ(tiny()["file_missing"], true);
+  EXPECT_EQ(tiny()["active"], true);
+}
+
 TEST_F(SpeechEngineTest, ASelectedConnectionThatCannotServeFailsRatherThanBeReplaced) {
   select("byok_gone");
   EXPECT_THAT(error_text(dictate()), AllOf(HasSubstr("'gone' no longer exists"), HasSubstr("Models & Providers")));

@@ -42,6 +42,19 @@ TEST_F(MeetingTest, BothTracksAreStoredInTheOrderSpokenWithTheModelsSummary) {
   EXPECT_THAT(listed_after_restart(), ElementsAre(meeting));
 }
 
+TEST_F(MeetingTest, TheRecogniserThatStandsInForAMissingWhisperFileIsNamedInFrontOfTheSummary) {
+  const tq_models::InstalledModelRecord model{.model_id = "whisper-tiny.en",
+                                              .display_name = "Whisper Tiny (English)",
+                                              .role = tq_types::ModelRole::Stt,
+                                              .local_path = (rig.data_dir / "gone.bin").string()};
+  must(rig.state().model_registry.lock()->register_installed(model));
+  must(rig.state().model_registry.lock()->set_active_model(tq_types::ModelRole::Stt, "whisper-tiny.en"));
+  record(1);
+  EXPECT_THAT(stop().summary_markdown.value_or(""),
+              StartsWith("> **Another speech engine.** The Whisper Tiny file is missing, so the built-in recogniser "
+                         "heard this. Download it again in Models & Providers.\n"));
+}
+
 TEST_F(MeetingTest, OneThingIsRecordedAtATime) {
   rig.ok("start_live_dictation", R"({"mode": "dictate"})");
   EXPECT_EQ(error_text(start()), "Finish or cancel the current dictation before recording a meeting.");

@@ -59,12 +59,15 @@ class ByokCloudProvider final : public PromptedProvider {
 
   std::string_view id() const override { return config_.id; }
   bool is_remote() const override;
+  /// The reply without the fences and escapes of ours that the model echoed.
   tq_types::TqResult<std::string> complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                   std::stop_token stop) const override;
 
   tq_types::TqResult<void> ensure_outbound_allowed() const;
 
  private:
+  tq_types::TqResult<std::string> send_prompt(std::string_view system_prompt, std::string_view user_prompt,
+                                              std::stop_token stop) const;
   ByokCloudProvider(ByokCloudConfig config, std::shared_ptr<const ApiClient> client,
                     std::shared_ptr<const SecretResolver> resolver);
 

@@ -42,12 +42,15 @@ class CliRunnerProvider final : public PromptedProvider {
   std::string_view id() const override { return config_.id; }
   /// The tool talks to its own service.
   bool is_remote() const override { return true; }
+  /// The reply without the fences and escapes of ours that the model echoed.
   tq_types::TqResult<std::string> complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                   std::stop_token stop) const override;
 
   tq_types::TqResult<void> check_binary_ready() const;
 
  private:
+  tq_types::TqResult<std::string> send_prompt(std::string_view system_prompt, std::string_view user_prompt,
+                                              std::stop_token stop) const;
   explicit CliRunnerProvider(CliRunnerConfig config) : config_(std::move(config)) {}
 
   std::string model_id() const override;

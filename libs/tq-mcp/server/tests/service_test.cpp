@@ -16,7 +16,7 @@ std::vector<std::string> texts(const Json& list, std::string_view key) {
 struct Service : DatabaseStoreTest {
   /// The result's text, behind "! " when it is flagged as an error.
   std::string call(std::string_view tool, const std::string& arguments = "{}") {
-    const CallToolResult result = must(service.call_tool(tool, json(arguments)));
+    const CallToolResult result = must(service.call_tool(tool, json(arguments), {}));
     return (must(result.is_error) ? "! " : "") + std::string(must(result.content.at(0)["text"].as_string()));
   }
   std::string read(std::string_view uri) { return must(service.read_resource(uri)).text; }

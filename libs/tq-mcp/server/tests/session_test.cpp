@@ -16,7 +16,7 @@ struct SlowHandler : ServerHandler {
   std::vector<Tool> list_tools() const override { return {}; }
   std::vector<Resource> resource_descriptors() const override { return {}; }
   RpcResult<ResourceText> read_resource(std::string_view) const override { return {}; }
-  RpcResult<CallToolResult> call_tool(std::string_view name, const Json&) const override {
+  RpcResult<CallToolResult> call_tool(std::string_view name, const Json&, std::stop_token) const override {
     if (name != "wait") throw std::runtime_error("broken");
     released.wait();
     return {};

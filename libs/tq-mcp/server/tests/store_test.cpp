@@ -35,9 +35,9 @@ TEST(MemoryStore, MergesTermsAndAliasesThatDifferInAsciiCase) {
 
 TEST(MemoryStore, FindsNothingAndRefusesABlankQuestion) {
   const InMemoryMcpStore store;
-  EXPECT_EQ(must(store.ask_notes({.question = "budget"})).answer_markdown,
+  EXPECT_EQ(must(store.ask_notes({.question = "budget"}, {})).answer_markdown,
             "No relevant meeting transcript segments were found for that question.");
-  EXPECT_EQ(error_text(store.search_notes({.question = " "})),
+  EXPECT_EQ(error_text(store.search_notes({.question = " "}, {})),
             "storage error: validation error: RAG query question must not be empty");
 }
 
@@ -48,7 +48,7 @@ TEST_F(DatabaseStoreTest, ServesOnlyWhatThePolicyOfTheMomentKeeps) {
   }
   const auto served = [&] {
     return std::array{must(store->list_notes()).size(), must(store->list_recent_history(25)).size(),
-                      must(store->search_notes({.question = "budget", .top_k = 5})).size()};
+                      must(store->search_notes({.question = "budget", .top_k = 5}, {})).size()};
   };
   EXPECT_THAT(served(), testing::Each(1));
   set_policy({.retention_policy = RetentionPolicy::Forever});
@@ -60,7 +60,7 @@ TEST_F(DatabaseStoreTest, ServesOnlyWhatThePolicyOfTheMomentKeeps) {
 TEST_F(DatabaseStoreTest, ExpiredCitationsStillCountTowardsTheCut) {
   add_meeting("budget", 48h, 3);
   add_meeting("the budget and more", 0s, 5);
-  EXPECT_THAT(must(store->search_notes({.question = "budget", .top_k = 5})), SizeIs(2));
+  EXPECT_THAT(must(store->search_notes({.question = "budget", .top_k = 5}, {})), SizeIs(2));
 }
 
 TEST_F(DatabaseStoreTest, AnUnreadablePolicyServesNoNotesAndScrubsAddresses) {

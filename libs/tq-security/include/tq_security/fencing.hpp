@@ -21,6 +21,11 @@ std::string fence_untrusted_payload(std::string_view transcript, std::optional<s
 /// Appends the paragraph that tells the model what the tags mean.
 std::string build_fenced_system_instruction(std::string_view system_prompt);
 
+/// A model's reply without the markup of ours that it echoed: the fence tags (any "untrusted_…" name, in any case)
+/// that open or close it or stand alone on a line, and the escapes of `user_prompt` where the reply repeats them. A
+/// tag in the middle of prose stays. A reply that was only markup is empty.
+std::string unfence_model_reply(std::string_view reply, std::string_view user_prompt);
+
 /// The contents of the closed Markdown code blocks.
 std::vector<std::string_view> extract_markdown_fence_blocks(std::string_view text);
 

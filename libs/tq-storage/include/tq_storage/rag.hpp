@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,25 @@ struct RagSegmentHit : CandidateRanks {
   float score = 0;
 };
 
-/// The full-text query for any of the words of `text`, none of which can act as an operator. Nothing without a word.
+/// The most distinct words of a question that the keyword ranking looks for. Those after them are ignored, so that a
+/// pasted document costs no more than a question.
+inline constexpr std::size_t kMaxQueryWords = 64;
+
+/// The full-text query for any of the first `kMaxQueryWords` distinct words of `text`, in any case, none of which can
+/// act as an operator. Nothing without a word.
 std::optional<std::string> sanitize_fts5_query(std::string_view text);
 
-/// The best `query.top_k`, best first, less those whose segment is gone. None is dropped for a low score.
+/// The best `query.top_k`, best first, less those whose segment is gone. None is dropped for a low score. A question
+/// without a word that the index keeps ranks the segments that hold its pieces as its keywords. `stop` is looked at
+/// between the stages, and ends the search with an error.
 TqResult<std::vector<RagSegmentHit>> hybrid_search_notetaker(Connection& db, const tq_types::RagQuery& query,
                                                              std::span<const float> query_embedding,
-                                                             const HybridSearchOptions& options);
+                                                             const HybridSearchOptions& options,
+                                                             const std::stop_token& stop = {});
 
 /// The same with the default options, each hit quoted whole.
 TqResult<std::vector<tq_types::RagCitation>> hybrid_search_citations(Connection& db, const tq_types::RagQuery& query,
-                                                                     std::span<const float> query_embedding);
+                                                                     std::span<const float> query_embedding,
+                                                                     const std::stop_token& stop = {});
 
 }  // namespace tq_storage

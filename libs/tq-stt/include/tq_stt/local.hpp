@@ -13,14 +13,23 @@ namespace tq_security {
 class HttpClient;
 }
 
+namespace tq_stt::local {
+class WhisperModelKeeper;
+}
+
 /// The three ways to a whisper model of the user's own.
 namespace tq_stt::local {
 
-/// whisper.cpp in this process. Each call loads the model anew and shares nothing with another.
+/// whisper.cpp in this process. With a keeper, the model stays loaded between calls; without one, each call loads it
+/// anew. The encoder sees a window fitted to the take, and the whole window when the fitted one made it lose its way.
 class EmbeddedWhisperProvider final : public tq_types::SttProvider {
  public:
-  EmbeddedWhisperProvider(std::string engine_id, std::filesystem::path model_path, bool use_gpu)
-      : engine_id_(std::move(engine_id)), model_path_(std::move(model_path)), use_gpu_(use_gpu) {}
+  EmbeddedWhisperProvider(std::string engine_id, std::filesystem::path model_path, bool use_gpu,
+                          std::shared_ptr<WhisperModelKeeper> models = {})
+      : engine_id_(std::move(engine_id)),
+        model_path_(std::move(model_path)),
+        use_gpu_(use_gpu),
+        models_(std::move(models)) {}
 
   tq_types::TqResult<tq_types::SttTranscriptionResult> transcribe(const tq_types::SttAudioInput& input,
                                                                   std::stop_token stop) const override;
@@ -29,6 +38,7 @@ class EmbeddedWhisperProvider final : public tq_types::SttProvider {
   std::string engine_id_;
   std::filesystem::path model_path_;
   bool use_gpu_;
+  std::shared_ptr<WhisperModelKeeper> models_;
 };
 
 struct LocalCliWhisperConfig {

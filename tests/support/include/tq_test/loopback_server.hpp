@@ -48,6 +48,8 @@ class LoopbackServer {
 
   explicit LoopbackServer(Handler handler);
   explicit LoopbackServer(WireReply always);
+  /// On the port where a program looks for the service. Fails the test when the port is taken.
+  LoopbackServer(Handler handler, int port);
   ~LoopbackServer();
 
   int port() const;

@@ -44,6 +44,10 @@ class ScopedVariable {
   std::optional<std::string> previous_;
 };
 
+/// The cache folder of the user who runs the tests, as it was before `isolate_from_user`: for what is costly to make
+/// again, such as models.
+std::filesystem::path user_cache_folder();
+
 /// Gives this process an empty home folder, and cuts it off from the user's display, buses, sound server and proxy.
 /// Every test and benchmark program begins with it.
 [[nodiscard]] TempDir isolate_from_user();

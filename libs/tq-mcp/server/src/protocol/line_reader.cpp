@@ -1,5 +1,6 @@
 #include "protocol/line_reader.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,7 +23,17 @@ std::optional<LineReader::Line> LineReader::next() {
   return line;
 }
 
+bool LineReader::wait_for_input() const {
+  if (!end_signal_.is_open()) return true;
+  pollfd watched[] = {{.fd = input_.number(), .events = POLLIN}, {.fd = end_signal_.number(), .events = POLLIN}};
+  while (::poll(watched, 2, -1) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return watched[1].revents == 0 || watched[0].revents != 0;
+}
+
 bool LineReader::refill() {
+  if (!wait_for_input()) return false;
   ssize_t count = 0;
   do {
     count = ::read(input_.number(), block_.data(), block_.size());

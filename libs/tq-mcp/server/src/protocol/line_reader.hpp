@@ -17,8 +17,11 @@ class LineReader {
     bool too_long = false;
   };
 
-  LineReader(tq_base::FileDescriptor input, std::size_t max_line_bytes)
-      : input_(std::move(input)), max_line_bytes_(max_line_bytes) {}
+  /// The stream also counts as ended once `end_signal`, if open, becomes readable: a process's pidfd does when the
+  /// process ends.
+  LineReader(tq_base::FileDescriptor input, std::size_t max_line_bytes,
+             tq_base::FileDescriptor end_signal = tq_base::FileDescriptor())
+      : input_(std::move(input)), end_signal_(std::move(end_signal)), max_line_bytes_(max_line_bytes) {}
   LineReader(const LineReader&) = delete;
 
   /// Waits for a line; the last needs no line break. Nothing once the stream has ended or failed.
@@ -26,8 +29,11 @@ class LineReader {
 
  private:
   bool refill();
+  /// False once the end signal has come.
+  bool wait_for_input() const;
 
   tq_base::FileDescriptor input_;
+  tq_base::FileDescriptor end_signal_;
   std::size_t max_line_bytes_;
   std::array<char, 64 * 1024> block_;
   std::string_view unread_;

@@ -1,9 +1,11 @@
 #include "tq_mcp/server/serve.hpp"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <format>
 
+#include "protocol/leading_id.hpp"
 #include "protocol/line_reader.hpp"
 #include "protocol/session.hpp"
 #include "tq_mcp/jsonrpc.hpp"
@@ -18,23 +20,35 @@ void feed(LineReader& lines, ServerSession& session) {
     const auto line = lines.next();
     if (!line) return;
     if (line->too_long) {
-      session.reject(rpc_code::kInvalidRequest, std::format("message is longer than {} bytes", kMaxRequestBytes));
+      session.reject(rpc_code::kInvalidRequest, std::format("message is longer than {} bytes", kMaxRequestBytes),
+                     leading_id(line->text).value_or(nullptr));
     } else {
       session.receive(line->text);
     }
   }
 }
 
+/// Readable once the process that started this one has ended. Not open when that cannot be watched.
+FileDescriptor parent_process() {
+  const pid_t parent = ::getppid();
+  if (parent <= 1) return FileDescriptor();
+  return FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, parent, 0)));
+}
+
 }  // namespace
 
-McpResult<void> serve(const ServerHandler& handler, FileDescriptor input, FileDescriptor output) {
-  LineReader lines(std::move(input), kMaxRequestBytes);
+McpResult<void> serve(const ServerHandler& handler, FileDescriptor input, FileDescriptor output,
+                      FileDescriptor end_signal) {
+  LineReader lines(std::move(input), kMaxRequestBytes, std::move(end_signal));
   ServerSession session(handler, std::move(output));
   try {
     feed(lines, session);
   } catch (const std::exception& exception) {
+    session.abandon();
     return fail(McpError::Transport, std::format("MCP stdio server task failed: {}", exception.what()));
   }
+  // Nobody waits for what is still running.
+  session.abandon();
   if (session.is_initialized()) return {};
   return fail(McpError::Transport,
               std::format("failed to start MCP stdio server: the {} was closed before the handshake",
@@ -42,7 +56,7 @@ McpResult<void> serve(const ServerHandler& handler, FileDescriptor input, FileDe
 }
 
 McpResult<void> serve_stdio(const ServerHandler& handler) {
-  return serve(handler, FileDescriptor(STDIN_FILENO), FileDescriptor(STDOUT_FILENO));
+  return serve(handler, FileDescriptor(STDIN_FILENO), FileDescriptor(STDOUT_FILENO), parent_process());
 }
 
 }  // namespace tq_mcp

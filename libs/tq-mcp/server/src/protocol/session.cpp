@@ -36,12 +36,16 @@ void ServerSession::receive(std::string_view line) {
   receive_request(std::move(*message));
 }
 
-void ServerSession::reject(std::int64_t code, std::string_view reason) {
-  reply(nullptr, rpc_failure(code, std::string(reason)));
+void ServerSession::reject(std::int64_t code, std::string_view reason, const Json& id) {
+  reply(is_id(id) ? id : Json(), rpc_failure(code, std::string(reason)));
+}
+
+void ServerSession::abandon() {
+  for (auto& [id, stop] : *waiting_.lock()) stop.request_stop();
 }
 
 void ServerSession::receive_notification(std::string_view method, const Json& params) {
-  if (method == "notifications/cancelled") settle(params["requestId"]);
+  if (method == "notifications/cancelled") cancel(params["requestId"]);
 }
 
 void ServerSession::receive_request(Json request) {
@@ -50,8 +54,9 @@ void ServerSession::receive_request(Json request) {
   if (method == "initialize") return initialize(request);
   if (method == "ping") return reply(id, Json::object());
   if (!version_) return reply(id, rpc_failure(rpc_code::kInvalidRequest, "the session is not initialized"));
-  waiting_.lock()->insert(id.dump());
-  workers_.post([this, request = std::move(request), version = *version_] { run(request, version); });
+  std::stop_source stop;
+  waiting_.lock()->emplace(id.dump(), stop);
+  workers_.post([this, request = std::move(request), stop = stop.get_token()] { run(request, stop); });
 }
 
 void ServerSession::initialize(const Json& request) {
@@ -61,12 +66,12 @@ void ServerSession::initialize(const Json& request) {
   if (can_write_) version_ = *version;
 }
 
-void ServerSession::run(const Json& request, std::string_view version) {
+void ServerSession::run(const Json& request, const std::stop_token& stop) {
   const Json& id = request["id"];
   if (!waiting_.lock()->contains(id.dump())) return;
   RpcResult<Json> outcome;
   try {
-    outcome = answer_request(handler_, version, *request["method"].as_string(), request["params"]);
+    outcome = answer_request(handler_, *request["method"].as_string(), request["params"], stop);
   } catch (const std::exception& exception) {
     outcome = rpc_failure(rpc_code::kInternalError, exception.what());
   }
@@ -74,6 +79,10 @@ void ServerSession::run(const Json& request, std::string_view version) {
 }
 
 bool ServerSession::settle(const Json& id) { return !waiting_.lock()->extract(id.dump()).empty(); }
+
+void ServerSession::cancel(const Json& id) {
+  if (auto cancelled = waiting_.lock()->extract(id.dump())) cancelled.mapped().request_stop();
+}
 
 void ServerSession::reply(const Json& id, RpcResult<Json> outcome) {
   const Json message = outcome ? result_message(id, std::move(*outcome))

@@ -1,5 +1,7 @@
 #include "service/input_schema.hpp"
 
+#include "service/arguments.hpp"
+
 namespace tq_mcp {
 namespace {
 
@@ -10,7 +12,9 @@ Json or_null(std::string_view type) { return Json::array({type, "null"}); }
 }  // namespace
 
 void InputSchema::add(std::string_view key, const std::string&) {
-  add_property(key, {{"type", "string"}});
+  Json::Object schema{{"type", "string"}};
+  if (max_text_chars_) schema.push_back({"maxLength", *max_text_chars_});
+  add_property(key, std::move(schema));
   required_.emplace_back(key);
 }
 
@@ -19,7 +23,7 @@ void InputSchema::add(std::string_view key, const std::optional<std::string>&) {
 }
 
 void InputSchema::add(std::string_view key, const std::optional<std::uint64_t>&) {
-  add_property(key, {{"type", or_null("integer")}, {"format", "uint"}, {"minimum", 0}});
+  add_property(key, {{"type", or_null("integer")}, {"format", "uint"}, {"minimum", 0}, {"maximum", kLargestCount}});
 }
 
 void InputSchema::add(std::string_view key, const std::optional<bool>&) {

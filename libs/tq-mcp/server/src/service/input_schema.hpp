@@ -15,6 +15,7 @@ class InputSchema {
   template <class Params>
   static tq_base::Json of() {
     InputSchema schema(Params::kDescriptions);
+    if constexpr (requires { Params::kMaxTextChars; }) schema.max_text_chars_ = Params::kMaxTextChars;
     Params{}.json_fields(schema);
     return schema.to_json();
   }
@@ -31,6 +32,8 @@ class InputSchema {
   tq_base::Json to_json() const;
 
   std::span<const char* const> descriptions_;
+  /// Of the required texts.
+  std::optional<std::size_t> max_text_chars_;
   tq_base::Json::Object properties_;
   tq_base::Json::Array required_;
 };

@@ -47,6 +47,9 @@ ToolResult<RagQuery> normalised_query(std::string_view field, std::string_view t
                                       const std::optional<std::string>& session_id,
                                       std::optional<std::uint64_t> top_k) {
   if (tq_base::is_blank(text)) return refuse(std::format("{} must not be empty", field));
+  if (const std::size_t chars = tq_base::count_chars(text); chars > kMaxQueryChars) {
+    return refuse(std::format("{} must be at most {} characters long, but has {}", field, kMaxQueryChars, chars));
+  }
   TQ_TRY(const auto session, session_filter(session_id));
   return RagQuery{.question = std::string(tq_base::trim(text)),
                   .session_id = session,
@@ -64,7 +67,7 @@ Json with_wide_score(const RagCitation& citation) {
 
 ToolResult<Json> search_notes(const ToolContext& context, const SearchNotesParams& params) {
   TQ_TRY(const RagQuery query, normalised_query("query", params.query, params.session_id, params.top_k));
-  TQ_TRY(auto citations, context.store.search_notes(query));
+  TQ_TRY(auto citations, context.store.search_notes(query, context.stop));
   const ScrubOptions options = scrub_options(context.store);
   Json found = Json::array();
   for (RagCitation& citation : citations) {
@@ -76,7 +79,7 @@ ToolResult<Json> search_notes(const ToolContext& context, const SearchNotesParam
 
 ToolResult<Json> ask_notes(const ToolContext& context, const AskNotesParams& params) {
   TQ_TRY(RagQuery query, normalised_query("question", params.question, params.session_id, params.top_k));
-  TQ_TRY(auto answer, context.store.ask_notes(std::move(query)));
+  TQ_TRY(auto answer, context.store.ask_notes(std::move(query), context.stop));
   scrub_answer(answer, scrub_options(context.store));
   return tq_base::to_json(answer);
 }

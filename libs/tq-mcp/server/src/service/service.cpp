@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "service/arguments.hpp"
 #include "service/input_schema.hpp"
 #include "service/tools.hpp"
 #include "tq_base/environment.hpp"
@@ -22,8 +23,8 @@ struct ToolRoute {
 template <class Params>
 ToolRoute route(ToolResult<Json> (*body)(const ToolContext&, const Params&), std::string_view description) {
   const auto run = [body](const ToolContext& context, const Json& arguments) -> ToolResult<Json> {
-    const auto params = tq_base::from_json<Params>(arguments);
-    if (!params) return refuse("failed to deserialize parameters: " + params.error().message);
+    const auto params = ArgumentReader::read<Params>(arguments);
+    if (!params) return refuse("failed to deserialize parameters: " + params.error());
     return body(context, *params);
   };
   return {description, InputSchema::of<Params>(), run};
@@ -65,10 +66,11 @@ std::vector<Tool> TarnwickMcpService::list_tools() const {
   return tools;
 }
 
-RpcResult<CallToolResult> TarnwickMcpService::call_tool(std::string_view name, const Json& arguments) const {
+RpcResult<CallToolResult> TarnwickMcpService::call_tool(std::string_view name, const Json& arguments,
+                                                        std::stop_token stop) const {
   const auto tool = tool_router().find(name);
   if (tool == tool_router().end()) return rpc_failure(rpc_code::kInvalidParams, "tool not found");
-  const ToolResult<Json> answer = tool->second.run({*store_, read_only_}, arguments);
+  const ToolResult<Json> answer = tool->second.run({*store_, read_only_, std::move(stop)}, arguments);
   return CallToolResult::of_text(answer ? answer->dump_pretty() : answer.error().message, !answer);
 }
 

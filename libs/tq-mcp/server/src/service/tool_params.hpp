@@ -7,12 +7,16 @@
 // The tools' arguments, as received. `kDescriptions` is what the input schema says of each field, in order.
 namespace tq_mcp {
 
+/// The longest question, in characters: an assistant may paste in a whole document, which no search needs.
+inline constexpr std::size_t kMaxQueryChars = 4096;
+
 struct SearchNotesParams {
   std::string query;
   std::optional<std::string> session_id;
   std::optional<std::uint64_t> top_k;
 
   TQ_JSON_RECORD(SearchNotesParams, query, session_id, top_k)
+  static constexpr std::size_t kMaxTextChars = kMaxQueryChars;
   static constexpr std::array kDescriptions{
       "Natural-language search query over meeting transcripts.",
       "Optional meeting session UUID to restrict search to one session.",
@@ -26,6 +30,7 @@ struct AskNotesParams {
   std::optional<std::uint64_t> top_k;
 
   TQ_JSON_RECORD(AskNotesParams, question, session_id, top_k)
+  static constexpr std::size_t kMaxTextChars = kMaxQueryChars;
   static constexpr std::array kDescriptions{
       "Question to answer using grounded meeting transcript citations.",
       "Optional meeting session UUID to scope the question.",

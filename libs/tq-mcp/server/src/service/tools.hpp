@@ -8,6 +8,8 @@ namespace tq_mcp {
 struct ToolContext {
   McpServerStore& store;
   bool read_only;
+  /// Requested when the client no longer waits for the answer.
+  std::stop_token stop;
 };
 
 /// The text of a result that is flagged as an error.

@@ -103,10 +103,11 @@ McpResult<std::vector<DictationRecord>> SqlCipherMcpStore::list_recent_history(s
   });
 }
 
-McpResult<std::vector<RagCitation>> SqlCipherMcpStore::search_notes(const RagQuery& query) const {
+McpResult<std::vector<RagCitation>> SqlCipherMcpStore::search_notes(const RagQuery& query,
+                                                                    const std::stop_token& stop) const {
   const tq_notetaker::Embedding embedding = embedder_.embed_sync(query.question);
   return list_retained<RagCitation>(pool_, clock_, [&](Connection& db, const RetentionWindow& window) {
-    return hybrid_search_citations(db, query, embedding).and_then([&](std::vector<RagCitation> found) {
+    return hybrid_search_citations(db, query, embedding, stop).and_then([&](std::vector<RagCitation> found) {
       return citations_within(db, window, std::move(found));
     });
   });

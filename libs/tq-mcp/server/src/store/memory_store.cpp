@@ -16,7 +16,8 @@ McpResult<DictionaryEntry> InMemoryMcpStore::add_dictionary_term(DictionaryEntry
   return *stored;
 }
 
-McpResult<std::vector<tq_types::RagCitation>> InMemoryMcpStore::search_notes(const tq_types::RagQuery& query) const {
+McpResult<std::vector<tq_types::RagCitation>> InMemoryMcpStore::search_notes(const tq_types::RagQuery& query,
+                                                                             const std::stop_token&) const {
   auto citations = engine_.retrieve_citations(query, {});
   if (!citations) return fail(McpError::Storage, citations.error().to_string());
   return std::move(*citations);

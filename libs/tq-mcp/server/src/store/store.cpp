@@ -25,8 +25,8 @@ std::string list_excerpts(const std::vector<RagCitation>& citations) {
 
 }  // namespace
 
-McpResult<tq_types::RagAnswer> McpServerStore::ask_notes(tq_types::RagQuery query) const {
-  TQ_TRY(auto citations, search_notes(query));
+McpResult<tq_types::RagAnswer> McpServerStore::ask_notes(tq_types::RagQuery query, const std::stop_token& stop) const {
+  TQ_TRY(auto citations, search_notes(query, stop));
   return build_extractive_rag_answer(std::move(query.question), std::move(citations));
 }
 

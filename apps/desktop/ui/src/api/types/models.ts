@@ -37,6 +37,8 @@ export interface ModelHubItem {
   manifest: ModelManifestEntry;
   fit_status: ModelFitStatus;
   installed: boolean;
+  /** Installed once, but the file is gone. */
+  file_missing: boolean;
   active: boolean;
   sha256_verified: boolean;
   download_progress: unknown;

@@ -29,6 +29,10 @@ export function ClientConfigCard({ hub, hollinMode }: { hub: McpHub; hollinMode:
       {text && (
         <>
           <CodeBox label="Local Quelvo MCP configuration">{text}</CodeBox>
+          <p className="text-xs text-slate-500 dark:text-zinc-400">
+            To let the client add dictionary terms, change <code>--read-only</code> to <code>--allow-writes</code> in
+            the configuration that you give it.
+          </p>
           <Button
             icon={copied ? Check : Copy}
             className="self-end"

@@ -56,6 +56,7 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
       <div className="flex flex-wrap gap-1.5">
         <Badge>{role}</Badge>
         {model.sha256_verified && <Badge tone="sky">SHA-256 Verified</Badge>}
+        {model.file_missing && <Badge tone="rose">File missing</Badge>}
         {supports_whisper_mode && <Badge tone="violet">Whisper Mode Ready</Badge>}
       </div>
       {role === "stt" && engine !== "whisper_cpp" && (

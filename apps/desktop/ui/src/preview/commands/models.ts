@@ -15,6 +15,7 @@ function previewModelsSnapshot(state: PreviewState): ModelsSnapshot {
       manifest,
       fit_status: evaluatePreviewFit(manifest, state.hardware),
       installed: installed !== undefined,
+      file_missing: false,
       active: Object.values(active).includes(manifest.id),
       sha256_verified: installed !== undefined,
       download_progress: null,

@@ -22,7 +22,8 @@ class SqlCipherMcpStore final : public McpServerStore {
   McpResult<std::vector<tq_types::Snippet>> list_snippets() const override;
   McpResult<std::vector<tq_types::DictationRecord>> list_recent_history(std::size_t limit) const override;
   /// Expired meetings are taken out after the cut to `top_k`, so there can be fewer.
-  McpResult<std::vector<tq_types::RagCitation>> search_notes(const tq_types::RagQuery& query) const override;
+  McpResult<std::vector<tq_types::RagCitation>> search_notes(const tq_types::RagQuery& query,
+                                                             const std::stop_token& stop) const override;
   /// True when the policy cannot be read.
   bool scrub_emails() const override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,10 @@ class ServerHandler {
 
   virtual ServerInfo get_info() const = 0;
   virtual std::vector<Tool> list_tools() const = 0;
-  /// `arguments` is an object. A tool's own failure is a result, flagged as an error.
-  virtual RpcResult<CallToolResult> call_tool(std::string_view name, const tq_base::Json& arguments) const = 0;
+  /// `arguments` is an object. A tool's own failure is a result, flagged as an error. A tool may end early once `stop`
+  /// is requested.
+  virtual RpcResult<CallToolResult> call_tool(std::string_view name, const tq_base::Json& arguments,
+                                              std::stop_token stop) const = 0;
   virtual std::vector<Resource> resource_descriptors() const = 0;
   virtual RpcResult<ResourceText> read_resource(std::string_view uri) const = 0;
 };

@@ -15,7 +15,8 @@ class InMemoryMcpStore final : public McpServerStore {
   McpResult<tq_types::DictionaryEntry> add_dictionary_term(tq_types::DictionaryEntry entry) override;
   McpResult<std::vector<tq_types::Snippet>> list_snippets() const override { return {}; }
   McpResult<std::vector<tq_types::DictationRecord>> list_recent_history(std::size_t) const override { return {}; }
-  McpResult<std::vector<tq_types::RagCitation>> search_notes(const tq_types::RagQuery& query) const override;
+  McpResult<std::vector<tq_types::RagCitation>> search_notes(const tq_types::RagQuery& query,
+                                                             const std::stop_token& stop) const override;
 
  private:
   const tq_notetaker::NotetakerRagEngine engine_;

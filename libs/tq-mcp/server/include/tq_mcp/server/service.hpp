@@ -19,7 +19,8 @@ class TarnwickMcpService final : public ServerHandler {
   ServerInfo get_info() const override;
   /// By name, whether or not writes are allowed.
   std::vector<Tool> list_tools() const override;
-  RpcResult<CallToolResult> call_tool(std::string_view name, const tq_base::Json& arguments) const override;
+  RpcResult<CallToolResult> call_tool(std::string_view name, const tq_base::Json& arguments,
+                                      std::stop_token stop) const override;
   std::vector<Resource> resource_descriptors() const override;
   RpcResult<ResourceText> read_resource(std::string_view uri) const override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <vector>
 
 #include "tq_mcp/error.hpp"
@@ -22,10 +23,11 @@ class McpServerStore {
   virtual McpResult<std::vector<tq_types::Snippet>> list_snippets() const = 0;
   /// Newest first.
   virtual McpResult<std::vector<tq_types::DictationRecord>> list_recent_history(std::size_t limit) const = 0;
-  /// Best first.
-  virtual McpResult<std::vector<tq_types::RagCitation>> search_notes(const tq_types::RagQuery& query) const = 0;
+  /// Best first. Once `stop` is requested the search ends soon, with an error.
+  virtual McpResult<std::vector<tq_types::RagCitation>> search_notes(const tq_types::RagQuery& query,
+                                                                     const std::stop_token& stop) const = 0;
   /// The extractive answer from what `search_notes` finds.
-  McpResult<tq_types::RagAnswer> ask_notes(tq_types::RagQuery query) const;
+  McpResult<tq_types::RagAnswer> ask_notes(tq_types::RagQuery query, const std::stop_token& stop) const;
   virtual bool scrub_emails() const { return false; }
 };
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <whisper.h>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+// How much of its 30 s window the encoder is shown. It costs in proportion, and a take is rarely more than a few
+// seconds, but a window that is tight for the model makes it lose its way.
+namespace tq_stt::local {
+
+/// Frames of 20 ms for a take of `samples`: the take and a margin, and at least a floor, both chosen by measurement
+/// for the model's width. Nothing, for the whole window, for a width that no fit served, and when the take comes near
+/// filling it: whisper.cpp cuts a long take into windows, and that needs them whole.
+std::optional<int> fitted_window(std::size_t samples, int model_width);
+
+/// Whether the text is what a model says once it has lost its way: more tokens than the take could hold, or one
+/// phrase over and over.
+bool ran_away(std::span<const whisper_token> text_tokens, std::size_t samples);
+
+}  // namespace tq_stt::local
