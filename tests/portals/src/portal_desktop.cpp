@@ -136,9 +136,10 @@ PortalDesktop::~PortalDesktop() {
 void PortalDesktop::await_shell() const {
   if (!tq_test::eventually([] { return !shell_property("ShellVersion").empty(); }))
     tq_test::abandon("GNOME Shell did not start:\n" + log());
-  // It starts in the overview, whose search field would take the keys.
-  static_cast<void>(tq_test::eventually([] { return shell_property("OverviewActive").contains("true"); }));
-  // Its shortcuts work only outside it.
+  // It starts in the overview, whose search field would take the keys, and its shortcuts work only outside it. Left
+  // before the opening animation ends, it never finishes starting, and then no shortcut works at all.
+  if (!tq_test::eventually([&] { return log().contains("GNOME Shell started at"); }))
+    tq_test::abandon("GNOME Shell never finished starting:\n" + log());
   if (!tq_test::eventually([] {
         run("gdbus", {"call", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell", "--method",
                       "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<false>"});
