@@ -47,10 +47,10 @@ tq_desktop_rig::Process start_logged(const fs::path& log, const std::string& pro
 tq_desktop_rig::Process start_bus(const tq_test::TempDir& folder, std::string_view name, std::string_view form,
                                   const std::string& variable, std::deque<tq_test::ScopedVariable>& variables) {
   const fs::path socket = folder / std::format("{}-bus", name);
-  const auto config = folder.write(std::format("{}-bus.conf", name), std::vformat(form, std::make_format_args(
-                                                                                              socket.native())));
-  auto daemon = start_logged(folder / "desktop.log", "dbus-daemon", {"--nofork", "--nopidfile", "--config-file",
-                                                                    config.string()});
+  const auto config =
+      folder.write(std::format("{}-bus.conf", name), std::vformat(form, std::make_format_args(socket.native())));
+  auto daemon = start_logged(folder / "desktop.log", "dbus-daemon",
+                             {"--nofork", "--nopidfile", "--config-file", config.string()});
   if (!tq_test::eventually([&] { return fs::exists(socket); })) tq_test::abandon("the bus did not start");
   variables.emplace_back(variable, "unix:path=" + socket.string());
   return daemon;
@@ -72,6 +72,43 @@ GVariant* call(GDBusConnection* bus, const char* path, const char* interface, co
 }
 
 constexpr const char* kMutterSession = "org.gnome.Mutter.RemoteDesktop.Session";
+
+/// Through accessibility, as a screen reader's user would: the first control of that name and role (any, when empty)
+/// that can act and is not greyed out, within a minute.
+constexpr const char* kActivate = R"(
+import sys, time, gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+application, control, role = sys.argv[1:4]
+
+def actionable(node, depth=0):
+    try:
+        if (node.get_name() == control and role in ("", node.get_role_name())
+                and node.get_state_set().contains(Atspi.StateType.SENSITIVE)):
+            if node.get_action_iface() and Atspi.Action.get_n_actions(node) > 0:
+                return node
+        for i in range(node.get_child_count() if depth < 40 else 0):
+            found = actionable(node.get_child_at_index(i), depth + 1)
+            if found:
+                return found
+    except gi.repository.GLib.Error:
+        pass
+    return None
+
+deadline = time.monotonic() + 60
+while time.monotonic() < deadline:
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        found = app and app.get_name() == application and actionable(app)
+        try:
+            if found and Atspi.Action.do_action(found, 0):
+                sys.exit(0)
+        except gi.repository.GLib.Error:
+            pass  # gone or changed meanwhile: looked for again
+    time.sleep(0.2)
+sys.exit(f"no {control} in {application}")
+)";
 
 }  // namespace
 
@@ -149,8 +186,8 @@ void PortalDesktop::await_shell() const {
 }
 
 void PortalDesktop::give_the_seat_a_keyboard() {
-  GVariant* created = call(bus_, "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
-                           "CreateSession", nullptr);
+  GVariant* created =
+      call(bus_, "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession", nullptr);
   const char* path = nullptr;
   g_variant_get(created, "(&o)", &path);
   keyboard_session_ = path;
@@ -177,25 +214,31 @@ void PortalDesktop::release(const std::vector<unsigned>& keys) const {
 
 std::string PortalDesktop::allow_remote_desktop() const {
   const std::string token = "quelvorig" + std::to_string(::getpid());
-  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   // GNOME's record: vendor, version, then when made and last used, the devices (1, the keyboard), the clipboard and
   // no screens.
-  run("gdbus", {"call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
-                "/org/freedesktop/impl/portal/PermissionStore", "--method",
-                "org.freedesktop.impl.portal.PermissionStore.Set", "remote-desktop", "true", token,
-                std::format("{{'{}': ['yes']}}", kAppId),
-                std::format("<('GNOME', uint32 1, <(int64 {0}, int64 {0}, uint32 1, true, @a(uuv) [])>)>", now)});
+  run("gdbus",
+      {"call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+       "/org/freedesktop/impl/portal/PermissionStore", "--method", "org.freedesktop.impl.portal.PermissionStore.Set",
+       "remote-desktop", "true", token, std::format("{{'{}': ['yes']}}", kAppId),
+       std::format("<('GNOME', uint32 1, <(int64 {0}, int64 {0}, uint32 1, true, @a(uuv) [])>)>", now)});
   return token;
+}
+
+void PortalDesktop::activate(const std::string& application, const std::string& control,
+                             const std::string& role) const {
+  run("python3", {"-c", kActivate, application, control, role});
 }
 
 std::string PortalDesktop::log() const { return tq_base::read_file(runtime_ / "desktop.log").value_or(""); }
 
-WaylandEditor::WaylandEditor()
-    : process_(tq_desktop_rig::start({.program = TQ_TARGET_PROGRAM,
-                                      .arguments = {"0", "Editor", "Draft", ""},
-                                      .environment = {{"LC_ALL", "C.UTF-8"}}})) {
+WaylandEditor::WaylandEditor(const std::string& text, bool accessible)
+    : process_(
+          tq_desktop_rig::start({.program = TQ_TARGET_PROGRAM,
+                                 .arguments = {"0", "Editor", "Draft", text},
+                                 .environment = {{"LC_ALL", "C.UTF-8"}, {"NO_AT_BRIDGE", accessible ? "0" : "1"}}})) {
   if (!tq_test::eventually([&] { return ask("focus") == "yes"; })) tq_test::abandon("the editor never got the focus");
 }
 
@@ -205,6 +248,8 @@ std::string WaylandEditor::ask(const std::string& request) {
 }
 
 std::string WaylandEditor::text() { return ask("text"); }
+
+void WaylandEditor::copy() { static_cast<void>(ask("copy")); }
 
 std::string WaylandEditor::await_text_containing(std::string_view expected) {
   std::string latest;

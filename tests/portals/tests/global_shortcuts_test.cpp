@@ -1,9 +1,10 @@
+#include "portal/global_shortcuts.hpp"
+
 #include <gmock/gmock.h>
 
 #include <thread>
 
 #include "main_context.hpp"
-#include "portal/global_shortcuts.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_portal_rig/portal_desktop.hpp"
 #include "tq_test/check.hpp"

@@ -39,6 +39,10 @@ class PortalDesktop {
   /// Keys as the desktop's own keyboard sends them, by their kernel numbers (29 is the left Control).
   void press(const std::vector<unsigned>& keys) const;
   void release(const std::vector<unsigned>& keys) const;
+  /// Does what a user would to the control named `control` in a window of `application`, as soon as it can be done.
+  /// A row of a dialog may bear its switch's name: `role` tells them apart.
+  void activate(const std::string& application, const std::string& control, const std::string& role = "") const;
+
   /// What the compositor and the portals wrote, for a failed test.
   std::string log() const;
 
@@ -58,9 +62,11 @@ class PortalDesktop {
 /// The rig's GTK editor, a native Wayland window with one text area.
 class WaylandEditor {
  public:
-  /// Returns once its field has the focus.
-  WaylandEditor();
+  /// Returns once its field has the focus. Without accessibility, text reaches it only by a paste or keys.
+  explicit WaylandEditor(const std::string& text = "", bool accessible = true);
   std::string text();
+  /// Puts its text on the clipboard, as text and as HTML.
+  void copy();
   /// Waits for the text to contain `expected`, and gives what it is then.
   std::string await_text_containing(std::string_view expected);
 

@@ -109,9 +109,9 @@ class PortalShortcut final : public ChordGrab {
 }  // namespace
 
 tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
-                                                                             Chord chord,
-                                                                             std::function<void(ChordEdge)> handler,
-                                                                             std::chrono::milliseconds time_limit) {
+                                                                              Chord chord,
+                                                                              std::function<void(ChordEdge)> handler,
+                                                                              std::chrono::milliseconds time_limit) {
   const auto preferred = trigger_of(chord);
   if (!preferred) return std::unexpected("the desktop can't bind that key");
 

@@ -12,8 +12,8 @@ inline constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalSh
 /// however long the chord is held, also where the desktop repeats the press. The error says why not, in words that
 /// follow "'Ctrl+Space' is not available (…)".
 tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
-                                                                             Chord chord,
-                                                                             std::function<void(ChordEdge)> handler,
-                                                                             std::chrono::milliseconds time_limit);
+                                                                              Chord chord,
+                                                                              std::function<void(ChordEdge)> handler,
+                                                                              std::chrono::milliseconds time_limit);
 
 }  // namespace tq_platform::portal

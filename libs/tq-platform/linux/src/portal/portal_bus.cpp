@@ -68,10 +68,11 @@ tq_base::Result<std::shared_ptr<PortalBus>, std::string> PortalBus::open(std::st
   if (!connection) return std::unexpected("no session bus: " + take_message(error));
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   auto bus = std::make_shared<PortalBus>(std::move(connection));
-  const auto registered = bus->call("org.freedesktop.host.portal.Registry", "Register",
-                                    g_variant_new("(s@a{sv})", std::string(app_id).c_str(),
-                                                  g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
-  if (!registered) return std::unexpected(std::format("the desktop did not accept '{}': {}", app_id, registered.error()));
+  const auto registered = bus->call(
+      "org.freedesktop.host.portal.Registry", "Register",
+      g_variant_new("(s@a{sv})", std::string(app_id).c_str(), g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
+  if (!registered)
+    return std::unexpected(std::format("the desktop did not accept '{}': {}", app_id, registered.error()));
   return bus;
 }
 
@@ -104,20 +105,19 @@ Reply PortalBus::request(const char* interface, const char* method,
   PendingResponse pending;
   const PrivateContext context;
   // Before the call, since the response may come before its reply.
-  const Subscription response(
-      Ref<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(connection_.get()))),
-      g_dbus_connection_signal_subscribe(
-          connection_.get(), kPortalName, "org.freedesktop.portal.Request", "Response", path.c_str(), nullptr,
-          G_DBUS_SIGNAL_FLAGS_NONE,
-          [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
-             gpointer data) {
-            auto& answer = *static_cast<PendingResponse*>(data);
-            GVariant* results = nullptr;
-            g_variant_get(parameters, "(u@a{sv})", &answer.code, &results);
-            answer.results.reset(results);
-            answer.answered = true;
-          },
-          &pending, nullptr));
+  const Subscription response(Ref<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(connection_.get()))),
+                              g_dbus_connection_signal_subscribe(
+                                  connection_.get(), kPortalName, "org.freedesktop.portal.Request", "Response",
+                                  path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                  [](GDBusConnection*, const char*, const char*, const char*, const char*,
+                                     GVariant* parameters, gpointer data) {
+                                    auto& answer = *static_cast<PendingResponse*>(data);
+                                    GVariant* results = nullptr;
+                                    g_variant_get(parameters, "(u@a{sv})", &answer.code, &results);
+                                    answer.results.reset(results);
+                                    answer.answered = true;
+                                  },
+                                  &pending, nullptr));
   TQ_TRY(const Variant handle, call(interface, method, parameters(token.c_str())));
 
   bool timed_out = false;

@@ -1,8 +1,10 @@
 #include "portal/remote_desktop.hpp"
 
 #include <gio/gunixfdlist.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <format>
 
@@ -63,33 +65,63 @@ void write_all(int fd, std::string_view bytes) {
 struct RemoteKeyboard::Shared {
   std::string session;
   std::atomic<bool> open = true;
-  tq_base::Guarded<std::string> offered;
+  tq_base::Guarded<std::vector<SavedPasteboardItem::Payload>> offered;
+  tq_base::Guarded<std::optional<std::vector<std::string>>> others_forms;
 };
+
+/// For the whole process, so that a new session's count never repeats an old one's.
+static std::atomic<std::uint64_t> clipboard_changes = 0;
 
 RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<Shared> shared, bool has_clipboard)
     : bus_(std::move(bus)), shared_(std::move(shared)), has_clipboard_(has_clipboard) {
-  subscriptions_.push_back(bus_->subscribe(kClipboard, "SelectionTransfer", [bus = bus_, shared = shared_](
-                                                                                 GVariant* parameters) {
-    const char* session = nullptr;
-    const char* mime_type = nullptr;
-    std::uint32_t serial = 0;
-    g_variant_get(parameters, "(&o&su)", &session, &mime_type, &serial);
-    if (shared->session != session) return;
-    // Whoever pastes waits for this, so it is answered at once, here.
-    Ref<GUnixFDList> fds;
-    const auto reply = bus->call(kClipboard, "SelectionWrite", g_variant_new("(ou)", session, serial), nullptr, &fds);
-    bool written = false;
-    if (reply && fds) {
-      std::int32_t index = 0;
-      g_variant_get(reply->get(), "(h)", &index);
-      const int fd = g_unix_fd_list_get(fds.get(), index, nullptr);
-      if (fd >= 0) {
-        write_all(fd, shared->offered.copy());
-        written = ::close(fd) == 0;
-      }
-    }
-    static_cast<void>(bus->call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session, serial, written)));
-  }));
+  subscriptions_.push_back(
+      bus_->subscribe(kClipboard, "SelectionTransfer", [bus = bus_, shared = shared_](GVariant* parameters) {
+        const char* session = nullptr;
+        const char* mime_type = nullptr;
+        std::uint32_t serial = 0;
+        g_variant_get(parameters, "(&o&su)", &session, &mime_type, &serial);
+        if (shared->session != session) return;
+        // Whoever pastes waits for this, so it is answered at once, here.
+        Ref<GUnixFDList> fds;
+        const auto reply =
+            bus->call(kClipboard, "SelectionWrite", g_variant_new("(ou)", session, serial), nullptr, &fds);
+        bool written = false;
+        if (reply && fds) {
+          std::int32_t index = 0;
+          g_variant_get(reply->get(), "(h)", &index);
+          const int fd = g_unix_fd_list_get(fds.get(), index, nullptr);
+          if (fd >= 0) {
+            const auto offered = shared->offered.copy();
+            const auto form =
+                std::ranges::find(offered, std::string_view(mime_type), &SavedPasteboardItem::Payload::type);
+            if (form != offered.end()) write_all(fd, form->data);
+            written = ::close(fd) == 0 && form != offered.end();
+          }
+        }
+        static_cast<void>(
+            bus->call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session, serial, written)));
+      }));
+  subscriptions_.push_back(
+      bus_->subscribe(kClipboard, "SelectionOwnerChanged", [shared = shared_](GVariant* parameters) {
+        const char* session = nullptr;
+        GVariant* options = nullptr;
+        g_variant_get(parameters, "(&o@a{sv})", &session, &options);
+        const Variant owned(options);
+        if (shared->session != session) return;
+        gboolean ours = FALSE;
+        g_variant_lookup(options, "session_is_owner", "b", &ours);
+        std::vector<std::string> forms;
+        if (!ours) {
+          GVariantIter* types = nullptr;
+          const char* type = nullptr;
+          if (g_variant_lookup(options, "mime_types", "as", &types)) {
+            while (g_variant_iter_next(types, "&s", &type)) forms.emplace_back(type);
+            g_variant_iter_free(types);
+          }
+          ++clipboard_changes;
+        }
+        shared->others_forms.replace(std::move(forms));
+      }));
   // The session's own object says when the desktop or the user ends it.
   const unsigned closed = g_dbus_connection_signal_subscribe(
       bus_->connection(), "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Session", "Closed",
@@ -102,20 +134,20 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
 }
 
 tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::start(std::shared_ptr<PortalBus> bus,
-                                                                                   const Options& options) {
+                                                                                    const Options& options) {
   if (bus->version(kRemoteDesktop) == 0) return std::unexpected("the desktop offers no remote keyboard");
   const std::string session_token = PortalBus::new_token();
-  TQ_TRY(const auto created,
-         bus->request(
-             kRemoteDesktop, "CreateSession",
-             [&](const char* token) {
-               return g_variant_new("(@a{sv})", Vardict()
-                                                    .add("handle_token", g_variant_new_string(token))
-                                                    .add("session_handle_token",
-                                                         g_variant_new_string(session_token.c_str()))
-                                                    .end());
-             },
-             options.time_limit));
+  TQ_TRY(const auto created, bus->request(
+                                 kRemoteDesktop, "CreateSession",
+                                 [&](const char* token) {
+                                   return g_variant_new(
+                                       "(@a{sv})",
+                                       Vardict()
+                                           .add("handle_token", g_variant_new_string(token))
+                                           .add("session_handle_token", g_variant_new_string(session_token.c_str()))
+                                           .end());
+                                 },
+                                 options.time_limit));
   const char* handle = nullptr;
   if (!g_variant_lookup(created.get(), "session_handle", "&s", &handle) &&
       !g_variant_lookup(created.get(), "session_handle", "&o", &handle))
@@ -153,7 +185,8 @@ tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::st
   const auto started = bus->request(
       kRemoteDesktop, "Start",
       [&](const char* token) {
-        return g_variant_new("(os@a{sv})", session, "", Vardict().add("handle_token", g_variant_new_string(token)).end());
+        return g_variant_new("(os@a{sv})", session, "",
+                             Vardict().add("handle_token", g_variant_new_string(token)).end());
       },
       options.time_limit);
   if (!started) {
@@ -200,16 +233,59 @@ bool RemoteKeyboard::tap_symbol(unsigned keysym) {
 }
 
 bool RemoteKeyboard::offer_text(std::string text) {
+  std::vector<SavedPasteboardItem::Payload> forms;
+  for (const char* type : kTextTypes) forms.push_back({type, text});
+  return offer(std::move(forms));
+}
+
+bool RemoteKeyboard::offer(std::vector<SavedPasteboardItem::Payload> forms) {
   if (!has_clipboard_ || !is_open()) return false;
-  shared_->offered.replace(std::move(text));
   GVariantBuilder types;
   g_variant_builder_init(&types, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const char* type : kTextTypes) g_variant_builder_add(&types, "s", type);
+  for (const auto& form : forms) g_variant_builder_add(&types, "s", form.type.c_str());
+  shared_->offered.replace(std::move(forms));
+  ++clipboard_changes;
   return bus_
       ->call(kClipboard, "SetSelection",
              g_variant_new("(o@a{sv})", shared_->session.c_str(),
                            Vardict().add("mime_types", g_variant_builder_end(&types)).end()))
       .has_value();
+}
+
+std::optional<std::vector<std::string>> RemoteKeyboard::others_forms() const { return shared_->others_forms.copy(); }
+
+std::uint64_t RemoteKeyboard::change_count() const { return clipboard_changes; }
+
+std::optional<std::string> RemoteKeyboard::read(const std::string& form, std::chrono::milliseconds time_limit) {
+  if (!has_clipboard_ || !is_open()) return std::nullopt;
+  Ref<GUnixFDList> fds;
+  const auto reply = bus_->call(kClipboard, "SelectionRead",
+                                g_variant_new("(os)", shared_->session.c_str(), form.c_str()), nullptr, &fds);
+  if (!reply || !fds) return std::nullopt;
+  std::int32_t index = 0;
+  g_variant_get(reply->get(), "(h)", &index);
+  const int fd = g_unix_fd_list_get(fds.get(), index, nullptr);
+  if (fd < 0) return std::nullopt;
+  // The owner writes at its own pace, and may never finish.
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  std::string data;
+  char buffer[16384];
+  bool finished = false;
+  while (!finished) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{.fd = fd, .events = POLLIN};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0)
+      finished = got == 0;
+    else
+      data.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (!finished) return std::nullopt;
+  return data;
 }
 
 fs::path RemoteKeyboard::default_token_file(std::string_view app_id) {

@@ -4,6 +4,7 @@
 
 #include "portal/portal_bus.hpp"
 #include "tq_base/guarded.hpp"
+#include "tq_platform/clipboard.hpp"
 
 namespace tq_platform::portal {
 
@@ -20,7 +21,7 @@ class RemoteKeyboard {
 
   /// Asks the desktop, and the user unless the token file holds a token that the desktop still knows.
   static tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> start(std::shared_ptr<PortalBus> bus,
-                                                                            const Options& options);
+                                                                             const Options& options);
   ~RemoteKeyboard();
 
   /// Until the desktop or the user ends the session; then every call fails.
@@ -34,6 +35,16 @@ class RemoteKeyboard {
 
   /// Offers `text` on the clipboard, to every application that asks, until the next call or the end of the session.
   bool offer_text(std::string text);
+  /// The same for data in any forms; none clears the clipboard.
+  bool offer(std::vector<SavedPasteboardItem::Payload> forms);
+
+  /// The forms in which another application offers the clipboard; none while it is ours or empty, and nothing until
+  /// the desktop first says, since it tells only of changes.
+  std::optional<std::vector<std::string>> others_forms() const;
+  /// What another application offers in `form`, or nothing once `time_limit` has passed.
+  std::optional<std::string> read(const std::string& form, std::chrono::milliseconds time_limit);
+  /// Moves at each of our offers and each time another application takes the clipboard, in any session.
+  std::uint64_t change_count() const;
 
   /// Where the token file is kept by default: the state folder of `app_id`.
   static std::filesystem::path default_token_file(std::string_view app_id);
