@@ -3,6 +3,7 @@
 #include <format>
 
 #include "shell/shortcuts.hpp"
+#include "tq_base/environment.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -24,7 +25,11 @@ struct HotkeyEventPayload {
 
 DictationHotkey::DictationHotkey(std::unique_ptr<HotkeyBinder> binder, LiveDictation& dictation, Frontend& frontend,
                                  const tq_base::Clock& clock)
-    : frontend_(frontend), clock_(clock), handler_(dictation), binder_(std::move(binder)) {}
+    : frontend_(frontend),
+      clock_(clock),
+      program_path_(tq_base::environment_variable("QUELVO_LAUNCHER").value_or(tq_base::executable_path().string())),
+      handler_(dictation),
+      binder_(std::move(binder)) {}
 
 Result<void, std::string> DictationHotkey::register_quick_activation_shortcut_with_prompt(const HotkeyConfig& config,
                                                                                           bool prompt) {
@@ -32,11 +37,20 @@ Result<void, std::string> DictationHotkey::register_quick_activation_shortcut_wi
   const auto binder = binder_.lock();
   if (!*binder) return std::unexpected("Quelvo is quitting.");
 
+  if ((*binder)->needs_desktop_binding()) {
+    // Nothing to bind here: the desktop's own binding runs our command, which drives the same edges.
+    (*binder)->unbind();
+    const HotkeyRuntimeStatus status{.configured_shortcut = config.shortcut, .desktop_binding_program = program_path_};
+    status_.replace(status);
+    frontend_.emit(event::kHotkeyRuntimeStatus, tq_base::to_json(status));
+    return {};
+  }
   const auto bound = bind_or_fall_back(**binder, config, prompt);
   HotkeyRuntimeStatus status =
       bound ? *bound : HotkeyRuntimeStatus{.configured_shortcut = config.shortcut, .note = bound.error()};
   if (const auto caveat = (*binder)->caveat())
     status.note = status.note ? std::format("{} {}", *status.note, *caveat) : *caveat;
+  if (auto assigned = (*binder)->assigned_trigger(); bound && !assigned.empty()) status.assigned_trigger = assigned;
   status_.replace(status);
   frontend_.emit(event::kHotkeyRuntimeStatus, tq_base::to_json(status));
   TQ_CHECK(bound);

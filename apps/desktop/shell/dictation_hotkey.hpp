@@ -34,6 +34,8 @@ class DictationHotkey final : public HotkeyService {
 
   Frontend& frontend_;
   const tq_base::Clock& clock_;
+  /// What the desktop's own key bindings would run: the launcher that starts Quelvo, where there is one.
+  const std::string program_path_;
   HotkeyHandler handler_;
   /// Null once shut down.
   tq_base::Guarded<std::unique_ptr<HotkeyBinder>> binder_;
