@@ -23,10 +23,11 @@ function(tq_link target)
   endforeach()
 endfunction()
 
-# tq_tests(NAME FOLDER dir [LABEL label] [LINKS …]): the program build/tests/NAME, from the sources in FOLDER.
-# Its tests carry LABEL, by default the component's folder name.
+# tq_tests(NAME FOLDER dir [LABEL label] [RESOURCE_LOCK name] [LINKS …]): the program build/tests/NAME, from the
+# sources in FOLDER. Its tests carry LABEL, by default the component's folder name; tests that hold the same
+# RESOURCE_LOCK run one at a time.
 function(tq_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL" LINKS)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL;RESOURCE_LOCK" LINKS)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${arg_FOLDER}/*.cpp)
   if(NOT sources)
     return()
@@ -40,8 +41,12 @@ function(tq_tests name)
   # Test code compiles three times faster unoptimised; what it tests stays optimised.
   target_compile_options(${name} PRIVATE -O0)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  set(properties LABELS ${arg_LABEL} TIMEOUT 300)
+  if(arg_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX ${arg_LABEL}/
-                       NO_PRETTY_VALUES PROPERTIES LABELS ${arg_LABEL} TIMEOUT 300)
+                       NO_PRETTY_VALUES PROPERTIES ${properties})
 endfunction()
 
 # tq_benchmarks(NAME FOLDER dir [LINKS …]): the program build/bench/NAME, which must end in "-bench".

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <format>
 
+#include "state/speech_engine.hpp"
 #include "tq_base/owned.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_models/downloader.hpp"
@@ -24,11 +25,13 @@ struct ModelHubItem {
   bool file_missing = false;
   bool active = false;
   bool sha256_verified = false;
+  /// False for a model that no engine here can use, which is listed but not offered.
+  bool runs_here = false;
   std::optional<float> download_progress;
   std::optional<std::string> local_path;
   std::optional<tq_base::Timestamp> installed_at;
 
-  TQ_JSON_RECORD(ModelHubItem, manifest, fit_status, installed, file_missing, active, sha256_verified,
+  TQ_JSON_RECORD(ModelHubItem, manifest, fit_status, installed, file_missing, active, sha256_verified, runs_here,
                  download_progress, local_path, installed_at)
 };
 
@@ -57,6 +60,7 @@ ModelsSnapshot list_models_impl(AppState& state) {
   for (const auto& [manifest, fit_status] : tq_models::fit::evaluate_catalog_fit(state.model_catalog, state.hardware)) {
     ModelHubItem& item = snapshot.models.emplace_back(manifest, fit_status);
     item.active = registry.active_model_id(manifest.role) == manifest.id;
+    item.runs_here = runs_here(manifest);
     if (progress.contains(manifest.id)) item.download_progress = progress.at(manifest.id);
     if (const auto* record = registry.get(manifest.id)) {
       std::error_code ignored;
@@ -131,6 +135,7 @@ TqResult<tq_models::DownloadOutcome> download(AppState& state, const ModelManife
 CommandResult<ModelsSnapshot> download_model_impl(AppState& state, const std::string& model_id) {
   const auto entry = std::ranges::find(state.model_catalog, model_id, &ModelManifestEntry::id);
   if (entry == state.model_catalog.end()) return refuse(std::format("unknown model '{}' in curated catalog", model_id));
+  if (!runs_here(*entry)) return refuse(std::format("Quelvo has no engine for the model '{}'.", model_id));
   if (state.hollin_mode()) return refuse_in_hollin_mode(state, model_id);
   TQ_CHECK(ensure_it_fits(*entry, state.hardware));
   TQ_TRY(const auto outcome, download(state, *entry));

@@ -2,6 +2,7 @@
 
 #include <format>
 
+#include "dictation/clipboard_variable.hpp"
 #include "dictation/voice_commands.hpp"
 #include "dictation/workspace_references.hpp"
 #include "state/llm_clients.hpp"
@@ -62,6 +63,7 @@ TqResult<tq_pipeline::PipelineOutput> clean_up(AppState& state, const CleanUpReq
                       .context = request.context,
                       .selected_text = request.selected_text};
   TQ_CHECK(load_personalization(state, request, input));
+  input.snippet_variables.clipboard = clipboard_for_snippets(state, input.snippets);
   std::vector<std::string> references;
   if (request.mode == tq_types::DictationMode::Developer) {
     references = resolve_workspace_references(state, request.workspace_root, input);

@@ -59,10 +59,10 @@ int send_dictation_key(std::string_view word) {
   GVariantBuilder parameter;
   g_variant_builder_init(&parameter, G_VARIANT_TYPE("av"));
   g_variant_builder_add(&parameter, "v", g_variant_new_string(std::string(word).c_str()));
-  const tq_base::Owned<GVariant, g_variant_unref> reply(g_dbus_connection_call_sync(
-      bus.get(), id.c_str(), object_path_of(id).c_str(), "org.gtk.Actions", "Activate",
-      g_variant_new("(sava{sv})", kActionName, &parameter, nullptr), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
-      nullptr, &error));
+  const tq_base::Owned<GVariant, g_variant_unref> reply(
+      g_dbus_connection_call_sync(bus.get(), id.c_str(), object_path_of(id).c_str(), "org.gtk.Actions", "Activate",
+                                  g_variant_new("(sava{sv})", kActionName, &parameter, nullptr), nullptr,
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error));
   if (reply) return 0;
   report(names_no_running_instance(error)
              ? std::string("Quelvo is not running, so there is no dictation to start or stop.")
@@ -78,10 +78,9 @@ void accept_dictation_keys(GApplication* application, std::function<void(Dictati
     if (const auto key = parse_dictation_key(g_variant_get_string(parameter, nullptr)))
       (*static_cast<Handler*>(handler))(*key);
   };
-  g_signal_connect_data(action.get(), "activate", reinterpret_cast<GCallback>(activate),
-                        new Handler(std::move(on_key)),
-                        [](gpointer handler, GClosure*) { delete static_cast<Handler*>(handler); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      action.get(), "activate", reinterpret_cast<GCallback>(activate), new Handler(std::move(on_key)),
+      [](gpointer handler, GClosure*) { delete static_cast<Handler*>(handler); }, GConnectFlags{});
   g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
 }
 

@@ -73,7 +73,8 @@ class PostProcessor {
   }
 
   void collect_notices(SaveResult transcript) {
-    if (recorded_.engine_notice) notices_.push_back(std::format("> **Another speech engine.** {}", *recorded_.engine_notice));
+    if (recorded_.engine_notice)
+      notices_.push_back(std::format("> **Another speech engine.** {}", *recorded_.engine_notice));
     if (recorded_.capture.lost_samples > 0) {
       notices_.push_back(std::format(
           "> **Missing audio.** About {} s of audio could not be transcribed in time and is missing from this "

@@ -34,11 +34,10 @@ SessionOutcome run_session(AppState& state, MeetingBackends backends, const Sess
   if (!transcribed.session) return SessionOutcome::failed(kStoppedUnexpectedly);
 
   const std::uint64_t failed_chunks = transcribed.failed_chunks + capture.abandoned_chunks;
-  return post_process(
-      state,
-      {std::move(*transcribed.session), job.mode, std::move(capture), transcribed.stop_reason, failed_chunks,
-       backends.transcriber->stand_in_notice()},
-      job.settings, job.control);
+  return post_process(state,
+                      {std::move(*transcribed.session), job.mode, std::move(capture), transcribed.stop_reason,
+                       failed_chunks, backends.transcriber->stand_in_notice()},
+                      job.settings, job.control);
 }
 
 }  // namespace tq_desktop::meeting

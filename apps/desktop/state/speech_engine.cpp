@@ -92,6 +92,10 @@ WhisperModelChoice installed_whisper_model(const AppState& state, std::string_vi
 
 }  // namespace
 
+bool runs_here(const tq_types::ModelManifestEntry& model) {
+  return model.role == tq_types::ModelRole::Stt && model.engine == tq_types::LocalEngineKind::WhisperCpp;
+}
+
 ResolvedSttBackend resolve_stt_backend(const AppState& state) {
   const std::string id(tq_base::trim(state.provider_selection.copy().active_stt_provider_id));
   if (auto provider = selected_provider(state, id)) return std::move(*provider);
@@ -113,9 +117,10 @@ void prepare_stt_backend(AppState& state, const ResolvedSttBackend& backend) {
 std::string missing_model_notice(std::string_view display_name) {
   // "Whisper Tiny (English)" is "Whisper Tiny" in a sentence.
   const std::string_view name = tq_base::trim(display_name.substr(0, display_name.find(" (")));
-  return std::format("The {} file is missing, so the built-in recogniser heard this. Download it again in Models & "
-                     "Providers.",
-                     name);
+  return std::format(
+      "The {} file is missing, so the built-in recogniser heard this. Download it again in Models & "
+      "Providers.",
+      name);
 }
 
 std::optional<std::string> load_vocabulary_prompt(const AppState& state) {

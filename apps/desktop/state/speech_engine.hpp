@@ -39,6 +39,9 @@ struct ResolvedSttBackend {
   }
 };
 
+/// Whether an engine in this program runs the model once it is downloaded: of the catalog's, only Whisper models.
+bool runs_here(const tq_types::ModelManifestEntry& model);
+
 /// The selected cloud connection, server or program; else the selected or active whisper model, if it is installed;
 /// else the platform's recogniser, with a notice when that stands in for a whisper model whose file is gone. Never a
 /// cloud engine that was not selected.

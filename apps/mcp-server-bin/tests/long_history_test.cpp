@@ -31,8 +31,13 @@ struct LongHistory : testing::Test {
 
   struct Installation {
     Installation() {
-      command("create_notetaker_session", R"({"input":{"title":"Pottery","capture_mode":"mic_only",)"
-                                          R"("seed_transcript":"The new glaze 🔥 came out well"}})");
+      // To a question without words the others are as near as the glaze; told later, they come first among equals.
+      for (const std::string_view said : {"The new glaze 🔥 came out well", "We fired the kiln twice",
+                                          "The clay dried overnight", "We priced the mugs"}) {
+        command(
+            "create_notetaker_session",
+            std::format(R"({{"input":{{"title":"Pottery","capture_mode":"mic_only","seed_transcript":"{}"}}}})", said));
+      }
       configuration = must(command("get_local_mcp_config").as_string());
       add_long_history();
     }
@@ -104,12 +109,15 @@ TEST_F(LongHistory, BoundsWhatAQuestionMayHoldAndSaysTheLimit) {
   while (largest.size() < 4096) largest += "ab ";
   largest.resize(4096);
   while (pasted.size() < 1'000'000) pasted += "a ";
-  const Json results = play(
-      "calls", Json::array({search(largest), search(largest + "c"), search(pasted), search("🔥", R"(,"top_k":1)")}));
+  const Json results = play("calls", Json::array({search(largest), search(largest + "c"), search(pasted)}));
   EXPECT_EQ(results[0]["isError"], false);
   EXPECT_EQ(text_of(results[1]), "query must be at most 4096 characters long, but has 4097");
   EXPECT_EQ(text_of(results[2]), "query must be at most 4096 characters long, but has 1000000");
-  EXPECT_THAT(text_of(results[3]), HasSubstr("The new glaze 🔥 came out well"));
+}
+
+TEST_F(LongHistory, AQuestionOfAWordThatTheIndexDropsFindsTheSegmentsThatHoldIt) {
+  const Json found = json(text_of(play("calls", Json::array({search("🔥", R"(,"top_k":1)")}))[0]));
+  EXPECT_EQ(found["citations"][0]["excerpt"], Json("The new glaze 🔥 came out well"));
 }
 
 TEST_F(LongHistory, ArgumentErrorsNameTheArgumentWhatCameAndWhatIsExpected) {

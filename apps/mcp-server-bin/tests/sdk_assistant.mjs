@@ -1,8 +1,9 @@
 // An outside assistant on the official client. It starts the server of a configuration and plays one scenario, whose
 // plan comes on standard input, then prints what it saw as JSON:
 //   calls [request…]         each request in turn: its result, or its error's code and message
-//   cancel slow-arguments    a slow search that runs on, then four that it cancels once they have started, then a
-//                            listing: the order in which the first search and the listing came back
+//   cancel slow-arguments    after two slow searches to time one: a slow search that runs on, then four that it cancels
+//                            once they have started, then a listing; the order in which that search and the listing
+//                            came back
 import { text } from "node:stream/consumers";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
@@ -14,8 +15,6 @@ const client = new Client({ name: "assistant", version: "1" });
 await client.connect(transport);
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-// Long enough for a call to be under way on the server, and far shorter than a slow search.
-const kUnderWayMs = 150;
 const search = (args, options) => client.callTool({ name: "search_notes", arguments: args }, undefined, options);
 
 async function settled(request) {
@@ -37,13 +36,19 @@ const scenarios = {
     return results;
   },
   async cancel(slow) {
+    // Long enough for a call to be under way on the server, and far shorter than a slow search, on any machine.
+    await search(slow, { timeout: 600000 }); // The first reads the history from the disk.
+    const started = Date.now();
+    await search(slow, { timeout: 600000 });
+    const underWayMs = (Date.now() - started) / 6;
+
     const order = [];
     const reference = search(slow, { timeout: 600000 }).then(() => order.push("reference"));
     // Started later, they would end later than the first search if they were not stopped.
-    await pause(kUnderWayMs);
+    await pause(underWayMs);
     const cancels = [1, 2, 3, 4].map(() => new AbortController());
     const cancelled = cancels.map((cancel) => search(slow, { signal: cancel.signal }).catch(() => {}));
-    await pause(kUnderWayMs);
+    await pause(underWayMs);
     for (const cancel of cancels) cancel.abort();
     await Promise.all(cancelled);
     const listing = client.listTools({}, { timeout: 600000 }).then(() => order.push("listing"));

@@ -9,13 +9,12 @@ using tq_types::fail;
 using tq_types::TqError;
 using tq_types::TqResult;
 
-TqResult<std::shared_ptr<const ApiClient>> ApiClient::create(std::string provider_id,
-                                                             std::chrono::milliseconds connect_timeout,
+TqResult<std::shared_ptr<const ApiClient>> ApiClient::create(std::chrono::milliseconds connect_timeout,
                                                              std::chrono::milliseconds request_timeout,
                                                              TransportWording wording) {
   auto http = tq_security::build_provider_http_client(connect_timeout, request_timeout);
   if (!http) return fail(TqError::ProviderConfig, "failed to construct HTTP client: " + http.error().to_string());
-  return std::make_shared<const ApiClient>(std::move(provider_id), *std::move(http), std::move(wording));
+  return std::make_shared<const ApiClient>(*std::move(http), std::move(wording));
 }
 
 TqResult<HttpResponse> ApiClient::get(tq_base::Url url, std::stop_token stop) const {
@@ -39,9 +38,7 @@ TqResult<HttpResponse> ApiClient::send(tq_security::HttpRequest request, std::st
 }
 
 std::unexpected<TqError> ApiClient::sanitize_transport_error(const tq_security::HttpError& error) const {
-  if (wording_) return std::unexpected(wording_(error));
-  // A refusing status is a reply, which each provider words itself; so there is never one to tell here.
-  return fail(TqError::Inference, std::format("provider '{}' HTTP {}: status=None", provider_id_, error.class_name()));
+  return std::unexpected(wording_(error));
 }
 
 }  // namespace tq_llm

@@ -9,18 +9,17 @@
 
 namespace tq_llm {
 
-/// One provider's JSON requests. Its errors tell only the provider and the class of the failure, unless the provider
-/// words them itself.
+/// One provider's JSON requests. A request that gets no reply, or one that can't be read, fails with the error that
+/// the provider's `wording` makes of it.
 class ApiClient {
  public:
   using TransportWording = std::function<tq_types::TqError(const tq_security::HttpError&)>;
 
-  static tq_types::TqResult<std::shared_ptr<const ApiClient>> create(std::string provider_id,
-                                                                     std::chrono::milliseconds connect_timeout,
+  static tq_types::TqResult<std::shared_ptr<const ApiClient>> create(std::chrono::milliseconds connect_timeout,
                                                                      std::chrono::milliseconds request_timeout,
-                                                                     TransportWording wording = {});
-  ApiClient(std::string provider_id, tq_security::HttpClient http, TransportWording wording = {})
-      : provider_id_(std::move(provider_id)), http_(std::move(http)), wording_(std::move(wording)) {}
+                                                                     TransportWording wording);
+  ApiClient(tq_security::HttpClient http, TransportWording wording)
+      : http_(std::move(http)), wording_(std::move(wording)) {}
 
   /// A reply of any status is a success.
   tq_types::TqResult<tq_security::HttpResponse> get(tq_base::Url url, std::stop_token stop) const;
@@ -40,7 +39,6 @@ class ApiClient {
   tq_types::TqResult<tq_security::HttpResponse> send(tq_security::HttpRequest request, std::stop_token stop) const;
   std::unexpected<tq_types::TqError> sanitize_transport_error(const tq_security::HttpError& error) const;
 
-  std::string provider_id_;
   tq_security::HttpClient http_;
   TransportWording wording_;
 };

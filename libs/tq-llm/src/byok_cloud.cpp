@@ -8,6 +8,7 @@
 #include "tq_llm/net_policy.hpp"
 #include "tq_security/fencing.hpp"
 #include "tq_types/cloud_hosts.hpp"
+#include "transport_words.hpp"
 
 namespace tq_llm {
 namespace {
@@ -36,6 +37,18 @@ TqResult<ByokDialect> dialect_of(const ProviderConfig::ByokCloud& cloud) {
               tq_base::enum_debug_name(cloud.kind) + " is a speech-to-text provider and not an LLM dialect");
 }
 
+std::string_view service_name(ByokDialect dialect) {
+  switch (dialect) {
+    case ByokDialect::OpenAi: return "OpenAI";
+    case ByokDialect::Anthropic: return "Anthropic";
+    case ByokDialect::Groq: return "Groq";
+    case ByokDialect::Gemini: return "Gemini";
+    case ByokDialect::OpenRouter: return "OpenRouter";
+    case ByokDialect::Custom: break;
+  }
+  return "The cloud service";
+}
+
 }  // namespace
 
 TqResult<ByokCloudConfig> ByokCloudConfig::from_provider_config(const ProviderConfig& config, bool air_gapped) {
@@ -62,7 +75,9 @@ TqResult<ByokCloudProvider> ByokCloudProvider::create(ByokCloudConfig config,
     return fail(TqError::ProviderConfig, std::format("BYOK provider '{}' requires a non-empty model_name", config.id));
   }
   TQ_CHECK(validate_endpoint(config.endpoint));
-  TQ_TRY(auto client, ApiClient::create(config.id, config.connect_timeout, config.request_timeout));
+  auto wording = [service = Service{service_name(config.dialect), false, config.request_timeout}](
+                     const tq_security::HttpError& error) { return transport_failure(service, error); };
+  TQ_TRY(auto client, ApiClient::create(config.connect_timeout, config.request_timeout, wording));
   return ByokCloudProvider(std::move(config), std::move(client), std::move(resolver));
 }
 

@@ -9,6 +9,7 @@
 #include "tq_base/unicode.hpp"
 #include "tq_llm/net_policy.hpp"
 #include "tq_security/fencing.hpp"
+#include "transport_words.hpp"
 
 namespace tq_llm {
 namespace {
@@ -58,21 +59,6 @@ std::string server_at(const LocalServerConfig& config) {
                                                                                     : std::string(url.host());
   const std::string port = url.port() ? std::format(":{}", *url.port()) : "";
   return std::format("{} at {}://{}{}", server_name(config.kind), url.scheme(), host, port);
-}
-
-std::string seconds(std::chrono::milliseconds span) { return std::format("{:g} s", span.count() / 1000.0); }
-
-TqError transport_failure(const LocalServerConfig& config, const tq_security::HttpError& error) {
-  const std::string server = server_at(config);
-  if (error.is_connect()) return {TqError::Inference, std::format("{} is not answering. Is it running?", server)};
-  if (error.is_timeout()) {
-    return {TqError::Inference,
-            std::format("The model on {} did not finish in {}.", server, seconds(config.request_timeout))};
-  }
-  if (error.kind == tq_security::HttpError::Decode) {
-    return {TqError::Inference, std::format("{} sent a reply that is not what its API returns.", server)};
-  }
-  return {TqError::Inference, std::format("The request to {} failed ({}).", server, error.message)};
 }
 
 /// A sentence for the user that quotes what the server said, if anything.
@@ -169,8 +155,11 @@ TqResult<LocalServerProvider> LocalServerProvider::create(LocalServerConfig conf
     return fail(TqError::ProviderConfig, std::format("local server '{}' requires a non-empty model_name", config.id));
   }
   TQ_CHECK(validate_endpoint(config.endpoint));
-  auto wording = [config](const tq_security::HttpError& error) { return transport_failure(config, error); };
-  TQ_TRY(auto client, ApiClient::create(config.id, config.connect_timeout, config.request_timeout, wording));
+  auto wording = [config](const tq_security::HttpError& error) {
+    const std::string server = server_at(config);
+    return transport_failure({.name = server, .runs_here = true, .request_timeout = config.request_timeout}, error);
+  };
+  TQ_TRY(auto client, ApiClient::create(config.connect_timeout, config.request_timeout, wording));
   return LocalServerProvider(std::move(config), std::move(client));
 }
 

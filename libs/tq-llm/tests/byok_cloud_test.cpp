@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <format>
+
 #include "tq_test/check.hpp"
 #include "tq_test/loopback_server.hpp"
 #include "tq_test/openai_service.hpp"
@@ -140,7 +142,9 @@ TEST_F(Cloud, GeminiPathTakesItsVersionAndModelOnce) {
 }
 
 TEST_F(Cloud, ErrorsQuoteNothingAndNoRedirectIsFollowed) {
-  const std::string undecodable = "provider 'sky' HTTP decode_error: status=None";
+  const auto undecodable = [](std::string_view service) {
+    return std::format("{} sent a reply that is not what its API returns.", service);
+  };
   const struct {
     ByokDialect dialect;
     WireReply reply;
@@ -155,9 +159,11 @@ TEST_F(Cloud, ErrorsQuoteNothingAndNoRedirectIsFollowed) {
       {ByokDialect::Gemini,
        {.status = 599},
        "gemini provider 'sky' rejected request with HTTP 599 <unknown status code>"},
-      {ByokDialect::Groq, {.body = "KEY is not JSON"}, undecodable},
-      {ByokDialect::Groq, {.body = R"({"choices":[{"message":{"content":null}}]})"}, undecodable},
-      {ByokDialect::Gemini, {.body = R"({"candidates":[{}]})"}, undecodable},
+      {ByokDialect::Groq, {.body = "KEY is not JSON"}, undecodable("Groq")},
+      {ByokDialect::Custom,
+       {.body = R"({"choices":[{"message":{"content":null}}]})"},
+       undecodable("The cloud service")},
+      {ByokDialect::Gemini, {.body = R"({"candidates":[{}]})"}, undecodable("Gemini")},
       {ByokDialect::Groq, {.body = R"({"choices":[]})"}, "cloud provider 'sky' returned no completion choices"},
       {ByokDialect::Anthropic, {.body = R"({"content":[]})"}, "anthropic provider 'sky' returned empty text content"},
       {ByokDialect::Gemini, {.body = "{}"}, "gemini provider 'sky' returned empty candidate text"},
@@ -210,7 +216,13 @@ TEST_F(Cloud, AStopAbandonsTheRequest) {
     return WireReply{.silent = true};
   });
   EXPECT_EQ(provider(ByokDialect::OpenAi, server.url()).complete_prompt("", "", stop.get_token()).error().message,
-            "provider 'sky' HTTP request_error: status=None");
+            "The request to OpenAI was cancelled.");
+}
+
+TEST_F(Cloud, AServiceThatCannotBeReachedIsSaidSoPlainly) {
+  const auto absent = provider(ByokDialect::Anthropic, must(tq_base::Url::parse("http://127.0.0.1:1/v1?key=secret")));
+  EXPECT_EQ(absent.complete_prompt("", "", {}).error().to_string(),
+            "Anthropic could not be reached. Is this computer online?");
 }
 
 TEST(CloudConfig, TakesItsDialectFromTheKindAndTheHost) {

@@ -68,6 +68,28 @@ TEST_F(HybridSearch, RanksAQuestionThatEmbedsToZeros) {
   EXPECT_EQ(hits[0].vector_distance, 1.0f);
 }
 
+TEST_F(HybridSearch, RanksAQuestionWithoutWordsByThePiecesThatSegmentsHold) {
+  const Uuid pottery = add("glaze 🔥", 0).id;
+  add("🔥 and ✨ at once", 1);
+  add("nothing of the kind", 2);
+  const std::vector<float> zeros(kEmbeddingDimensions);
+  const auto found = [&](const RagQuery& query) {
+    return each(&RagCitation::excerpt, must(hybrid_search_citations(db, query, zeros)));
+  };
+  EXPECT_THAT(found({"✨ 🔥 🔥", std::nullopt, 5}), ElementsAre("🔥 and ✨ at once", "glaze 🔥"));
+  EXPECT_THAT(found({"✨ 🔥", pottery, 5}), ElementsAre("glaze 🔥"));
+  // With nothing held, the likeness ranking is all there is.
+  EXPECT_THAT(found({"☂", std::nullopt, 5}), testing::SizeIs(3));
+}
+
+TEST_F(HybridSearch, EndsOnceStopped) {
+  add("budget", 0);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(error_text(hybrid_search_citations(db, {"budget", std::nullopt, 5}, leaning(0), stop.get_token())),
+            "storage error: the search was stopped");
+}
+
 TEST_F(HybridSearch, SkipsASegmentThatIsGoneAndMovesNoneUp) {
   add("gone", 0);
   add("second", 1);

@@ -42,6 +42,9 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
   whisper_full_params parameters = run_parameters(input, whisper_is_multilingual(&context) != 0);
   parameters.abort_callback = [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested(); };
   parameters.abort_callback_user_data = &stop;
+  // Timestamps only find where the next window starts. Without them, a take of one window gets no invented segment
+  // after the speech, such as "[Music]".
+  parameters.no_timestamps = fills_one_window_at_most(samples.size());
 
   const auto run = [&](std::optional<int> window) -> TqResult<void> {
     parameters.audio_ctx = window.value_or(0);
@@ -67,8 +70,8 @@ std::string text_of(whisper_state& state) {
   return std::string(tq_base::trim(tq_base::to_utf8_lossy(text)));
 }
 
-TqResult<WhisperLease> lease_model(const std::shared_ptr<WhisperModelKeeper>& models,
-                                   const std::filesystem::path& path, bool use_gpu) {
+TqResult<WhisperLease> lease_model(const std::shared_ptr<WhisperModelKeeper>& models, const std::filesystem::path& path,
+                                   bool use_gpu) {
   return models ? models->lease(path, use_gpu) : WhisperModelKeeper::lease_once(path, use_gpu);
 }
 

@@ -55,7 +55,8 @@ std::unexpected<tq_types::TqError> whisper_failure(std::string_view phrase, std:
 
 tq_types::TqResult<WhisperContext> load_whisper_model(const std::filesystem::path& path, bool use_gpu) {
   if (path.native().contains('\0')) return whisper_failure(kLoadFailed, "the path holds a NUL character");
-  if (const auto checked = check_whisper_model_file(path); !checked) return whisper_failure(kLoadFailed, checked.error());
+  if (const auto checked = check_whisper_model_file(path); !checked)
+    return whisper_failure(kLoadFailed, checked.error());
   WhisperContext context(whisper_init_from_file_with_params_no_state(path.c_str(), context_parameters(use_gpu)));
   if (!context) return whisper_failure(kLoadFailed, take_whisper_complaint());
   return context;
@@ -72,7 +73,8 @@ int whisper_threads() {
   const int most = std::max(1, cores - 1);
   // Its threads wait for each other by spinning, so one more than the cores that are free costs many times over.
   double busy = 0;
-  if (const auto load = tq_base::read_file("/proc/loadavg")) std::from_chars(load->data(), load->data() + load->size(), busy);
+  if (const auto load = tq_base::read_file("/proc/loadavg"))
+    std::from_chars(load->data(), load->data() + load->size(), busy);
   const int idle = cores - static_cast<int>(std::lround(busy));
   return std::clamp(idle - 1, std::min(most, 4), most);
 }

@@ -117,7 +117,8 @@ tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease(const fs::path& model
     auto held = slot_->held.lock();
     if (held->model && held->model->identity == identity) model = held->model;
     // Freed before the next is loaded, so that two never take the memory at once.
-    else if (held->leases == 0) replaced = std::move(held->model);
+    else if (held->leases == 0)
+      replaced = std::move(held->model);
   }
   replaced.reset();
   if (!model) {

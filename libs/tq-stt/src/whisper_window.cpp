@@ -18,12 +18,14 @@ struct Fit {
 // more with every floor and margin tried, and looped with a margin of 32, so it keeps the whole window, as do the
 // sizes not measured.
 constexpr Fit kFits[] = {{512, 256, 128}};
+constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.
 constexpr double kMostTokensPerSecond = 10;
 constexpr std::size_t kSpareTokens = 16;
-/// A phrase said this often in a row, over at least that many tokens, was not said.
-constexpr std::size_t kMostRepeats = 3, kLeastRepeatedTokens = 12, kLongestPhrase = 32;
+/// A phrase said this often in a row, over at least that many tokens, was not said. Should it have been, the whole
+/// window only costs time, and hears it again.
+constexpr std::size_t kMostRepeats = 3, kLeastRepeatedTokens = 6, kLongestPhrase = 32;
 
 bool repeats_a_phrase(std::span<const whisper_token> tokens) {
   for (std::size_t length = 1; length <= kLongestPhrase && 2 * length <= tokens.size(); ++length) {
@@ -39,15 +41,18 @@ bool repeats_a_phrase(std::span<const whisper_token> tokens) {
   return false;
 }
 
+int frames_of(std::size_t samples) {
+  return static_cast<int>(std::ceil(static_cast<double>(samples) / kSampleRate * kFramesPerSecond));
+}
+
 }  // namespace
+
+bool fills_one_window_at_most(std::size_t samples) { return frames_of(samples) + kLeastMargin < kWholeWindow; }
 
 std::optional<int> fitted_window(std::size_t samples, int model_width) {
   const auto fit = std::ranges::find(kFits, model_width, &Fit::width);
-  if (fit == std::end(kFits)) return std::nullopt;
-  const auto take = static_cast<int>(std::ceil(static_cast<double>(samples) / kSampleRate * kFramesPerSecond));
-  const int window = std::max(fit->floor, take + fit->margin);
-  if (window >= kWholeWindow) return std::nullopt;
-  return window;
+  if (fit == std::end(kFits) || !fills_one_window_at_most(samples)) return std::nullopt;
+  return std::max(fit->floor, frames_of(samples) + fit->margin);
 }
 
 bool ran_away(std::span<const whisper_token> text_tokens, std::size_t samples) {

@@ -15,6 +15,9 @@ namespace tq_stt::local {
 /// filling it: whisper.cpp cuts a long take into windows, and that needs them whole.
 std::optional<int> fitted_window(std::size_t samples, int model_width);
 
+/// Whether the take lies within one window, with room to spare.
+bool fills_one_window_at_most(std::size_t samples);
+
 /// Whether the text is what a model says once it has lost its way: more tokens than the take could hold, or one
 /// phrase over and over.
 bool ran_away(std::span<const whisper_token> text_tokens, std::size_t samples);

@@ -126,8 +126,8 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredWidthsAndNeverNearlyTheWholeWindow
     int width;
     std::optional<int> frames;
   } cases[] = {
-      {kSecond / 2, 512, 256}, {5 * kSecond, 512, 378}, {5 * kSecond + 1, 512, 379},
-      {27 * kSecond, 512, 1478}, {28 * kSecond, 512, {}}, {5 * kSecond, 384, {}}, {5 * kSecond, 1280, {}},
+      {kSecond / 2, 512, 256}, {5 * kSecond, 512, 378}, {5 * kSecond + 1, 512, 379}, {27 * kSecond, 512, 1478},
+      {28 * kSecond, 512, {}}, {5 * kSecond, 384, {}},  {5 * kSecond, 1280, {}},
   };
   for (const auto& [samples, width, frames] : cases) {
     EXPECT_EQ(fitted_window(samples, width), frames) << samples << " samples, width " << width;
@@ -140,12 +140,15 @@ TEST(WhisperWindow, TellsARunawayDecodeFromSpeech) {
   std::vector<whisper_token> looping{2681, 286, 9784};
   for (int repeat = 0; repeat < 4; ++repeat) looping.insert(looping.end(), {2681, 286, 9784});
   const std::vector<whisper_token> chattering(40, 1110);
+  // "Five five five five five five five five" for "five five".
+  const std::vector<whisper_token> counting(8, 1936);
   std::vector<whisper_token> long_speech;
   for (whisper_token token = 0; token < 40; ++token) long_speech.push_back(1000 + token);
 
   EXPECT_FALSE(ran_away(sentence, kTwoSeconds));
   EXPECT_FALSE(ran_away(std::vector<whisper_token>{1110, 1110, 1110, 1110}, kTwoSeconds));
   EXPECT_TRUE(ran_away(looping, kTwoSeconds));
+  EXPECT_TRUE(ran_away(counting, kTwoSeconds));
   EXPECT_TRUE(ran_away(chattering, 10 * kTwoSeconds));
   EXPECT_TRUE(ran_away(long_speech, kTwoSeconds));
   EXPECT_FALSE(ran_away(long_speech, 2 * kTwoSeconds));

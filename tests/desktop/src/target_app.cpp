@@ -14,19 +14,30 @@ namespace {
 
 bool on_wayland() { return tq_base::environment_variable("SWAYSOCK").has_value(); }
 
+tq_base::Command command_for(const TargetOptions& options) {
+  std::vector<std::string> arguments{std::to_string(std::to_underlying(options.field)), options.window_class,
+                                     options.title, options.text};
+  std::string program = TQ_TARGET_PROGRAM;
+  if (options.in_process_namespace) {
+    arguments.insert(arguments.begin(), {"--dev-bind", "/", "/", "--unshare-pid", "--die-with-parent", "--", program});
+    program = "bwrap";
+  }
+  return {.program = program,
+          .arguments = std::move(arguments),
+          .environment = {{"NO_AT_BRIDGE", options.accessible ? "0" : "1"},
+                          {"LC_ALL", "C.UTF-8"},
+                          {"GDK_BACKEND", options.on_xwayland ? "x11" : "wayland,x11"}}};
+}
+
 }  // namespace
 
-TargetApp::TargetApp(const TargetOptions& options)
-    : process_(start({.program = TQ_TARGET_PROGRAM,
-                      .arguments = {std::to_string(std::to_underlying(options.field)), options.window_class,
-                                    options.title, options.text},
-                      .environment = {{"NO_AT_BRIDGE", options.accessible ? "0" : "1"},
-                                      {"LC_ALL", "C.UTF-8"},
-                                      {"GDK_BACKEND", options.on_xwayland ? "x11" : "wayland,x11"}}})) {
+TargetApp::TargetApp(const TargetOptions& options) : process_(start(command_for(options))) {
   // The window manager names the active window a moment after it has given it the focus.
   const auto is_active = [&] {
     if (on_wayland())
       return focused_wayland_window().transform([](const FocusedWindow& window) { return window.pid; }) == pid();
+    if (options.in_process_namespace)
+      return try_run("xdotool", {"getactivewindow", "getwindowname"}) == options.title + "\n";
     return try_run("xdotool", {"getactivewindow", "getwindowpid"}) == std::format("{}\n", pid());
   };
   if (!tq_test::eventually([&] { return has_focus() && is_active(); }))

@@ -50,6 +50,17 @@ TEST_F(TextTest, TheTextAroundTheCaretAndTheSelectionAreReadAndReplacedThroughAc
   });
 }
 
+TEST_F(TextTest, TheClipboardIsReadOnlyForItsPlainText) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    EXPECT_EQ(bridge->read_clipboard_text(), std::nullopt);
+    screen.copy(kUnicode);
+    EXPECT_EQ(bridge->read_clipboard_text(), kUnicode);
+    screen.copy("\x89PNG\r\n", "image/png");
+    EXPECT_EQ(bridge->read_clipboard_text(), std::nullopt);
+  });
+}
+
 TEST_F(TextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPasswordManager) {
   on_desktop([&] {
     const auto bridge = create_default_bridge();
@@ -106,6 +117,18 @@ TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheCl
     EXPECT_EQ(editor.await_text(kUnicode), kUnicode);
     EXPECT_TRUE(eventually([&] { return screen.clipboard() == "mine"; }));
     EXPECT_EQ(screen.clipboard("text/html"), rich_text);
+  });
+}
+
+TEST_F(TextTest, AnApplicationThatNumbersItselfInASandboxIsFoundByItsAccessible) {
+  TargetApp editor({.text = "Before. ", .window_class = "Code", .in_process_namespace = true});
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    // What had the focus before we started listening is found on a thread of its own.
+    ASSERT_TRUE(eventually([&] { return must(bridge->inspect_security_context()).ax_role == "AXTextArea"; }));
+    EXPECT_EQ(must(bridge->inspect_security_context()).bundle_id, "com.microsoft.VSCode");
+    EXPECT_EQ(tq_mac_inject_text("After.", true), kInsertedOrTyped);
+    EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
   });
 }
 

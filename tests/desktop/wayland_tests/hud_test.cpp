@@ -6,6 +6,7 @@
 #include "tq_desktop_rig/target_app.hpp"
 #include "tq_native/tq_mac.h"
 #include "tq_os_bridge/desktop_os_bridge.hpp"
+#include "tq_platform/focus.hpp"
 #include "tq_test/check.hpp"
 
 namespace tq_desktop_rig {
@@ -20,6 +21,9 @@ TEST(WaylandHud, IsALayerSurfaceThatNeverTakesTheFocus) {
   const Compositor compositor;
   TargetApp editor({.text = "Before. "});
   with_linux_backend([&] {
+    // What had the focus before we started listening is found on a thread of its own.
+    const auto frontmost = [] { return tq_platform::installed_backend()->focus->frontmost_application(); };
+    ASSERT_TRUE(eventually([&] { return frontmost() && frontmost()->process_id == editor.pid(); }));
     const auto bridge = tq_os_bridge::create_default_bridge();
     must(bridge->push_hud_state({true, DictationMode::Dictate, true, false, {0.2f, 0.5f}, "Listening…", "Whisper"}));
     EXPECT_TRUE(eventually([&] { return compositor.log().contains("quelvo-hud"); }));

@@ -39,6 +39,16 @@ class WaylandTextTest : public testing::Test {
   Compositor compositor;
 };
 
+TEST_F(WaylandTextTest, TheClipboardIsReadOnlyForItsPlainText) {
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    compositor.copy(kUnicode);
+    EXPECT_EQ(bridge->read_clipboard_text(), kUnicode);
+    compositor.copy("\x89PNG\r\n", "image/png");
+    EXPECT_EQ(bridge->read_clipboard_text(), std::nullopt);
+  });
+}
+
 TEST_F(WaylandTextTest, ANativeApplicationIsNamedByTheCompositorAndGetsTheTextThroughAccessibility) {
   TargetApp editor({.text = "🙂 one two three", .window_class = "Code"});
   compositor.copy("mine");
@@ -80,6 +90,18 @@ TEST_F(WaylandTextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPassword
   });
 }
 
+TEST_F(WaylandTextTest, TheCompositorsWindowTitleServesTheBankingRule) {
+  const TargetOptions options{.window_class = "firefox", .title = "Chase Online Banking"};
+  TargetApp page(options);
+  on_desktop([&] {
+    await_frontmost(page, options);
+    const auto context = must(create_default_bridge()->inspect_security_context());
+    EXPECT_EQ(context.bundle_id, "org.mozilla.firefox");
+    EXPECT_EQ(context.window_title, "Chase Online Banking");
+    EXPECT_TRUE(tq_types::evaluate_context_guard(context, {}).is_hard_blocked());
+  });
+}
+
 TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardComesBack) {
   on_desktop([&] {
     for (const bool on_xwayland : {false, true}) {
@@ -110,13 +132,13 @@ TEST_F(WaylandTextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTypedWhateverT
   });
 }
 
-TEST_F(WaylandTextTest, AChordIsTheCompositorsToBind) {
+TEST_F(WaylandTextTest, AChordIsTheCompositorsToBindAndTheUserIsToldHow) {
   on_desktop([&] {
-    auto& keyboard = *tq_platform::installed_backend()->keyboard;
-    EXPECT_EQ(keyboard.listen([](const tq_platform::KeyEvent&) {}), nullptr);
-    const auto grab = keyboard.grab_chord({tq_platform::key::kSpace, tq_platform::flag::kControl}, [](auto) {});
-    ASSERT_FALSE(grab.has_value());
-    EXPECT_THAT(grab.error(), testing::HasSubstr("Quelvo --dictation press"));
+    const auto& backend = *tq_platform::installed_backend();
+    EXPECT_EQ(backend.keyboard->listen([](const tq_platform::KeyEvent&) {}), nullptr);
+    EXPECT_TRUE(backend.keyboard->grab_chord({tq_platform::key::kSpace, tq_platform::flag::kControl}, [](auto) {}));
+    EXPECT_THAT(backend.phrases.hotkey_caveat.value_or(""), testing::HasSubstr("Quelvo --dictation press"));
+    EXPECT_EQ(backend.phrases.insertion_caveat, std::nullopt);
   });
 }
 

@@ -50,8 +50,7 @@ ModelFile fetch_chat_model() {
        .arguments = {tq_test::checkout_path() / "tests/support/llama/smollm_gguf.py", users_cache() / "quelvo/models"}},
       {.limit = tq_base::WaitLimit::within(15min)});
   if (!converted) return {.missing = "the model converter could not be run"};
-  if (converted->status.code == kHubUnreachable)
-    return {.missing = "the model hub is not reachable: " + std::string(tq_base::trim(converted->errors))};
+  if (converted->status.code == kHubUnreachable) return {.missing = std::string(tq_base::trim(converted->errors))};
   if (!converted->status.success())
     return {.missing = std::format("the model converter failed, {}: {}", converted->status.to_string(),
                                    tq_base::trim(converted->errors))};
@@ -61,14 +60,15 @@ ModelFile fetch_chat_model() {
 tq_base::Result<void, std::string> enter_private_network() {
   const uid_t user = ::getuid();
   const gid_t group = ::getgid();
-  // Root needs no namespace of users, and may be denied one inside a container.
-  const int flags = user == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
-  if (::unshare(flags) != 0)
-    return std::unexpected(std::format("no network namespace: {}", std::system_category().message(errno)));
-  if (user != 0 && !(write_proc_file("/proc/self/setgroups", "deny") &&
-                     write_proc_file("/proc/self/uid_map", std::format("0 {} 1", user)) &&
-                     write_proc_file("/proc/self/gid_map", std::format("0 {} 1", group)))) {
-    return std::unexpected("the new namespace's users could not be mapped");
+  // Root needs no namespace of users, but a container may deny root a namespace of its own and allow a user's.
+  if (user != 0 || ::unshare(CLONE_NEWNET) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+      return std::unexpected(std::format("no network namespace: {}", std::system_category().message(errno)));
+    if (!(write_proc_file("/proc/self/setgroups", "deny") &&
+          write_proc_file("/proc/self/uid_map", std::format("0 {} 1", user)) &&
+          write_proc_file("/proc/self/gid_map", std::format("0 {} 1", group)))) {
+      return std::unexpected("the new namespace's users could not be mapped");
+    }
   }
   const auto up = tq_base::run_process({.program = "ip", .arguments = {"link", "set", "lo", "up"}});
   if (!up || !up->status.success())

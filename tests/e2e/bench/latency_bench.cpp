@@ -1,8 +1,15 @@
 #include <algorithm>
+#include <format>
 
+#include "tq_base/log.hpp"
+#include "tq_desktop_rig/wayland_figures.hpp"
+#include "tq_e2e/program.hpp"
 #include "tq_e2e/user_desktop.hpp"
+#include "tq_models/registry.hpp"
 #include "tq_test/bench.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/real_speech.hpp"
+#include "tq_test/trained_whisper_model.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -22,7 +29,8 @@ double median_of(int runs, const std::function<double()>& measure) {
 }
 
 /// Its speech engine answers at once, so all the time that passes is ours.
-struct InstantEngine : UserDesktop {
+template <class Desktop>
+struct InstantEngine : Desktop {
   InstantEngine() {
     select_service(app, "stt", engine, "whisper-1");
     app.collect("tq://dictation-result");
@@ -36,33 +44,119 @@ struct InstantEngine : UserDesktop {
 };
 
 /// By how much the recording is shorter than the key was held. What is still on its way at the release counts too.
-TQ_BENCHMARK(PressToFirstSample) {
-  InstantEngine desktop;
+template <class Desktop>
+double press_to_first_sample_ms() {
+  InstantEngine<Desktop> desktop;
   const Sound sound = tone(440, 0.3);
-  const auto missed_ms = [&] {
+  return median_of(7, [&] {
     const auto pressed = Clock::now();
     desktop.dictate(sound);
     const double held_ms = ms_since(pressed);
     return held_ms - tq_test::must(desktop.next_result()["audio_duration_ms"].as_f64());
-  };
-  return {.what = "Hotkey press to first captured sample",
-          .figure = median_of(7, missed_ms),
-          .target = tq_test::at_most(80)};
+  });
 }
 
-TQ_BENCHMARK(ReleaseToInsertedText) {
-  InstantEngine desktop;
+template <class Desktop>
+double release_to_inserted_text_ms() {
+  InstantEngine<Desktop> desktop;
   const Sound sound = tone(440, 5);
-  const auto waited_ms = [&] {
+  return median_of(3, [&] {
     const std::string before = desktop.editor.text();
     desktop.dictate(sound);
     const auto released = Clock::now();
     while (desktop.editor.text() == before && ms_since(released) < 10'000) continue;
     return ms_since(released);
-  };
+  });
+}
+
+/// Once for its own row and as the reference of Wayland's.
+template <double (*measure)()>
+double measured_once() {
+  static const double figure = measure();
+  return figure;
+}
+
+TQ_BENCHMARK(PressToFirstSample) {
+  return {.what = "Hotkey press to first captured sample",
+          .figure = measured_once<press_to_first_sample_ms<UserDesktop>>(),
+          .target = tq_test::at_most(80)};
+}
+
+TQ_BENCHMARK(ReleaseToInsertedText) {
   return {.what = "Release to inserted text beyond the engine, 5 s of sound",
-          .figure = median_of(3, waited_ms),
+          .figure = measured_once<release_to_inserted_text_ms<UserDesktop>>(),
           .target = tq_test::at_most(150)};
+}
+
+/// A person's 5.3 s, with the pauses that a hold of the key has around it.
+Sound real_take() {
+  const auto& recording = tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890");
+  Sound voice{.samples = std::vector<float>(16'000 / 4)};
+  voice.samples.append_range(recording.samples);
+  voice.samples.resize(voice.samples.size() + 16'000 / 4);
+  return voice;
+}
+
+/// Each take's figure goes to the log too, since a slow one hides behind the median.
+double release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, const Sound& take) {
+  const std::string before = editor.text();
+  desktop.dictate(take);
+  const auto released = Clock::now();
+  while (editor.text() == before && ms_since(released) < 20'000) continue;
+  const double waited = ms_since(released);
+  const Json result = app.next_event("tq://dictation-result");
+  tq_base::log::error("bench", std::format("release to text {:.0f} ms, of which the history counts {} ms", waited,
+                                           result["dictation"]["record"]["total_latency_ms"].dump()));
+  return waited;
+}
+
+/// Whisper base, kept loaded from the press, as a user has it.
+TQ_BENCHMARK(ReleaseToTextWithWhisperBase) {
+  const auto model = tq_test::trained_whisper_model("openai/whisper-base");
+  if (!model) tq_test::abandon(model.error());
+  UserDesktop desktop;
+  auto registry = tq_test::must(tq_models::ModelRegistry::open(data_dir() / "models_registry"));
+  tq_test::must(registry.register_installed({.model_id = "whisper-base",
+                                             .display_name = "Whisper Base (99+ Languages)",
+                                             .role = tq_types::ModelRole::Stt,
+                                             .engine = tq_types::LocalEngineKind::WhisperCpp,
+                                             .local_path = model->string()}));
+  tq_test::must(registry.set_active_model(tq_types::ModelRole::Stt, "whisper-base"));
+  DrivenApp app{{"--autostart"}};
+  app.collect("tq://dictation-result");
+  TargetApp editor;
+  const Sound take = real_take();
+  return {.what = "Release to text, whisper base, real 5 s, microphone to editor",
+          .figure = median_of(5, [&] { return release_to_text(desktop, app, editor, take); }),
+          .target = tq_test::at_most(300)};
+}
+
+TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
+  UserDesktop desktop;
+  DrivenApp app{{"--autostart"}};
+  app.collect("tq://dictation-result");
+  TargetApp editor;
+  const Sound take = real_take();
+  return {.what = "Release to text, on-device recogniser, real 5 s, microphone to editor",
+          .figure = median_of(5, [&] { return release_to_text(desktop, app, editor, take); }),
+          .target = tq_test::at_most(150)};
+}
+
+// On Wayland the compositor's binding starts `Quelvo --dictation`, which tells the running program.
+TQ_BENCHMARK(WaylandPressToFirstSample) {
+  if (measuring_on_wayland()) return {.figure = press_to_first_sample_ms<WaylandUserDesktop>()};
+  return {.what = "Hotkey press to first captured sample, Wayland",
+          .figure = wayland_figure("WaylandPressToFirstSample"),
+          .reference = measured_once<press_to_first_sample_ms<UserDesktop>>(),
+          .target = tq_test::at_most_times_reference(1.3)};
+}
+
+TQ_BENCHMARK(WaylandReleaseToInsertedText) {
+  if (measuring_on_wayland()) return {.figure = release_to_inserted_text_ms<WaylandUserDesktop>()};
+  return {.what = "Release to inserted text beyond the engine, Wayland",
+          .figure = wayland_figure("WaylandReleaseToInsertedText"),
+          .reference = measured_once<release_to_inserted_text_ms<UserDesktop>>(),
+          .target = tq_test::at_most_times_reference(1.3)};
 }
 
 }  // namespace

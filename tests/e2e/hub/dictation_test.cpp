@@ -56,11 +56,15 @@ TEST_F(Hub, HistoryIsSearchedReprocessedAndDeleted) {
   press("Apply & Re-process");
   await_text("invoice is not paid");
 
-  press("Delete this history record");
-  await_text("No dictation records match your filter.");
+  // The newest comes first, and a double click on its delete button removes it alone.
   type("Search dictation history", "");
   await_text("Raw STT: lunch");
-  await_no_text("invoice");
+  point_at("Delete this history record");
+  click_pointer(2);
+  await_no_text("Raw STT: lunch");
+  type("Search dictation history", "paid");
+  type("Search dictation history", "");
+  await_text("invoice is not paid");
 }
 
 TEST_F(Hub, AMeetingIsRecordedAndACitationLeadsBackToIt) {

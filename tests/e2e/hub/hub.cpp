@@ -34,6 +34,21 @@ void Hub::press(const std::string& control) {
   tap_keys(kEnter);
 }
 
+void Hub::point_at(const std::string& control) {
+  use("find", {control});
+  const Json middle = app.evaluate(R"(const box = page.control(args[0]).getBoundingClientRect();
+                                      return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];)",
+                                   {control});
+  const std::string window = tq_desktop_rig::run("xdotool", {"search", "--onlyvisible", "--name", "^Quelvo$"});
+  const auto coordinate = [&](std::size_t at) { return std::to_string(must(middle.items()[at].as_i64())); };
+  tq_desktop_rig::run("xdotool",
+                      {"mousemove", "--window", window.substr(0, window.find('\n')), coordinate(0), coordinate(1)});
+}
+
+void Hub::click_pointer(int clicks) {
+  tq_desktop_rig::run("xdotool", {"click", "--repeat", std::to_string(clicks), "--delay", "250", "1"});
+}
+
 void Hub::type(const std::string& field, const std::string& text) {
   use("selectText", {field});
   tap_keys(std::string(kBackspace) + text);
@@ -57,6 +72,11 @@ void Hub::await_no_text(const std::string& text) {
 void Hub::inspect(const std::string& picture_name) {
   SCOPED_TRACE(picture_name);
   expect_tab_reaches_every_control();
+  expect_fits(picture_name);
+}
+
+void Hub::expect_fits(const std::string& picture_name) {
+  SCOPED_TRACE(picture_name);
   for (const auto& [width, height] : {std::pair{800, 600}, {1180, 800}}) {
     resize(width, height);
     EXPECT_EQ(app.evaluate("scrollTo(0, 0); return page.faults()"), Json::array());

@@ -16,6 +16,10 @@ class Hub : public testing::Test, protected UserDesktop {
   void TearDown() override;
 
   void press(const std::string& control);
+  /// With the pointer, for what only a pointer shows: it rests on the control's middle until the next move.
+  void point_at(const std::string& control);
+  /// Two clicks as one double click, far enough apart for an answer to come between them.
+  void click_pointer(int clicks = 1);
   /// Replaces what the field holds.
   void type(const std::string& field, const std::string& text);
   void choose(const std::string& list, const std::string& option);
@@ -28,6 +32,8 @@ class Hub : public testing::Test, protected UserDesktop {
   /// Checks that every control has a name and is reached with Tab, and that the page fits a small window. Keeps
   /// pictures of it, in both themes and sizes, in the folder that `QUELVO_SCREENSHOTS` names, if that is set.
   void inspect(const std::string& picture_name);
+  /// The second half of `inspect`, for a state that the Tab key would end.
+  void expect_fits(const std::string& picture_name);
 
   DrivenApp app;
 

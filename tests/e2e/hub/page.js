@@ -12,11 +12,24 @@ function nameOf(element) {
 }
 
 const isUsable = (control) => !control.disabled && control.ariaDisabled !== "true";
+
+/** The text that a list or an empty field shows, when it is wider than the room inside the control. */
+function clippedText(control) {
+  const text = control.matches("select") ? control.selectedOptions[0]?.text : !control.value && control.placeholder;
+  if (!text) return null;
+  const style = getComputedStyle(control);
+  const context = (clippedText.canvas ??= document.createElement("canvas")).getContext("2d");
+  context.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  const room = control.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  return context.measureText(text).width > room + 1 ? text : null;
+}
 const named = (selector, name) => shown(selector).find((element) => nameOf(element) === name);
 
 window.page = {
   control: (name) => shown(CONTROLS).find((control) => nameOf(control) === name && isUsable(control)),
   text: (region) => (region ? named("[aria-label]", region) : document.body)?.innerText ?? "",
+
+  find: (name) => page.control(name) !== undefined,
 
   focus(name) {
     const control = page.control(name);
@@ -41,9 +54,14 @@ window.page = {
   faults() {
     const { scrollWidth, clientWidth } = document.documentElement;
     const nameless = shown(CONTROLS).filter((control) => !nameOf(control));
+    const clipped = shown("select, input[placeholder]").map(clippedText).filter(Boolean);
+    // Without a kept gutter, a page that needs no scroll bar is wider, and the header moves.
+    const gutterless = innerWidth === clientWidth && document.documentElement.scrollHeight <= innerHeight;
     return [
       ...nameless.map((control) => `no name: ${control.outerHTML}`),
       ...(scrollWidth > clientWidth ? [`wider than the window: ${scrollWidth}`] : []),
+      ...clipped.map((text) => `clipped: ${text}`),
+      ...(gutterless ? ["no room kept for the scroll bar"] : []),
     ];
   },
 

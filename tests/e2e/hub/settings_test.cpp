@@ -130,6 +130,7 @@ TEST_F(Hub, AShortcutPressedInTheSettingsBecomesTheHotkey) {
   await_text("Active quick-activation shortcut");
   press("Bind Shortcut");
   await_text("Listening… (Cancel)");
+  expect_fits("developer-listening");
   screen.tap({"Control_L", "Alt_L", "k"});
   await_text("Listening globally: Control+Alt+K");
 

@@ -3,8 +3,12 @@
 #include <csignal>
 #include <format>
 
+#include "tq_e2e/program.hpp"
 #include "tq_e2e/user_desktop.hpp"
+#include "tq_models/registry.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/real_speech.hpp"
+#include "tq_test/trained_whisper_model.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -63,6 +67,28 @@ TEST_F(RealDictation, AHeldHotkeyPutsTheSentenceInATextEditorAndInTheEncryptedHi
   EXPECT_THAT(must(tq_base::read_file(data_dir() / "quelvo.db")), Not(testing::StartsWith("SQLite")));
   start();
   EXPECT_THAT(app->ok("list_history")[0]["final_text"].dump(), HasSubstr(kWritten));
+}
+
+TEST_F(RealDictation, ATrainedWhisperModelWritesWhatAPersonSaidIntoTheEditor) {
+  const auto model = tq_test::trained_whisper_model("openai/whisper-tiny.en");
+  if (!model) GTEST_SKIP() << model.error();
+  auto registry = must(tq_models::ModelRegistry::open(data_dir() / "models_registry"));
+  must(registry.register_installed({.model_id = "whisper-tiny.en",
+                                    .display_name = "Whisper Tiny (English)",
+                                    .role = tq_types::ModelRole::Stt,
+                                    .engine = tq_types::LocalEngineKind::WhisperCpp,
+                                    .local_path = model->string()}));
+  must(registry.set_active_model(tq_types::ModelRole::Stt, "whisper-tiny.en"));
+  start();
+  TargetApp editor;
+
+  const auto& recording = tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0930");
+  Sound voice{.samples = std::vector<float>(16'000 / 2)};
+  voice.samples.append_range(recording.samples);
+  voice.samples.resize(voice.samples.size() + 16'000 / 2);
+  dictate(voice);
+  EXPECT_EQ(app->next_event(kResult)["dictation"]["record"]["stt_provider_id"], "whisper-tiny.en");
+  EXPECT_TRUE(eventually([&] { return tq_test::word_errors(recording.words, editor.text()) <= 1; })) << editor.text();
 }
 
 TEST_F(RealDictation, AToggleStartsAndStopsItAlsoOnAPunctuationKey) {

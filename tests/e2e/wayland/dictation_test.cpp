@@ -12,6 +12,7 @@ using tq_test::eventually;
 using tq_test::must;
 
 constexpr std::string_view kResult = "tq://dictation-result";
+constexpr std::string_view kWritten = "Please send me the report by friday.";
 
 class WaylandDictation : public testing::Test, protected WaylandUserDesktop {
  protected:
@@ -36,7 +37,7 @@ TEST_F(WaylandDictation, TheCompositorsBindingPutsTheSentenceInAWaylandEditor) {
   app->next_event(kResult);
   EXPECT_TRUE(eventually([&] {
     compositor.tap({"Control_L", "s"});
-    return must(tq_base::read_file(file)).contains(clear_sentence);
+    return must(tq_base::read_file(file)).contains(kWritten);
   }));
 }
 
@@ -46,8 +47,21 @@ TEST_F(WaylandDictation, AnXwaylandWindowWithoutAccessibilityGetsItPastedAndTheC
   TargetApp editor({.accessible = false, .on_xwayland = true});
   dictate(words);
   EXPECT_EQ(app->next_event(kResult)["pasted"], true);
-  EXPECT_TRUE(eventually([&] { return editor.text().contains(clear_sentence); }));
+  EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
   EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+}
+
+TEST_F(WaylandDictation, AToggleTurnsOnAndOffWithTheBindingsTaps) {
+  start();
+  app->ok("update_hotkey_config",
+          R"({"config": {"shortcut": "Control+Shift+Space", "trigger": "toggle_to_talk", "mode": "dictate",
+                         "debounce_ms": 80}})");
+  TargetApp editor;
+  tap_hotkey();
+  say(words);
+  tap_hotkey();
+  app->next_event(kResult);
+  EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
 }
 
 TEST_F(WaylandDictation, APasswordFieldGetsNothingAndNothingIsStored) {

@@ -155,17 +155,26 @@ void Tour::use_mcp_server(const Json& transport) {
 }
 
 void Tour::serve_an_assistant() {
-  const auto ran = must(tq_base::run_process({.program = tq_test::built_program("tarnwick-mcp"),
-                                              .arguments = {"--db-path", rig.state().db_path, "--read-only"},
-                                              .errors = tq_base::Redirect::Inherit},
-                                             {.input = R"(
+  const auto server = must(tq_base::ChildProcess::spawn({.program = tq_test::built_program("tarnwick-mcp"),
+                                                         .arguments = {"--db-path", rig.state().db_path, "--read-only"},
+                                                         .errors = tq_base::Redirect::Inherit}));
+  must(server->write_input(R"(
 {"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"a","version":"1"}}}
 {"jsonrpc":"2.0","method":"notifications/initialized"}
 {"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"search_notes","arguments":{"query":"zqmark"}}}
 {"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"add_dictionary_term","arguments":{"term":"zqmark"}}}
 zqmark is no message
-)"}));
-  EXPECT_THAT(ran.output, testing::HasSubstr("ship zqmark on Friday"));
+)"));
+  // As an assistant does, it keeps the input open until the answers are in: at its end the server stops its work.
+  std::string output;
+  const auto limit = tq_base::WaitLimit::within(std::chrono::minutes(2));
+  while (!output.contains(R"({"id":2,)") || !output.contains(R"({"id":3,)")) {
+    char block[16 * 1024];
+    const std::size_t count = must(server->read_output(block, limit));
+    if (count == 0) break;
+    output.append(block, count);
+  }
+  EXPECT_THAT(output, testing::HasSubstr("ship zqmark on Friday"));
 }
 
 void Tour::attempt(std::string_view command, const Json& arguments) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "protocol/leading_id.hpp"
 #include "protocol/line_reader.hpp"
 #include "target.hpp"
 #include "tq_base/strings.hpp"
@@ -167,8 +168,18 @@ void read_lines(std::string_view input) {
   if (!cut) require(joined == input || joined == std::string(input) + '\n');
 }
 
+/// The id of a message cut short is none, or the whole message's.
+void read_leading_id(std::string_view input) {
+  const auto whole = leading_id(input);
+  const auto cut = leading_id(input.substr(0, input.size() / 2));
+  require(!cut || cut == whole);
+  const auto message = Json::parse(input);
+  if (whole && message && message->is_object()) require(*whole == (*message)["id"]);
+}
+
 void read_requests(std::string_view input) {
   read_lines(input);
+  read_leading_id(input);
   serve_lines(input);
 }
 

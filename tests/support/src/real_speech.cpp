@@ -53,7 +53,7 @@ void read_transcriptions(const std::filesystem::path& folder, std::string_view l
 }
 
 std::vector<std::string> normalized_words(std::string_view text) {
-  static constexpr std::string_view kNumbers[] = {"zero", "one", "two",   "three", "four", "five",
+  static constexpr std::string_view kNumbers[] = {"zero", "one",   "two",   "three", "four", "five",
                                                   "six",  "seven", "eight", "nine",  "ten"};
   std::string plain;
   for (const char c : text) {
@@ -63,7 +63,8 @@ std::vector<std::string> normalized_words(std::string_view text) {
   for (const auto word : tq_base::split(plain, ' ')) {
     if (word.empty()) continue;
     int number = -1;
-    if (word.size() <= 2 && std::ranges::all_of(word, [](char c) { return tq_base::ascii::is_digit(c); })) number = std::stoi(std::string(word));
+    if (word.size() <= 2 && std::ranges::all_of(word, [](char c) { return tq_base::ascii::is_digit(c); }))
+      number = std::stoi(std::string(word));
     words.emplace_back(number >= 0 && number <= 10 ? kNumbers[number] : word);
   }
   return words;

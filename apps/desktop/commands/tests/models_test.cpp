@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "testing/core_rig.hpp"
 #include "testing/overlap.hpp"
 #include "tq_base/sha256.hpp"
@@ -54,11 +56,24 @@ TEST_F(ModelsTest, TwoDownloadsMakeOneTransferHoldNobodyUpAndTheModelStaysActive
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(ModelsTest, OnlyTheModelsThatAnEngineHereRunsAreMarkedRunnable) {
+  std::map<std::string, bool> runnable;
+  for (const Json& item : rig.ok("list_models")["models"].items())
+    runnable[std::string(*item["manifest"]["id"].as_string())] = *item["runs_here"].as_bool();
+  EXPECT_TRUE(runnable.at("whisper-tiny.en"));
+  EXPECT_TRUE(runnable.at("distil-whisper-large-v3"));
+  for (const char* id : {"parakeet-tdt-0.6b-v3-coreml", "sherpa-onnx-streaming-zipformer-en",
+                         "qwen2.5-3b-instruct-q4_k_m", "bge-small-en-v1.5-onnx", "nomic-embed-text-v1.5"})
+    EXPECT_FALSE(runnable.at(id)) << id;
+}
+
 TEST_F(ModelsTest, RefusalsComeInOrderAndBeforeAnyRequest) {
   rig.state().privacy_policy.lock()->air_gapped_local_only = true;
   tiny().sha256 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
   tiny().min_ram_mb = UINT64_MAX;
   EXPECT_EQ(rig.error("download_model", R"({"model_id": "x"})"), "unknown model 'x' in curated catalog");
+  EXPECT_EQ(rig.error("download_model", R"({"model_id": "qwen2.5-3b-instruct-q4_k_m"})"),
+            "Quelvo has no engine for the model 'qwen2.5-3b-instruct-q4_k_m'.");
   EXPECT_THAT(rig.error("download_model", kTiny), HasSubstr("Hollin Mode"));
   EXPECT_EQ(rig.audit_events().size(), 1u);
   rig.state().privacy_policy.replace({});

@@ -155,6 +155,7 @@ TEST(LocalServers, AProbeReportsEachServerAndIsRemembered) {
   servers.probe(/*hollin_mode=*/true, {});
   const auto probes = servers.last_probes();
   EXPECT_THAT(probes.at(0).models, testing::ElementsAre("small"));
+  EXPECT_EQ(running.requests().size(), 1u) << "one request for each server";
   EXPECT_FALSE(probes.at(1).reachable);
   EXPECT_EQ(must(probes.at(1).error),
             std::format("LM Studio at http://127.0.0.1:{} did not list its models (HTTP 500 Internal Server Error).",

@@ -123,6 +123,8 @@ TEST_F(Native, CaptureOutlivesAnInfiniteSampleAndALostMicrophone) {
   os.audio_capture->report_device_change();
   const auto health = [] { return tq_test::json(take(tq_mac_meeting_capture_status())); };
   ASSERT_TRUE(tq_test::eventually([&] { return health()["error"].is_string(); }));
+  EXPECT_EQ(health()["error"].as_string(),
+            "The microphone input changed and could not be restarted: No microphone input device is available.");
   EXPECT_EQ(health()["running"].as_bool(), true);
   EXPECT_EQ(health()["microphone"]["peak"].as_f64(), 0.5);
   EXPECT_EQ(health()["system_audio"]["silent_zero_trap"].as_bool(), true);

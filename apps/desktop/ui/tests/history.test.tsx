@@ -59,7 +59,7 @@ test("re-processing starts from the record, and a failure keeps the dialog open"
     {
       input: {
         record_id: stored.id,
-        stt_model_id: "parakeet-tdt-0.6b-v3-coreml",
+        stt_model_id: "cloud",
         language: "fi",
         tone_profile_id: null,
       },
@@ -71,6 +71,29 @@ test("re-processing starts from the record, and a failure keeps the dialog open"
   await click("Apply & Re-process");
   expect(screen.queryByRole("dialog")).toBeNull();
   expect(core.sent("list_history")).toHaveLength(2);
+});
+
+test.each([
+  ["whisper-small", "whisper-base", "whisper-small"],
+  ["on_device_speech", "whisper-base", "whisper-base"],
+  ["on_device_speech", "parakeet-tdt-0.6b-v3-coreml", "on_device_speech"],
+])("a record made by %s, with %s in use, is re-processed with %s by default", async (engine, active, chosen) => {
+  const models = previewBackend.listModels();
+  const core = installCore({
+    list_history: () => [{ ...record("Hei"), stt_provider_id: engine }],
+    list_models: () => ({ ...models, active_stt_model_id: active }),
+  });
+  await openHub("History", "Re-process");
+  await click("Apply & Re-process");
+  expect(core.sent("reprocess_dictation")[0].input.stt_model_id).toBe(chosen);
+});
+
+test("a re-process that changes nothing says so and stays open", async () => {
+  const stored = record("Same words");
+  installCore({ list_history: () => [stored], reprocess_dictation: () => stored });
+  await openHub("History", "Re-process");
+  await click("Apply & Re-process");
+  expect(screen.getByRole("dialog").textContent).toContain("Nothing changed");
 });
 
 test("the dialog keeps the focus and gives it back on Escape", async () => {
@@ -86,4 +109,13 @@ test("the dialog keeps the focus and gives it back on Escape", async () => {
   await userEvent.keyboard("{Escape}");
   expect(document.activeElement).toBe(opener);
   expect(document.querySelector("[inert]")).toBeNull();
+});
+
+test("a new dictation shows without leaving the page", async () => {
+  const core = installCore();
+  await openHub("History");
+  const stored = previewBackend.listHistory(null);
+  core.handlers.list_history = () => [record("Just dictated"), ...stored];
+  await core.emit("tq://dictation-result", previewBackend.stopLiveDictation());
+  expect(screen.getAllByRole("article")[0]!.textContent).toContain("Just dictated");
 });

@@ -91,3 +91,18 @@ test.each([
   const serves = providerCapabilities(kind, model);
   expect([serves.text, serves.speech && defaultSpeechModel(kind, model)]).toEqual([text, speechModel]);
 });
+
+test.each([
+  ["Sherpa-ONNX Streaming Zipformer (English)", false],
+  ["Qwen 2.5 14B Instruct (Q4_K_M, Deep Reasoning)", false],
+  ["Nomic Embed Text v1.5 (GGUF)", false],
+  ["Whisper Small (99+ Languages)", true],
+])("%s is offered for download: %s", async (name, offered) => {
+  installCore();
+  await openHub("Models");
+  const tile = within(screen.getByRole("region", { name }));
+  expect(tile.queryAllByRole("button", { name: /^Download/ })).toHaveLength(offered ? 1 : 0);
+  expect(tile.queryByText(/Fit|Needs/) !== null).toBe(offered);
+  expect(tile.queryByText("Whisper Mode Ready") !== null).toBe(offered);
+  expect(tile.queryByText(/no engine for this model/) === null).toBe(offered);
+});

@@ -1,4 +1,4 @@
-import { act, screen } from "@testing-library/react";
+import { act, screen, waitFor } from "@testing-library/react";
 import { beforeEach, expect, test, vi } from "vitest";
 import { previewBackend } from "@/preview/backend";
 import { failing, held, installCore } from "./support/core";
@@ -141,4 +141,42 @@ test("a marker jumps to its line in another meeting; one without a citation stay
   expect(screen.queryByRole("button", { name: "[C9]" })).toBeNull();
   await click("[C1]");
   expect(screen.getByRole("listitem", { current: true }).textContent).toContain("The budget is approved.");
+});
+
+const withSummary = (summary_markdown: string, transcript = "We ship on Friday.") => ({
+  ...meeting("Planning", transcript),
+  summary_markdown,
+});
+
+test.each([
+  ["> **Missing audio.** About 2 s are missing.\n\n> **Not an AI summary.** No model.", "Transcript Excerpt Fallback"],
+  ["**Decisions**\n\n- Ship on Friday", "AI Summary"],
+])("the summary %j is formatted and badged %s", async (summary, badge) => {
+  installCore({ list_notetaker_sessions: () => [withSummary(summary)] });
+  await openHub("Notetaker");
+  const shown = screen.getByText(/Meeting Summary/).closest("section")!;
+  await waitFor(() => expect(shown.querySelector("strong")).not.toBeNull());
+  expect(shown.textContent).toContain(badge);
+  expect(shown.textContent).not.toMatch(/\*\*|AI Summary.*Fallback|Fallback.*AI Summary/);
+});
+
+test("a meeting without speech has no AI badge", async () => {
+  installCore({ list_notetaker_sessions: () => [withSummary("_No speech segments were recorded._", "")] });
+  await openHub("Notetaker");
+  expect(pageText()).toContain("No speech segments were recorded.");
+  expect(pageText()).not.toContain("AI Summary");
+});
+
+test("a summary's own HTML is left out, and its links open outside the window", async () => {
+  const summary =
+    'Notes <img src="https://tracker.example/x"> <b>raw</b> ![seen](https://tracker.example/y) [the plan](https://example.com/plan)';
+  const core = installCore({ list_notetaker_sessions: () => [withSummary(summary)] });
+  await openHub("Notetaker");
+  await screen.findByRole("link", { name: "the plan" });
+  expect(document.querySelector("main img, main b")).toBeNull();
+  expect(pageText()).toContain("seen");
+  const address = location.href;
+  await click("the plan", "link");
+  expect(core.sent("plugin:opener|open_url" as never)).toEqual([{ url: "https://example.com/plan" }]);
+  expect(location.href).toBe(address);
 });

@@ -33,6 +33,20 @@ test("a failed audio save leaves a newer change alone", async () => {
   expect(field("AGC gain target").value).toBe("24");
 });
 
+test.each([
+  ["update_audio_capture_config", (value: string) => fill("AGC gain target", value), ["25", "26"]],
+  ["update_hotkey_config", (value: string) => fill("Trigger", value), ["toggle_to_talk", "double_tap_latch"]],
+] as const)("after %s, an older failure gives way to a newer success", async (command, change, values) => {
+  const saves = held();
+  const core = installCore({ [command]: saves });
+  await openSettings();
+  for (const value of values) await change(value);
+  await saves.fail(0, "busy");
+  expectAlerts("busy");
+  await saves.answer(1, core.sent(command)[1].config);
+  expectAlerts();
+});
+
 test("a failed indexing shows its text and keeps the summary", async () => {
   installCore({ index_workspace_repo: failing("workspace_root must not be empty") });
   await openSettings();

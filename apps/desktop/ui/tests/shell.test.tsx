@@ -2,7 +2,7 @@ import { fireEvent, screen } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { previewBackend } from "@/preview/backend";
 import { failing, held, installCore } from "./support/core";
-import { click, expectAlerts, fill, isOn, openHub, pageText } from "./support/hub";
+import { click, expectAlerts, fill, isOn, openHub, pageText, settle } from "./support/hub";
 
 const PAGES = ["History", "Notetaker", "Context", "Models", "Personalization", "MCP Hub"];
 
@@ -29,6 +29,16 @@ test.each([
   await openHub();
   expect(document.documentElement.classList.contains("dark")).toBe(theme === "dark");
   expect(localStorage.getItem("tarnwick.theme")).toBe(theme);
+});
+
+test("the theme button's tip names the theme that it switches to, also after a switch", async () => {
+  installCore();
+  await openHub();
+  const button = screen.getByRole("button", { name: "Toggle dark or light theme" });
+  expect(button.getAttribute("title")).toBeNull();
+  expect(screen.getByRole("tooltip", { hidden: true }).textContent).toBe("Switch to Light theme");
+  await click("Toggle dark or light theme");
+  expect(screen.getByRole("tooltip", { hidden: true }).textContent).toBe("Switch to Dark theme");
 });
 
 test.each(["/", "#hud"])("at %s no speech engine is named until the core has named one", async (address) => {
@@ -119,6 +129,19 @@ test("the runner's stop inserts nothing, the panel's does, and the panel keeps t
   expect(screen.getByRole("region", { name: "Floating HUD Preview" }).textContent).toContain("Quick preview voice");
 });
 
+test("a stop answered after the next take has begun leaves the panel recording", async () => {
+  const stops = held();
+  const core = installCore({ stop_live_dictation: stops });
+  await openHub("Floating HUD Preview");
+  const panel = screen.getByRole("region", { name: "Floating HUD Preview" });
+  await click("Start dictation");
+  await click("Stop dictation and transcribe");
+  await core.emit("tq://dictation-state", { status: "recording", mode: "dictate", message: null });
+  await stops.answer(0, previewBackend.stopLiveDictation());
+  expect(panel.textContent).toContain("Dictation status: Recording");
+  expect(panel.textContent).toContain("Listening to microphone...");
+});
+
 test("silence and a lost microphone are not called muted", async () => {
   const core = installCore({ get_mic_status: held() });
   await openHub("History");
@@ -171,3 +194,32 @@ test("every control on every page has a name", async () => {
     }
   }
 });
+
+test.each([
+  [["History"], "delete_history_item", "Delete this history record", previewBackend.deleteHistoryItem],
+  [
+    ["Personalization", "Dictionary"],
+    "delete_dictionary_entry",
+    /^Delete dictionary term/,
+    previewBackend.deleteDictionaryEntry,
+  ],
+] as const)(
+  "on %j a row stays busy until deleted, and a double click deletes only it",
+  async (path, command, name, answer) => {
+    const deletes = held();
+    const core = installCore({ [command]: deletes });
+    await openHub(...path);
+    const rows = () => screen.getAllByRole("button", { name });
+    const [first, second] = rows();
+    const count = rows().length;
+
+    fireEvent.click(first!, { detail: 1 });
+    fireEvent.click(first!, { detail: 2 });
+    await deletes.answer(0, answer(core.sent(command)[0].id));
+    fireEvent.click(second!, { detail: 2 });
+    await settle();
+    expect(core.sent(command)).toHaveLength(1);
+    expect(rows()).toHaveLength(count - 1);
+    expect(rows()[0]).toBe(second);
+  },
+);

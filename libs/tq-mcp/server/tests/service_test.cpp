@@ -34,7 +34,8 @@ TEST_F(Service, ListsItsToolsByNameWithTheirSchemas) {
   EXPECT_EQ(tools[1]["inputSchema"]["required"], json(R"(["question"])"));
   EXPECT_EQ(tools[2]["inputSchema"].dump(),
             R"({"$schema":"https://json-schema.org/draft/2020-12/schema","properties":{)"
-            R"("limit":{"description":"Optional cap on returned entries.","format":"uint","minimum":0,)"
+            R"("limit":{"description":"Optional cap on returned entries.","format":"uint",)"
+            R"("maximum":18446744073709551615,"minimum":0,)"
             R"("type":["integer","null"]},"query":{"description":"Optional case-insensitive substring filter over )"
             R"(terms and aliases.","type":["string","null"]}},"type":"object"})");
 }
@@ -44,9 +45,9 @@ TEST_F(Service, AnswersBadArgumentsWithAnErrorResult) {
   const std::string length = "dictionary term must be between 1 and 200 characters";
   const std::tuple<const char*, std::string, std::string> cases[] = {
       {"search_notes", "{}", unreadable + "missing field `query`"},
-      {"search_notes", R"({"query":1})", unreadable + "invalid type"},
-      {"search_notes", R"({"query":"a","top_k":-1})", unreadable + "invalid value"},
-      {"search_notes", R"({"query":"a","top_k":2.5})", unreadable + "invalid type"},
+      {"search_notes", R"({"query":1})", unreadable + "query: invalid type: integer `1`, expected a string"},
+      {"search_notes", R"({"query":"a","top_k":-1})", unreadable + "top_k: invalid value: integer `-1`"},
+      {"search_notes", R"({"query":"a","top_k":2.5})", unreadable + "top_k: invalid type: floating point `2.5`"},
       {"search_notes", R"({"query":" \u00a0"})", "query must not be empty"},
       {"ask_notes", R"({"question":""})", "question must not be empty"},
       {"ask_notes", R"({"question":"a","session_id":" abc "})",
@@ -57,7 +58,7 @@ TEST_F(Service, AnswersBadArgumentsWithAnErrorResult) {
        "invalid session_id UUID '{a-b}': invalid group count: expected 5, found 2"},
       {"ask_notes", R"({"question":"a","session_id":"01234567-a---"})",
        "invalid session_id UUID '01234567-a---': invalid group length in group 2: expected 4, found 1"},
-      {"add_dictionary_term", R"({"term":"a","spoken_aliases":[1]})", unreadable + "invalid type"},
+      {"add_dictionary_term", R"({"term":"a","spoken_aliases":[1]})", unreadable + "spoken_aliases: invalid type"},
       {"add_dictionary_term", R"({"term":"  "})", length},
       {"add_dictionary_term", R"({"term":")" + std::string(201, 'a') + R"("})", length},
       {"add_dictionary_term", R"({"term":"4111 1111 1111 1111"})",

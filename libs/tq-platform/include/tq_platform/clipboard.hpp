@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ class Clipboard {
 
   /// Every type whose data can be read within a time limit. No other main-loop task runs meanwhile.
   virtual ClipboardContents save() = 0;
+  /// Its plain text, read as `save` reads, as valid UTF-8. None when it holds no text.
+  virtual std::optional<std::string> plain_text();
   /// Replaces the contents; an empty list clears them. No item is without a payload.
   virtual void restore(ClipboardContents contents) = 0;
   virtual bool set_text(std::string_view text) = 0;

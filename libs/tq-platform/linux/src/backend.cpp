@@ -154,6 +154,7 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
   // Accessibility needs no permission here, and keys that can't be sent fail one by one.
   backend.permissions = std::make_shared<LinuxPermissions>(true);
   backend.focus = focus;
+  if (!keys.bind_chord) backend.phrases.hotkey_caveat = std::string(wayland::kCompositorBindingCaveat);
   backend.keyboard = wayland::make_keyboard(std::move(keys), focus, std::move(before_paste));
   backend.clipboard = std::move(clipboard);
   return backend;

@@ -35,6 +35,13 @@ TEST(ProcessIdentity, NamesAProcessByItsExecutableAndAGoneOneByNothing) {
   EXPECT_EQ(program_name_of(999'999'999), "");
 }
 
+TEST(ProcessIdentity, ReadsTheNumberThatASandboxedProcessKnowsItselfBy) {
+  EXPECT_EQ(innermost_process_id_in("Name:\tfirefox\nNSpid:\t48213\t2\nNSpgid:\t1\n"), 2);
+  EXPECT_EQ(innermost_process_id_in("NSpid:\t777\n"), 777);
+  EXPECT_EQ(innermost_process_id_in("Name:\told kernel\n"), std::nullopt);
+  EXPECT_EQ(own_process_id(getpid()), getpid());
+}
+
 TEST(ApplicationIdentity, MapsWaylandAndFlatpakIdsAsWindowClasses) {
   const std::pair<std::string_view, std::string_view> rows[] = {
       {"org.keepassxc.KeePassXC", "org.keepassxc.keepassxc"},

@@ -18,6 +18,9 @@ struct TargetOptions {
   bool accessible = true;
   /// Where a `Compositor` runs: an X11 application under Xwayland, rather than a Wayland one.
   bool on_xwayland = false;
+  /// In a process namespace of its own, as a Flatpak application is, so that the process number that its window names
+  /// means nothing outside. `pid` is then its sandbox's.
+  bool in_process_namespace = false;
 };
 
 /// An application to dictate into, in another process: one window with one field.

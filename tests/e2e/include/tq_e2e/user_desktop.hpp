@@ -30,6 +30,7 @@ struct UserDesktop : tq_desktop_rig::Desktop {
 struct WaylandUserDesktop {
   void press_hotkey() { compositor.press({"Control_L", "Shift_L", "space"}); }
   void release_hotkey() { compositor.release({"space", "Shift_L", "Control_L"}); }
+  void tap_hotkey() { compositor.tap({"Control_L", "Shift_L", "space"}); }
 
   void say(const tq_desktop_rig::Sound& words) const;
   void dictate(const tq_desktop_rig::Sound& words);

@@ -41,6 +41,9 @@ char* tq_mac_get_context(size_t max_before, size_t max_after, bool include_selec
 int32_t tq_mac_inject_text(const char* text, bool allow_clipboard_fallback);
 /// False when the main thread has not done it within 2 s; it then still happens.
 bool tq_mac_copy_to_clipboard(const char* text);
+/// The clipboard's plain text; NULL when it holds none, on the main thread, or when the main thread has not read it
+/// within 2 s.
+char* tq_mac_clipboard_text(void);
 
 bool tq_mac_duck_audio(float level);
 bool tq_mac_restore_audio(void);

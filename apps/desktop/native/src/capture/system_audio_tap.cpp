@@ -87,6 +87,7 @@ class SystemAudioTap::Capture {
  public:
   Capture(const tq_platform::Backend& backend, TapCallbacks callbacks)
       : audio_(*backend.audio_capture),
+        phrases_(backend.phrases),
         callbacks_(std::move(callbacks)),
         microphone_(AudioTrackKind::Microphone, callbacks_, *backend.clock),
         system_audio_(AudioTrackKind::SystemAudio, callbacks_, *backend.clock) {}
@@ -139,14 +140,16 @@ class SystemAudioTap::Capture {
       restart_requests_.try_receive();
       const TapStatus reopened = open_microphone();
       if (reopened || stop.stop_requested()) continue;
-      return callbacks_.on_error(
-          AudioTrackKind::Microphone,
-          std::format("The microphone input changed and could not be restarted ({}).", reopened.error().to_string()));
+      // The user reads this, so it is the sentence that a failed start would have given, not the failure's name.
+      return callbacks_.on_error(AudioTrackKind::Microphone,
+                                 std::format("The microphone input changed and could not be restarted: {}",
+                                             MeetingCaptureError::from(reopened.error(), phrases_).message));
     }
   }
 
   // Destroyed from the bottom up: the restarter, then the streams, then what their callbacks use.
   tq_platform::AudioCapture& audio_;
+  const tq_platform::Phrases& phrases_;
   const TapCallbacks callbacks_;
   Track microphone_;
   Track system_audio_;

@@ -43,6 +43,8 @@ class DesktopOsBridge : public tq_types::OsBridge {
   /// Whether the microphone is unmuted afterwards.
   virtual bool unmute_mic() = 0;
   virtual bool copy_to_clipboard(std::string_view text) = 0;
+  /// What the user copied, if it is text. Nothing on the main thread.
+  virtual std::optional<std::string> read_clipboard_text() = 0;
   virtual TqResult<void> push_hud_state(const tq_types::HudState& state) = 0;
   /// With the platform's own recogniser. Hearing no speech is an error.
   virtual TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view locale,

@@ -15,6 +15,8 @@ struct SimulatedBridgeState {
                                             .window_title = "Quelvo Scratchpad"};
   /// Every pasted and every copied text, oldest first.
   std::vector<std::string> clipboard_history;
+  /// The text that the user copied last, as the clipboard holds it.
+  std::optional<std::string> clipboard_text;
   std::vector<NativeHudRenderState> hud_history;
   OsPermissionsSnapshot permissions;
   std::optional<std::string> focused_text;
@@ -40,6 +42,7 @@ class SimulatedOsBridge : public DesktopOsBridge {
   bool is_mic_muted() override { return false; }
   bool unmute_mic() override { return true; }
   bool copy_to_clipboard(std::string_view text) override;
+  std::optional<std::string> read_clipboard_text() override { return state_->lock()->clipboard_text; }
   TqResult<void> push_hud_state(const tq_types::HudState& state) override;
   TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view locale,
                                           bool require_on_device) override;

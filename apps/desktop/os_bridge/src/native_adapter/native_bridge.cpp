@@ -59,6 +59,10 @@ bool MacNativeOsBridge::copy_to_clipboard(std::string_view text) {
   return payload && tq_mac_copy_to_clipboard(payload->c_str());
 }
 
+std::optional<std::string> MacNativeOsBridge::read_clipboard_text() {
+  return take_json_string(tq_mac_clipboard_text());
+}
+
 TqResult<void> MacNativeOsBridge::update_hud(const tq_types::LiveContextInspection* inspection,
                                              std::string_view preview) {
   return push_hud_state(processing_hud_state(inspection, preview, {0.2f, 0.5f, 0.7f, 0.4f, 0.2f}));

@@ -23,6 +23,7 @@ class MacNativeOsBridge final : public DesktopOsBridge {
   bool is_mic_muted() override;
   bool unmute_mic() override;
   bool copy_to_clipboard(std::string_view text) override;
+  std::optional<std::string> read_clipboard_text() override;
   TqResult<void> push_hud_state(const tq_types::HudState& state) override;
   TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view locale,
                                           bool require_on_device) override;

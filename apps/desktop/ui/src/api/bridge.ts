@@ -24,3 +24,10 @@ export function isNativeShell(): boolean {
 export async function hideWindow(): Promise<void> {
   await hostBridge()?.hideWindow();
 }
+
+/** In the user's own browser or mail program: the Hub's window never leaves its page. */
+export async function openLink(url: string): Promise<void> {
+  const bridge = hostBridge();
+  if (bridge) await bridge.invoke("plugin:opener|open_url", { url });
+  else window.open(url, "_blank", "noopener,noreferrer");
+}

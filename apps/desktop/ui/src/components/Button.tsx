@@ -1,5 +1,5 @@
 import { LoaderCircle, type LucideIcon } from "lucide-react";
-import type { ComponentProps } from "react";
+import type { ComponentProps, MouseEvent } from "react";
 import { joinClasses } from "@/lib/text";
 import { TONE_CLASSES } from "./Badge";
 
@@ -83,4 +83,14 @@ export function IconButton({ icon: Icon, label, busy, disabled, className, ...re
       {busy ? <Spinner /> : <Icon aria-hidden className="size-4" />}
     </button>
   );
+}
+
+/**
+ * For a button that removes its row: the later clicks of a double click are left out, since by then the row under the
+ * pointer may be the next one. Keys and assistive technology click with a count of 0.
+ */
+export function onFirstClick(handler: () => void) {
+  return (event: MouseEvent) => {
+    if (event.detail <= 1) handler();
+  };
 }

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   api,
   type DictationMode,
@@ -36,6 +36,10 @@ export function useLiveDictation({ visible, mode, autoPaste, workspaceRoot, exte
   const [error, setError] = useState<string | null>(null);
   const [starting, whileStarting] = useBusy();
   const [unmuting, whileUnmuting] = useBusy();
+  // Each start, stop and state event begins a generation. A command's answer that comes after a newer one, such as
+  // a stop answered once the next take has begun, tells nothing about the panel any more.
+  const generation = useRef(0);
+  const nextGeneration = () => ++generation.current;
 
   function showRecording(micMuted: boolean) {
     setPhase("recording");
@@ -68,6 +72,7 @@ export function useLiveDictation({ visible, mode, autoPaste, workspaceRoot, exte
   useCoreEvent("tq://mic-status", (status) => setMuted(status.muted));
   useCoreEvent("tq://dictation-result", showResult);
   useCoreEvent("tq://dictation-state", ({ status, message }) => {
+    nextGeneration();
     const saysMuted = /muted/i.test(message ?? "");
     if (saysMuted) setMuted(true);
     if (status === "recording") showRecording(saysMuted);
@@ -86,21 +91,27 @@ export function useLiveDictation({ visible, mode, autoPaste, workspaceRoot, exte
     setPreview(streaming_preview.trim() ? streaming_preview : null);
   }, [externalState]);
 
-  async function start() {
+  async function start(current: () => boolean) {
     setError(null);
     const status = await whileStarting(() => api.startLiveDictation(mode));
+    if (!current()) return;
     setMuted(status.mic_muted);
     showRecording(status.mic_muted);
   }
 
-  async function stop() {
+  async function stop(current: () => boolean) {
     showProcessing();
-    await showResult(await api.stopLiveDictation(autoPaste, workspaceRoot));
+    const result = await api.stopLiveDictation(autoPaste, workspaceRoot);
+    if (current()) await showResult(result);
   }
 
   function toggle() {
     if (starting) return;
-    (phase === "recording" ? stop() : start()).catch((failure) => showEnded(errorMessageText(failure)));
+    const mine = nextGeneration();
+    const current = () => generation.current === mine;
+    (phase === "recording" ? stop(current) : start(current)).catch(
+      (failure) => current() && showEnded(errorMessageText(failure)),
+    );
   }
 
   async function unmute() {

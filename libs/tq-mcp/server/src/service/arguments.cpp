@@ -1,5 +1,7 @@
 #include "service/arguments.hpp"
 
+#include <cmath>
+
 namespace tq_mcp {
 
 using tq_base::Json;
@@ -13,8 +15,11 @@ void ArgumentReader::add(std::string_view key, std::optional<std::uint64_t>& cou
     return;
   }
   const std::string expected = std::format("an integer from 0 to {}", kLargestCount);
-  note(key, given->is_number() ? tq_base::json_fault::invalid_value(*given, expected)
-                               : tq_base::json_fault::invalid_type(*given, expected));
+  // A whole number is of the right kind, only too small or too large; 2.5 is of another kind.
+  const std::optional<double> number = given->as_f64();
+  const bool is_whole = given->is_integer() || (number && std::isfinite(*number) && std::trunc(*number) == *number);
+  note(key, is_whole ? tq_base::json_fault::invalid_value(*given, expected)
+                     : tq_base::json_fault::invalid_type(*given, expected));
 }
 
 const Json* ArgumentReader::find(std::string_view key) {

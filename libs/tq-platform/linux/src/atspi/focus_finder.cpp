@@ -93,6 +93,7 @@ Ref<GDBusConnection> FocusFinder::bus() {
   const auto bus = bus_.lock();
   if (!*bus || g_dbus_connection_is_closed(bus->get())) {
     claims_->replace({});
+    processes_.replace({});
     *bus = connect(limits_.accessibility_request);
     if (!*bus) return nullptr;
     listen_for_focus(bus->get(), claims_, limits_.accessibility_request);
@@ -107,10 +108,32 @@ std::unique_ptr<Element> FocusFinder::focused_element(std::int32_t process) {
 }
 
 std::optional<std::int32_t> FocusFinder::focused_process() {
+  constexpr std::size_t most_processes = 64;
   const auto connection = bus();
   const auto claims = claims_->copy();
   if (!connection || claims.empty()) return std::nullopt;
-  return Conversation(connection.get(), limits_.accessibility_request).process_of(claims.front().peer);
+  const std::string& peer = claims.front().peer;
+  if (const auto known = processes_.lock(); known->contains(peer)) return known->at(peer);
+  const auto process = Conversation(connection.get(), limits_.accessibility_request).process_of(peer);
+  if (!process) return std::nullopt;
+  const auto known = processes_.lock();
+  if (known->size() >= most_processes) known->clear();
+  known->emplace(peer, *process);
+  return process;
+}
+
+std::optional<std::string> FocusFinder::active_window_title(std::int32_t process) {
+  const auto connection = bus();
+  if (!connection) return std::nullopt;
+  const auto conversation = std::make_shared<Conversation>(connection.get(), limits_.accessibility_request);
+  const Accessible desktop(conversation, {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
+  for (const Accessible& application : desktop.children()) {
+    if (!belongs_to(application, process)) continue;
+    for (const Accessible& window : application.children()) {
+      if (window.has_state(ATSPI_STATE_ACTIVE)) return window.label("Name");
+    }
+  }
+  return std::nullopt;
 }
 
 void FocusFinder::claim_active_focus(GDBusConnection* bus) {

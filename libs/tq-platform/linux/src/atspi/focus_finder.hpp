@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <thread>
 
 #include "atspi/accessible.hpp"
@@ -20,6 +21,8 @@ class FocusFinder {
   std::unique_ptr<Element> focused_element(std::int32_t process);
   /// The process of whatever said last that it has the focus. Asks the bus, never an application.
   std::optional<std::int32_t> focused_process();
+  /// The name of the process's active window, for a display server that tells no titles.
+  std::optional<std::string> active_window_title(std::int32_t process);
 
   /// What has said that it has the focus and not yet that it lost it, the latest first.
   using Claims = tq_base::Guarded<std::deque<Address>>;
@@ -33,6 +36,9 @@ class FocusFinder {
 
   const LinuxTimeLimits limits_;
   const std::shared_ptr<Claims> claims_ = std::make_shared<Claims>();
+  /// By the bus's names, which it never gives twice. Asking each time would slow every insertion, since the
+  /// application's events crowd the bus just then.
+  tq_base::Guarded<std::map<std::string, std::int32_t>> processes_;
   tq_base::Guarded<Ref<GDBusConnection>> bus_;
   std::jthread first_connection_{[this] {
     if (const auto connection = bus()) claim_active_focus(connection.get());

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "glib_handles.hpp"
+#include "tq_base/unicode.hpp"
 
 namespace tq_platform::gtk {
 namespace {
@@ -95,6 +96,16 @@ ClipboardContents SelectionClipboard::save() {
   }
   if (item.payloads.empty()) return {};
   return {std::move(item)};
+}
+
+std::optional<std::string> SelectionClipboard::plain_text() {
+  if (waiting_restore_) return Clipboard::plain_text();
+  const Deadline deadline = std::chrono::steady_clock::now() + limits_.clipboard_save;
+  const Reply reply = request(*main_loop_, clipboard_, gdk_atom_intern_static_string("UTF8_STRING"), deadline);
+  if (!reply) return std::nullopt;
+  const GlibText text(reinterpret_cast<gchar*>(gtk_selection_data_get_text(reply.get())));
+  if (!text) return std::nullopt;
+  return tq_base::to_utf8_lossy(text.get());
 }
 
 void SelectionClipboard::restore(ClipboardContents contents) {

@@ -18,6 +18,8 @@ class SelectionClipboard final : public Clipboard, public std::enable_shared_fro
   ~SelectionClipboard() override;
 
   ClipboardContents save() override;
+  /// Asks for the text alone, so that an owner who offers a picture too needn't send it.
+  std::optional<std::string> plain_text() override;
   void restore(ClipboardContents contents) override;
   bool set_text(std::string_view text) override;
   std::uint64_t change_count() override { return change_count_; }

@@ -1,5 +1,6 @@
 #include "identity/process_identity.hpp"
 
+#include <charconv>
 #include <filesystem>
 #include <format>
 
@@ -37,6 +38,24 @@ std::string application_id_in_cgroup(std::string_view path) {
   }
   if (const std::size_t launcher = unit.find('-'); launcher != std::string_view::npos) unit.remove_prefix(launcher + 1);
   return without_escapes(unit);
+}
+
+std::optional<std::int32_t> innermost_process_id_in(std::string_view status) {
+  for (const std::string_view line : tq_base::split_lines(status)) {
+    if (!line.starts_with("NSpid:")) continue;
+    const auto numbers = tq_base::split_whitespace(line.substr(6));
+    if (numbers.empty()) return std::nullopt;
+    std::int32_t number = 0;
+    const auto last = numbers.back();
+    if (std::from_chars(last.data(), last.data() + last.size(), number).ec != std::errc{}) return std::nullopt;
+    return number;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> own_process_id(std::int32_t process) {
+  if (process <= 0) return std::nullopt;
+  return innermost_process_id_in(contents_of(std::format("/proc/{}/status", process)));
 }
 
 std::string flatpak_id_in(std::string_view flatpak_info) {

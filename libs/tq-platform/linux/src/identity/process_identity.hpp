@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,13 @@ namespace tq_platform::identity {
 /// The name that best identifies a running program, for `bundle_id_of`: its Flatpak id, else the application id that
 /// the desktop put in its control group's name, else its executable's name. Empty when the process is not to be seen.
 std::string program_name_of(std::int32_t process);
+
+/// The number that a process knows itself by, in the innermost of its process namespaces, as in a Flatpak sandbox.
+/// Nothing when the process is not to be seen.
+std::optional<std::int32_t> own_process_id(std::int32_t process);
+
+/// The "NSpid" line's last number in a process's status.
+std::optional<std::int32_t> innermost_process_id_in(std::string_view status);
 
 /// The application id in a control group's path, as the desktops name a launched application's scope or service
 /// ("app-gnome-org.gnome.TextEditor-4242.scope"). Empty when there is none.

@@ -22,10 +22,11 @@ class WaylandFocus final : public Focus {
                        process};
   }
 
-  std::unique_ptr<Element> focused_window(const Application&) override {
-    const auto window = active_window();
-    if (!window) return nullptr;
-    return std::make_unique<TitledWindow>(window->title);
+  std::unique_ptr<Element> focused_window(const Application& application) override {
+    if (const auto window = active_window()) return std::make_unique<TitledWindow>(window->title);
+    // A compositor that tells no titles, as GNOME's and KDE's don't, leaves the window's accessible.
+    auto title = finder_.active_window_title(application.process_id);
+    return title ? std::make_unique<TitledWindow>(std::move(title)) : nullptr;
   }
 
   std::unique_ptr<Element> focused_element(const Application& application) override {

@@ -16,6 +16,8 @@ std::vector<KeyMove> tapping(std::initializer_list<std::uint32_t> codes, bool do
   return moves;
 }
 
+class CompositorBinding final : public ChordGrab {};
+
 class WaylandKeyboard final : public Keyboard {
  public:
   WaylandKeyboard(KeyboardPieces pieces, std::shared_ptr<Focus> focus, std::function<void()> before_paste)
@@ -27,7 +29,7 @@ class WaylandKeyboard final : public Keyboard {
 
   tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(Chord chord,
                                                                       std::function<void(ChordEdge)> handler) override {
-    if (!pieces_.bind_chord) return std::unexpected(std::string(kCompositorBindingAdvice));
+    if (!pieces_.bind_chord) return std::make_unique<CompositorBinding>();
     return pieces_.bind_chord(chord, std::move(handler));
   }
 

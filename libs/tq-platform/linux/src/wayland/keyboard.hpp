@@ -18,14 +18,15 @@ struct KeyboardPieces {
   ChordBinder bind_chord;
 };
 
-/// Wayland lets no client hear the keyboard, so `listen` gives null, and a chord is the desktop's to bind. `focus`
-/// names the application that the paste keys are for; `before_paste` is called just before they go down.
+/// Wayland lets no client hear the keyboard, so `listen` gives null, and a chord is the desktop's to bind. Where
+/// nothing binds it for us, a grab holds nothing: the compositor's own binding runs `Quelvo --dictation`, which reaches
+/// the running program apart from this, and `kCompositorBindingCaveat` tells the user so. `focus` names the application
+/// that the paste keys are for; `before_paste` is called just before they go down.
 std::shared_ptr<Keyboard> make_keyboard(KeyboardPieces pieces, std::shared_ptr<Focus> focus,
                                         std::function<void()> before_paste);
 
-/// Where nothing binds a chord for us, the compositor's own bindings must run these.
-inline constexpr std::string_view kCompositorBindingAdvice =
-    "this desktop lets no application bind a shortcut: bind one in the compositor's settings to run "
-    "\"Quelvo --dictation press\" on press and \"Quelvo --dictation release\" on release";
+inline constexpr std::string_view kCompositorBindingCaveat =
+    "On this desktop the compositor binds the hotkey: have it run \"Quelvo --dictation press\" when the keys go down "
+    "and \"Quelvo --dictation release\" when they come up.";
 
 }  // namespace tq_platform::wayland

@@ -2,6 +2,7 @@
 
 #include "atspi/focus_finder.hpp"
 #include "identity/application_identity.hpp"
+#include "identity/process_identity.hpp"
 #include "titled_window.hpp"
 #include "tq_base/guarded.hpp"
 #include "x11/windows.hpp"
@@ -39,10 +40,14 @@ class DesktopFocus final : public Focus {
   }
 
  private:
-  /// A window may not say, and then the accessible that has the focus tells.
+  /// A window may not say, or say it as its own process namespace numbers it, as in a Flatpak sandbox. The accessible
+  /// that has the focus then tells.
   std::int32_t process_for(const Connection& x, Window window) {
-    const std::int32_t process = process_of(x, window);
-    return process > 0 ? process : finder_.focused_process().value_or(0);
+    const std::int32_t told = process_of(x, window);
+    const auto accessible = finder_.focused_process();
+    if (told <= 0) return accessible.value_or(0);
+    if (accessible && *accessible != told && identity::own_process_id(*accessible) == told) return *accessible;
+    return told;
   }
 
   template <class Question>

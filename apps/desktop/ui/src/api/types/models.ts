@@ -41,6 +41,8 @@ export interface ModelHubItem {
   file_missing: boolean;
   active: boolean;
   sha256_verified: boolean;
+  /** Whether an engine of Quelvo's runs it; the others are listed only to say so. */
+  runs_here: boolean;
   download_progress: unknown;
   local_path: string | null;
   installed_at: string | null;

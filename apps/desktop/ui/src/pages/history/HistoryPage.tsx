@@ -59,6 +59,7 @@ export function HistoryPage({ privacyPolicy, onUpdateRetention }: Props) {
             key={record.id}
             record={record}
             onReprocess={() => setTarget(record)}
+            deleting={history.isDeleting(record.id)}
             onDelete={() => history.remove(record.id)}
           />
         ))}
@@ -67,6 +68,7 @@ export function HistoryPage({ privacyPolicy, onUpdateRetention }: Props) {
           key={target.id}
           record={target}
           speechModels={history.speechModels}
+          activeSpeechModelId={history.activeSpeechModelId}
           toneProfiles={history.toneProfiles}
           onClose={() => setTarget((open) => (open === target ? null : open))}
           onReprocessed={history.reload}

@@ -1,15 +1,16 @@
 import { RefreshCw, Trash2 } from "lucide-react";
 import type { DictationRecord } from "@/api";
-import { Badge, Button, Card, Facts, IconButton } from "@/components";
+import { Badge, Button, Card, Facts, IconButton, onFirstClick } from "@/components";
 import { appCategoryLabel, formatDurationShort, formatTimestamp } from "@/lib/format";
 
 interface Props {
   record: DictationRecord;
   onReprocess: () => void;
+  deleting: boolean;
   onDelete: () => void;
 }
 
-export function RecordCard({ record, onReprocess, onDelete }: Props) {
+export function RecordCard({ record, onReprocess, deleting, onDelete }: Props) {
   const guard = record.guard_decision;
   return (
     <Card>
@@ -26,7 +27,13 @@ export function RecordCard({ record, onReprocess, onDelete }: Props) {
           <Button size="small" icon={RefreshCw} onClick={onReprocess}>
             Re-process
           </Button>
-          <IconButton icon={Trash2} label="Delete this history record" title="Delete record" onClick={onDelete} />
+          <IconButton
+            icon={Trash2}
+            label="Delete this history record"
+            title="Delete record"
+            busy={deleting}
+            onClick={onFirstClick(onDelete)}
+          />
         </div>
         <p className="text-[15px] leading-relaxed whitespace-pre-wrap">{record.final_text}</p>
         <p className="hint border-l-2 border-edge pl-3">Raw STT: {record.raw_transcript}</p>

@@ -20,19 +20,34 @@ function languageOptions(detected: string) {
   return LANGUAGES.some(([code]) => code === detected) ? LANGUAGES : [...LANGUAGES, [detected, detected] as const];
 }
 
+/** The record's own model, else the one in use now; an engine outside the catalog is offered by its name. */
+function modelChoice(record: DictationRecord, speechModels: ModelManifestEntry[], activeId: string | null) {
+  const options = speechModels.map(({ id, display_name }) => [id, display_name] as const);
+  const listed = (id: string | null) => options.some(([option]) => option === id);
+  if (listed(record.stt_provider_id)) return { options, chosen: record.stt_provider_id };
+  if (listed(activeId)) return { options, chosen: activeId! };
+  return {
+    options: [[record.stt_provider_id, record.stt_provider_id] as const, ...options],
+    chosen: record.stt_provider_id,
+  };
+}
+
 interface Props {
   record: DictationRecord;
   speechModels: ModelManifestEntry[];
+  activeSpeechModelId: string | null;
   toneProfiles: ToneProfileDto[];
   onClose: () => void;
   onReprocessed: () => void;
 }
 
-export function ReprocessDialog({ record, speechModels, toneProfiles, onClose, onReprocessed }: Props) {
-  const recordModel = speechModels.find(({ id }) => id === record.stt_provider_id) ?? speechModels[0];
+export function ReprocessDialog(props: Props) {
+  const { record, speechModels, activeSpeechModelId, toneProfiles, onClose, onReprocessed } = props;
+  const models = modelChoice(record, speechModels, activeSpeechModelId);
   const recordTone = toneProfiles.find(({ app_category }) => app_category === record.app_category);
   const recordLanguage = record.detected_language ?? "en";
-  const [model, setModel] = useState(recordModel?.id ?? "");
+  const [model, setModel] = useState(models.chosen);
+  const [unchanged, setUnchanged] = useState(false);
   const [language, setLanguage] = useState(recordLanguage);
   const [tone, setTone] = useState(recordTone?.id ?? "");
   const [reprocessing, whileReprocessing] = useBusy();
@@ -46,9 +61,11 @@ export function ReprocessDialog({ record, speechModels, toneProfiles, onClose, o
   const apply = () =>
     attempt(async () => {
       const input = { record_id: record.id, stt_model_id: model, language, tone_profile_id: tone || null };
-      await whileReprocessing(() => api.reprocessDictation(input));
-      onClose();
+      setUnchanged(false);
+      const reprocessed = await whileReprocessing(() => api.reprocessDictation(input));
       onReprocessed();
+      if (reprocessed.final_text === record.final_text) setUnchanged(true);
+      else onClose();
     });
 
   return createPortal(
@@ -68,11 +85,7 @@ export function ReprocessDialog({ record, speechModels, toneProfiles, onClose, o
           <IconButton icon={X} label="Close re-process dialog" onClick={onClose} />
         </div>
         <Field label="STT Model">
-          <Select
-            value={model}
-            options={speechModels.map(({ id, display_name }) => [id, display_name])}
-            onChange={setModel}
-          />
+          <Select value={model} options={models.options} onChange={setModel} />
         </Field>
         <Field label="Language / Translation Target">
           <Select value={language} options={languageOptions(recordLanguage)} onChange={setLanguage} />
@@ -88,6 +101,7 @@ export function ReprocessDialog({ record, speechModels, toneProfiles, onClose, o
           />
         </Field>
         <Alert>{error}</Alert>
+        <Alert kind="info">{unchanged && "Nothing changed: the clean-up gave the same text again."}</Alert>
         <div className="flex justify-end gap-2">
           <Button onClick={onClose}>Cancel</Button>
           <Button variant="primary" busy={reprocessing} onClick={apply}>

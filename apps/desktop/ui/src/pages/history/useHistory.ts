@@ -1,32 +1,42 @@
 import { useEffect, useState } from "react";
-import { api, type DictationRecord, type ModelManifestEntry, type ToneProfileDto } from "@/api";
-import { useBusy, useFailure } from "@/lib/tasks";
+import { api, type DictationRecord, type ModelManifestEntry, type ToneProfileDto, useCoreEvent } from "@/api";
+import { useBusy, useBusyKeys, useFailure } from "@/lib/tasks";
 import { errorMessageText } from "@/lib/text";
 
 interface Lists {
   records: DictationRecord[];
+  /** Those that an engine here runs. */
   speechModels: ModelManifestEntry[];
+  activeSpeechModelId: string | null;
   toneProfiles: ToneProfileDto[];
 }
 
 async function loadLists(query: string): Promise<Lists> {
-  const [records, { models }, toneProfiles] = await Promise.all([
+  const [records, { models, active_stt_model_id }, toneProfiles] = await Promise.all([
     api.listHistory(query),
     api.listModels(),
     api.listToneProfiles(),
   ]);
-  const speechModels = models.map((model) => model.manifest).filter((manifest) => manifest.role === "stt");
-  return { records, speechModels, toneProfiles };
+  const speechModels = models
+    .filter(({ manifest, runs_here }) => manifest.role === "stt" && runs_here)
+    .map(({ manifest }) => manifest);
+  return { records, speechModels, activeSpeechModelId: active_stt_model_id, toneProfiles };
 }
 
 export function useHistory() {
   const [query, setQuery] = useState("");
   const [revision, setRevision] = useState(0);
-  const [lists, setLists] = useState<Lists>({ records: [], speechModels: [], toneProfiles: [] });
+  const [lists, setLists] = useState<Lists>({
+    records: [],
+    speechModels: [],
+    activeSpeechModelId: null,
+    toneProfiles: [],
+  });
   const [lastLoad, setLastLoad] = useState<{ query: string; error: string | null } | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [purging, whilePurging] = useBusy();
   const { error: actionError, attempt } = useFailure();
+  const [isDeleting, whileDeleting] = useBusyKeys();
 
   useEffect(() => {
     let overtaken = false;
@@ -46,6 +56,8 @@ export function useHistory() {
   }, [query, revision]);
 
   const reload = () => setRevision((current) => current + 1);
+  // A dictation is stored before its result is announced.
+  useCoreEvent("tq://dictation-result", reload);
 
   const purge = () =>
     attempt(async () => {
@@ -67,6 +79,14 @@ export function useHistory() {
     attempt,
     reload,
     purge,
-    remove: (id: string) => attempt(() => api.deleteHistoryItem(id).then(reload)),
+    isDeleting,
+    remove: (id: string) =>
+      whileDeleting(id, () =>
+        attempt(async () => {
+          await api.deleteHistoryItem(id);
+          setLists((shown) => ({ ...shown, records: shown.records.filter((record) => record.id !== id) }));
+          reload();
+        }),
+      ),
   };
 }

@@ -1,7 +1,7 @@
 import { Plug, RefreshCw, Trash2, Unplug } from "lucide-react";
 import { type ReactNode, useState } from "react";
 import type { McpServerStatus } from "@/api";
-import { Badge, Button, EmptyState, TitledCard } from "@/components";
+import { Badge, Button, EmptyState, onFirstClick, TitledCard } from "@/components";
 import { formatTimestamp } from "@/lib/format";
 import { type ToolDraft, ToolPanel } from "./ToolPanel";
 import type { McpHub } from "./useMcpHub";
@@ -49,7 +49,7 @@ function ServerTile({ server, hub, children }: { server: McpServerStatus; hub: M
         <Button size="small" icon={RefreshCw} aria-disabled={hub.busy} onClick={() => hub.reconnect(id)}>
           Reconnect {display_name}
         </Button>
-        <Button size="small" icon={Trash2} aria-disabled={hub.busy} onClick={() => hub.removeServer(id)}>
+        <Button size="small" icon={Trash2} aria-disabled={hub.busy} onClick={onFirstClick(() => hub.removeServer(id))}>
           Remove {display_name}
         </Button>
       </div>

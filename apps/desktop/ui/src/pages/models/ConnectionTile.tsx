@@ -1,6 +1,6 @@
 import { Trash2 } from "lucide-react";
 import type { CloudConnection, ProviderSlot } from "@/api";
-import { Button, IconButton } from "@/components";
+import { Button, IconButton, onFirstClick } from "@/components";
 import { CLOUD_PROVIDER_PRESETS, defaultSpeechModel, providerCapabilities } from "@/lib/cloudProviders";
 import type { CloudConnections } from "./useCloudConnections";
 import type { ModelsProviders } from "./useModelsProviders";
@@ -36,7 +36,8 @@ export function ConnectionTile({ connection, page, cloud, hollinMode }: Props) {
         <IconButton
           icon={Trash2}
           label={`Remove connection ${keychain_ref.account}`}
-          onClick={() => cloud.remove(connection)}
+          busy={cloud.isRemoving(id)}
+          onClick={onFirstClick(() => cloud.remove(connection))}
         />
       </div>
       <div className="flex flex-wrap gap-2">

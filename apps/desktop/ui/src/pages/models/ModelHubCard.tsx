@@ -1,7 +1,7 @@
 import { Boxes, Download, Trash2 } from "lucide-react";
 import { useState } from "react";
 import type { ModelHubItem, ModelRole, ModelSlot } from "@/api";
-import { Badge, Button, Facts, IconButton, Segmented, TitledCard } from "@/components";
+import { Badge, Button, Facts, IconButton, onFirstClick, Segmented, TitledCard } from "@/components";
 import { fitBadge } from "./fitBadge";
 import { SlotButtons, TEXT_SLOTS } from "./SlotButtons";
 import type { ModelsProviders } from "./useModelsProviders";
@@ -49,19 +49,20 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
           <h4 className="font-medium">{display_name}</h4>
           <Facts items={[engine, `${download_size_mb} MB`, license_spdx]} />
         </div>
-        <Badge tone={fit.tone} className="shrink-0">
-          {fit.text}
-        </Badge>
+        {model.runs_here ? (
+          <Badge tone={fit.tone} className="shrink-0">
+            {fit.text}
+          </Badge>
+        ) : (
+          <Badge className="shrink-0">Can't run here</Badge>
+        )}
       </div>
       <div className="flex flex-wrap gap-1.5">
         <Badge>{role}</Badge>
         {model.sha256_verified && <Badge tone="sky">SHA-256 Verified</Badge>}
         {model.file_missing && <Badge tone="rose">File missing</Badge>}
-        {supports_whisper_mode && <Badge tone="violet">Whisper Mode Ready</Badge>}
+        {supports_whisper_mode && model.runs_here && <Badge tone="violet">Whisper Mode Ready</Badge>}
       </div>
-      {role === "stt" && engine !== "whisper_cpp" && (
-        <p className="hint">Quelvo has no engine for this model. For dictation, choose a Whisper model.</p>
-      )}
       <div className="mt-auto flex flex-wrap items-center gap-2 border-t border-line pt-2.5">
         {model.installed ? (
           <>
@@ -78,10 +79,10 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
               title={model.active ? "Cannot delete active model" : "Delete local model"}
               busy={busy}
               disabled={model.active}
-              onClick={() => page.remove(id)}
+              onClick={onFirstClick(() => page.remove(id))}
             />
           </>
-        ) : (
+        ) : model.runs_here ? (
           <Button
             size="small"
             variant="primary"
@@ -92,6 +93,13 @@ function ModelTile({ model, page }: { model: ModelHubItem; page: ModelsProviders
           >
             {busy ? "Verifying SHA-256..." : `Download (${download_size_mb} MB)`}
           </Button>
+        ) : (
+          <p className="hint">
+            Quelvo has no engine for this model.{" "}
+            {role === "stt"
+              ? "For dictation, choose a Whisper model."
+              : "A local inference server can run such models."}
+          </p>
         )}
       </div>
     </section>

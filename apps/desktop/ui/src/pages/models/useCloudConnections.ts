@@ -1,7 +1,7 @@
 import { useRef, useState } from "react";
 import { api, type CloudConnection, type CloudProviderKind, type SaveByokKeyInput } from "@/api";
 import { CLOUD_PROVIDER_PRESETS } from "@/lib/cloudProviders";
-import { useBusy } from "@/lib/tasks";
+import { useBusy, useBusyKeys } from "@/lib/tasks";
 import type { ModelsProviders } from "./useModelsProviders";
 
 type Settings = Omit<SaveByokKeyInput, "api_key">;
@@ -17,6 +17,7 @@ export function useCloudConnections({ attempt, reloadProviders }: ModelsProvider
   const [settings, setSettings] = useState(presetSettings("open_ai"));
   const [notice, setNotice] = useState<string | null>(null);
   const [busy, whileBusy] = useBusy();
+  const [isRemoving, whileRemoving] = useBusyKeys();
   // The key lives in its field alone: React would copy a controlled value into the document as an attribute.
   const keyField = useRef<HTMLInputElement>(null);
 
@@ -72,7 +73,8 @@ export function useCloudConnections({ attempt, reloadProviders }: ModelsProvider
     change: (fields: Partial<Settings>) => setSettings({ ...settings, ...fields }),
     chooseKind: (kind: CloudProviderKind) => loadSettings(presetSettings(kind)),
     save: () => busy || report(save),
-    remove: (connection: CloudConnection) => report(() => remove(connection)),
+    isRemoving,
+    remove: (connection: CloudConnection) => whileRemoving(connection.id, () => report(() => remove(connection))),
     test: (connection: CloudConnection) => report(() => api.testCloudProvider(connection.id)),
   };
 }

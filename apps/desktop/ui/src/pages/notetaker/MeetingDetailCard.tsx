@@ -1,13 +1,20 @@
 import { FileText } from "lucide-react";
 import type { ReactNode } from "react";
 import type { NotetakerSession } from "@/api";
-import { Badge, Card, EmptyState, TitledCard } from "@/components";
+import { Badge, Card, EmptyState, Markdown, TitledCard } from "@/components";
 import { formatDurationShort, formatTimestamp } from "@/lib/format";
 import { meetingTitle } from "./SavedMeetingsCard";
 import { Transcript } from "./Transcript";
 import type { Highlight } from "./useMeetings";
 
-const isExtractiveFallbackSummary = (text: string) => text.trimStart().startsWith("> **Not an AI summary.**");
+// Notices of lost audio may stand before the fallback's own.
+const isExtractiveFallbackSummary = (text: string) => /^\s*> \*\*Not an AI summary\.\*\*/m.test(text);
+
+/** A meeting without speech is summarised by a fixed sentence, and no model sees it. */
+function summaryBadge(session: NotetakerSession, summary: string) {
+  if (isExtractiveFallbackSummary(summary)) return <Badge tone="amber">Transcript Excerpt Fallback</Badge>;
+  return session.segments.length > 0 && <Badge tone="violet">AI Summary</Badge>;
+}
 
 interface Props {
   session?: NotetakerSession;
@@ -38,19 +45,11 @@ export function MeetingDetailCard({ session, highlight }: Props) {
         </>
       }
     >
-      <Section
-        title="Meeting Summary"
-        badge={
-          summary &&
-          (isExtractiveFallbackSummary(summary) ? (
-            <Badge tone="amber">Transcript Excerpt Fallback</Badge>
-          ) : (
-            <Badge tone="violet">AI Summary</Badge>
-          ))
-        }
-      >
+      <Section title="Meeting Summary" badge={summary && summaryBadge(session, summary)}>
         {summary ? (
-          <p className="tile leading-relaxed whitespace-pre-wrap">{summary}</p>
+          <div className="tile">
+            <Markdown>{summary}</Markdown>
+          </div>
         ) : (
           <p className="hint">No summary was generated for this meeting.</p>
         )}

@@ -1,6 +1,6 @@
 import { BookA, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Badge, Button, Checkbox, Form, IconButton, TitledCard } from "@/components";
+import { Badge, Button, Checkbox, Form, IconButton, onFirstClick, TitledCard } from "@/components";
 import { useBusy } from "@/lib/tasks";
 import { matchesQuery, splitTrimmed } from "@/lib/text";
 import type { Personalization } from "./usePersonalization";
@@ -41,7 +41,12 @@ export function DictionaryCard({ page }: { page: Personalization }) {
                 Aliases: {spoken_aliases.join(", ") || "none"} · used {frequency}x
               </p>
             </div>
-            <IconButton icon={Trash2} label={`Delete dictionary term ${term}`} onClick={() => page.deleteTerm(id)} />
+            <IconButton
+              icon={Trash2}
+              label={`Delete dictionary term ${term}`}
+              busy={page.isDeleting(id)}
+              onClick={onFirstClick(() => page.deleteTerm(id))}
+            />
           </li>
         ))}
       </ul>

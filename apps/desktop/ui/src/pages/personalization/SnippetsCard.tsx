@@ -1,7 +1,7 @@
 import { Plus, TextQuote, Trash2 } from "lucide-react";
 import { useState } from "react";
 import type { Snippet } from "@/api";
-import { Badge, Button, Form, IconButton, TitledCard } from "@/components";
+import { Badge, Button, Form, IconButton, onFirstClick, TitledCard } from "@/components";
 import { useBusy } from "@/lib/tasks";
 import type { Personalization } from "./usePersonalization";
 
@@ -97,7 +97,12 @@ function SnippetTile({ snippet, page }: { snippet: Snippet; page: Personalizatio
       <Button size="small" onClick={() => page.saveSnippet({ ...snippet, enabled: !enabled })}>
         {enabled ? "Disable" : "Enable"}
       </Button>
-      <IconButton icon={Trash2} label={`Delete snippet ${trigger_phrase}`} onClick={() => page.deleteSnippet(id)} />
+      <IconButton
+        icon={Trash2}
+        label={`Delete snippet ${trigger_phrase}`}
+        busy={page.isDeleting(id)}
+        onClick={onFirstClick(() => page.deleteSnippet(id))}
+      />
     </li>
   );
 }

@@ -8,7 +8,7 @@ import {
   type ToneProfileDto,
   type WritingStyleProfile,
 } from "@/api";
-import { useFailure } from "@/lib/tasks";
+import { useBusyKeys, useFailure } from "@/lib/tasks";
 
 export type Personalization = ReturnType<typeof usePersonalization>;
 
@@ -20,6 +20,7 @@ export function usePersonalization() {
   const [styles, setStyles] = useState<WritingStyleProfile[]>([]);
   const [hotkeyStatus, setHotkeyStatus] = useState<HotkeyRuntimeStatus | null>(null);
   const { error, attempt } = useFailure();
+  const [isDeleting, whileDeleting] = useBusyKeys();
 
   const load = useCallback(async () => {
     const loaded = await Promise.all([
@@ -50,9 +51,11 @@ export function usePersonalization() {
     load,
     saveTone: (profile: ToneProfileDto) => attempt(() => api.upsertToneProfile(profile).then(setTones)),
     saveTerm: (entry: DictionaryEntry) => attempt(() => api.upsertDictionaryEntry(entry).then(setDictionary)),
-    deleteTerm: (id: string) => attempt(() => api.deleteDictionaryEntry(id).then(setDictionary)),
+    isDeleting,
+    deleteTerm: (id: string) =>
+      whileDeleting(id, () => attempt(() => api.deleteDictionaryEntry(id).then(setDictionary))),
     saveSnippet: (snippet: Snippet) => attempt(() => api.upsertSnippet(snippet).then(setSnippets)),
-    deleteSnippet: (id: string) => attempt(() => api.deleteSnippet(id).then(setSnippets)),
+    deleteSnippet: (id: string) => whileDeleting(id, () => attempt(() => api.deleteSnippet(id).then(setSnippets))),
     importStyle: (input: ImportWritingStyleInput) =>
       attempt(() => api.importWritingStyle(input).then(api.listWritingStyles).then(setStyles)),
   };

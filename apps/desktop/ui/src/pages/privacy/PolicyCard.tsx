@@ -1,7 +1,7 @@
 import { ShieldCheck, X } from "lucide-react";
 import { useState } from "react";
 import type { PrivacyPolicyConfig } from "@/api";
-import { Badge, Button, Form, TitledCard, ToggleRow } from "@/components";
+import { Badge, Button, Form, onFirstClick, TitledCard, ToggleRow } from "@/components";
 import { platform } from "@/lib/platform";
 import type { PolicyChange } from "@/shell/useDashboard";
 
@@ -91,7 +91,7 @@ function BlockedApps({ policy, onChange }: Props) {
               type="button"
               aria-label={`Remove ${id} from hard-blocked apps`}
               className="-mr-1 shrink-0 rounded-full p-1 hover:bg-rose-500/20"
-              onClick={() => changeList((ids) => ids.filter((other) => other !== id))}
+              onClick={onFirstClick(() => changeList((ids) => ids.filter((other) => other !== id)))}
             >
               <X aria-hidden className="size-3" />
             </button>

@@ -18,6 +18,7 @@ function previewModelsSnapshot(state: PreviewState): ModelsSnapshot {
       file_missing: false,
       active: Object.values(active).includes(manifest.id),
       sha256_verified: installed !== undefined,
+      runs_here: manifest.role === "stt" && manifest.engine === "whisper_cpp",
       download_progress: null,
       local_path: installed?.local_path ?? null,
       installed_at: installed?.installed_at ?? null,

@@ -36,6 +36,8 @@ export const PREVIEW_MODEL_CATALOG = [
         "fluid_audio_core_ml", "Apache-2.0", [620, 1536, 2048, 900], "auto en es fr de it pt nl pl uk"),
   model("whisper-large-v3-turbo-q5", "Whisper Large v3 Turbo Q5 (99+ Languages)", "stt",
         "whisper_cpp", "MIT", [547, 1536, 3072, 900], "auto en es fr de ja zh ko pt hi"),
+  model("whisper-base", "Whisper Base (99+ Languages)", "stt",
+        "whisper_cpp", "MIT", [142, 512, 1024, 250], "auto en es fr de ja zh"),
   model("whisper-small", "Whisper Small (99+ Languages)", "stt",
         "whisper_cpp", "MIT", [466, 1024, 2048, 750], "auto en es fr de ja zh"),
   model("sherpa-onnx-streaming-zipformer-en", "Sherpa-ONNX Streaming Zipformer (English)", "stt",

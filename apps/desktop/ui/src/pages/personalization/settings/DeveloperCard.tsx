@@ -1,14 +1,15 @@
 import { Code, FolderSearch } from "lucide-react";
 import { useState } from "react";
 import { api, type WorkspaceIndexSummary } from "@/api";
-import { Alert, Badge, Button, Field, Form, Select, TitledCard } from "@/components";
+import { Alert, Badge, Button, Form, Segmented, TitledCard } from "@/components";
 import { platform } from "@/lib/platform";
 import { useBusy, useFailure } from "@/lib/tasks";
 
+// Buttons and not a list: a list shows its choice on one line, which cuts these short in a narrow window.
 const CASING_RULES = [
-  ["preserve_identifiers", "Preserve exact AST casing (camelCase / snake_case / PascalCase)"],
-  ["snake_case_hint", "Prefer snake_case for Rust / Python identifiers"],
-  ["camel_case_hint", "Prefer camelCase for TypeScript / Swift identifiers"],
+  { value: "preserve_identifiers", label: "Preserve exact AST casing (camelCase / snake_case / PascalCase)" },
+  { value: "snake_case_hint", label: "Prefer snake_case for Rust / Python identifiers" },
+  { value: "camel_case_hint", label: "Prefer camelCase for TypeScript / Swift identifiers" },
 ] as const;
 
 interface Props {
@@ -19,7 +20,7 @@ interface Props {
 export function DeveloperCard({ initialWorkspace, onIndexed }: Props) {
   const [root, setRoot] = useState(initialWorkspace?.workspace_root ?? platform().exampleWorkspace);
   const [summary, setSummary] = useState(initialWorkspace);
-  const [casingRule, setCasingRule] = useState("preserve_identifiers");
+  const [casingRule, setCasingRule] = useState<(typeof CASING_RULES)[number]["value"]>("preserve_identifiers");
   const [indexing, whileIndexing] = useBusy();
   const { error, attempt } = useFailure();
   const index = () => attempt(() => whileIndexing(() => api.indexWorkspaceRepo(root).then(setSummary).then(onIndexed)));
@@ -55,9 +56,16 @@ export function DeveloperCard({ initialWorkspace, onIndexed }: Props) {
           </div>
         </div>
       )}
-      <Field label="Identifier Casing Normalization Rule">
-        <Select value={casingRule} options={CASING_RULES} onChange={setCasingRule} />
-      </Field>
+      <div className="flex flex-col gap-1.5">
+        <span className="text-xs font-medium text-muted">Identifier Casing Normalization Rule</span>
+        <Segmented
+          label="Identifier Casing Normalization Rule"
+          value={casingRule}
+          options={CASING_RULES}
+          onChange={setCasingRule}
+          stacked
+        />
+      </div>
     </TitledCard>
   );
 }

@@ -50,14 +50,15 @@ export function ShortcutCapture({ shortcut, onStart, onError, onBind }: Props) {
 
   return (
     <div
-      className="flex gap-2"
+      className="flex flex-wrap gap-2"
       onBlur={(event) => event.currentTarget.contains(event.relatedTarget) || setRecorder(null)}
     >
       <p id={hintId} className="sr-only">
         To record a custom shortcut, press Enter or Space in this field, then press the new key combination. While it is
         listening every key is captured; press Escape to cancel.
       </p>
-      <div className="relative min-w-0 flex-1">
+      {/* Wide enough for the longer placeholder; the button goes below when the card is narrower. */}
+      <div className="relative min-w-0 grow basis-80">
         <input
           ref={field}
           readOnly
