@@ -37,20 +37,14 @@ Result<void, std::string> DictationHotkey::register_quick_activation_shortcut_wi
   const auto binder = binder_.lock();
   if (!*binder) return std::unexpected("Quelvo is quitting.");
 
-  if ((*binder)->needs_desktop_binding()) {
-    // Nothing to bind here: the desktop's own binding runs our command, which drives the same edges.
-    (*binder)->unbind();
-    const HotkeyRuntimeStatus status{.configured_shortcut = config.shortcut, .desktop_binding_program = program_path_};
-    status_.replace(status);
-    frontend_.emit(event::kHotkeyRuntimeStatus, tq_base::to_json(status));
-    return {};
-  }
   const auto bound = bind_or_fall_back(**binder, config, prompt);
   HotkeyRuntimeStatus status =
       bound ? *bound : HotkeyRuntimeStatus{.configured_shortcut = config.shortcut, .note = bound.error()};
   if (const auto caveat = (*binder)->caveat())
     status.note = status.note ? std::format("{} {}", *status.note, *caveat) : *caveat;
   if (auto assigned = (*binder)->assigned_trigger(); bound && !assigned.empty()) status.assigned_trigger = assigned;
+  // The desktop's own binding runs our command, which drives the same edges.
+  if ((*binder)->needs_desktop_binding()) status.desktop_binding_program = program_path_;
   status_.replace(status);
   frontend_.emit(event::kHotkeyRuntimeStatus, tq_base::to_json(status));
   TQ_CHECK(bound);

@@ -123,8 +123,6 @@ TEST_F(DictationHotkeyTest, TellsThePageWhatTheDesktopAssignedOrMustBindItself) 
 
   binder->assigned.clear();
   binder->desktop_binds = true;
-  binder->taken = {"Control+Option+Space"};
-  // Not an error: the compositor's binding will drive it.
   must(bind("Control+Option+Space"));
   status = hotkey.current_hotkey_runtime_status();
   EXPECT_EQ(status.assigned_trigger, std::nullopt);

@@ -84,9 +84,9 @@ test.each(["Control+Shift+Space", null])("the core's note is shown when the acti
 test("where the desktop binds no keys, the page gives sway's lines for the configured shortcut", async () => {
   const status = {
     configured_shortcut: "Control+Option+Space",
-    active_shortcut: null,
+    active_shortcut: "Control+Option+Space",
     using_fallback: false,
-    note: null,
+    note: "On this desktop the compositor binds the hotkey.",
     desktop_binding_program: "/opt/quelvo/start-quelvo",
   };
   installCore({ get_hotkey_runtime_status: () => status });
@@ -95,6 +95,7 @@ test("where the desktop binds no keys, the page gives sway's lines for the confi
     'bindsym Ctrl+Mod1+space exec "/opt/quelvo/start-quelvo --dictation press"\n' +
       'bindsym --release Ctrl+Mod1+space exec "/opt/quelvo/start-quelvo --dictation release"',
   );
+  expect(pageText()).toContain(status.note);
   expect(pageText()).not.toContain("Listening globally");
 });
 

@@ -88,7 +88,13 @@ export function HotkeySettings({ shown, status, ...options }: Props) {
 
 function RuntimeStatus({ status, onRetry }: { status: HotkeyRuntimeStatus; onRetry: () => void }) {
   if (status.desktop_binding_program) {
-    return <DesktopBinding shortcut={status.configured_shortcut} program={status.desktop_binding_program} />;
+    return (
+      <DesktopBinding
+        shortcut={status.configured_shortcut}
+        program={status.desktop_binding_program}
+        note={status.note}
+      />
+    );
   }
   if (!status.using_fallback) {
     // The note says why there is no hotkey at all, or where it is not heard.
@@ -118,14 +124,12 @@ function RuntimeStatus({ status, onRetry }: { status: HotkeyRuntimeStatus; onRet
   );
 }
 
-function DesktopBinding({ shortcut, program }: { shortcut: string; program: string }) {
+// The core's note says what to bind; the lines are the sway configuration for the chosen shortcut.
+function DesktopBinding({ shortcut, program, note }: { shortcut: string; program: string; note: string | null }) {
   const lines = swayBindingLines(shortcut, program);
   return (
     <Alert kind="warning">
-      <p>
-        This desktop lets no application bind a shortcut. Bind one in the compositor's settings to run "{program}{" "}
-        --dictation press" on press and "{program} --dictation release" on release.
-      </p>
+      <p>{note}</p>
       {lines && (
         <>
           <p className="my-2">For sway, add these lines to its configuration and reload it:</p>
