@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <thread>
-
 #include "gtk/clipboard.hpp"
 #include "gtk/display.hpp"
 #include "portal/global_shortcuts.hpp"
@@ -131,7 +129,7 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
                                                  .time_limit = limits.portal_answer});
   if (remote) {
     // Started now, so that the one question comes at start and the clipboard is followed before the first paste.
-    std::thread([remote] { static_cast<void>(remote->get()); }).detach();
+    remote->start_meanwhile();
     if (!keys.keys) keys.keys = portal::make_remote_key_sender(remote);
   }
 

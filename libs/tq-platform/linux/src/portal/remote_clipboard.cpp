@@ -9,7 +9,7 @@ class RemoteClipboard final : public Clipboard {
       : session_(std::move(session)), save_limit_(save_limit) {}
 
   ClipboardContents save() override {
-    const auto keyboard = session_->get();
+    const auto keyboard = session_->current();
     const auto forms = keyboard ? keyboard->others_forms() : std::nullopt;
     unknown_ = !forms;
     if (!forms) return {};
@@ -26,7 +26,7 @@ class RemoteClipboard final : public Clipboard {
   }
 
   void restore(ClipboardContents contents) override {
-    const auto keyboard = session_->get();
+    const auto keyboard = session_->current();
     // Clearing a clipboard whose contents were never known would lose them.
     if (!keyboard || (contents.empty() && unknown_)) return;
     // The desktop keeps one item, as every Wayland clipboard does.
@@ -35,12 +35,12 @@ class RemoteClipboard final : public Clipboard {
   }
 
   bool set_text(std::string_view text) override {
-    const auto keyboard = session_->get();
+    const auto keyboard = session_->current();
     return keyboard && keyboard->offer_text(std::string(text));
   }
 
   std::uint64_t change_count() override {
-    const auto keyboard = session_->get();
+    const auto keyboard = session_->current();
     return keyboard ? keyboard->change_count() : 0;
   }
 
