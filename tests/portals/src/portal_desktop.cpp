@@ -232,6 +232,11 @@ void PortalDesktop::activate(const std::string& application, const std::string& 
   run("python3", {"-c", kActivate, application, control, role});
 }
 
+bool PortalDesktop::try_activate(const std::string& application, const std::string& control,
+                                 const std::string& role) const {
+  return try_run("python3", {"-c", kActivate, application, control, role}).has_value();
+}
+
 std::string PortalDesktop::log() const { return tq_base::read_file(runtime_ / "desktop.log").value_or(""); }
 
 WaylandEditor::WaylandEditor(const std::string& text, bool accessible)

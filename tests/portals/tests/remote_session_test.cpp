@@ -75,6 +75,9 @@ TEST_F(RemoteSessionOnGnome, AsksTheUserOnceAndKeepsTheAnswerForTheNextStart) {
   // The desktop's question, answered as a user would.
   desktop.activate("xdg-desktop-portal-gnome", "Allow Remote Interaction", "switch");
   desktop.activate("xdg-desktop-portal-gnome", "Share");
+  // A click that comes while the dialog is still settling may be lost, as a user's would.
+  for (int again = 0; again < 3 && first.wait_for(10s) != std::future_status::ready; ++again)
+    static_cast<void>(desktop.try_activate("xdg-desktop-portal-gnome", "Share"));
   const auto session = must(first.get());
   EXPECT_TRUE(session->has_clipboard());
   EXPECT_THAT(tq_base::read_file(token_file).value_or(""), testing::Not(testing::IsEmpty()));
