@@ -23,7 +23,8 @@ namespace {
 Ref<GApplication> claim_name(Application& application) {
   const std::string name(tq_types::kBundleIdentifier);
   Ref<GApplication> instance(g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-  accept_dictation_keys(instance.get(), [&application](DictationKey key) { application.press_dictation_key(key); });
+  accept_dictation_keys(instance.get(),
+                        [&application](DictationRequest request) { application.press_dictation_key(request); });
   if (!g_application_register(instance.get(), nullptr, nullptr)) instance.reset();
   return instance;
 }

@@ -76,10 +76,23 @@ void DictationHotkey::on_edge(const HotkeyConfig& active, HotkeyEdge edge) {
   edges_.post([this, edge, active, at = clock_.instant()] { handler_.handle(edge, active, at); });
 }
 
-void DictationHotkey::drive(HotkeyEdge edge, const HotkeyConfig& config) {
-  const bool was_down = driven_down_.exchange(edge == HotkeyEdge::Pressed);
-  if (edge == HotkeyEdge::Pressed && was_down) return;
-  on_edge(config, edge);
+void DictationHotkey::drive(HotkeyEdge edge, const HotkeyConfig& config, std::uint64_t sender_started) {
+  const auto driven = driven_.lock();
+  if (edge == HotkeyEdge::Released) {
+    if (!driven->down) {
+      driven->early_release = sender_started;
+      return;
+    }
+    driven->down = false;
+    return on_edge(config, edge);
+  }
+  if (driven->down) return;
+  const auto early_release = std::exchange(driven->early_release, std::nullopt);
+  on_edge(config, HotkeyEdge::Pressed);
+  // Its release came first: the keys are already up.
+  if (early_release && sender_started != 0 && sender_started <= *early_release)
+    return on_edge(config, HotkeyEdge::Released);
+  driven->down = true;
 }
 
 void DictationHotkey::toggle(tq_types::DictationMode mode) {

@@ -129,5 +129,29 @@ TEST_F(DictationHotkeyTest, TellsThePageWhatTheDesktopAssignedOrMustBindItself) 
   EXPECT_EQ(status.desktop_binding_program, tq_base::executable_path().string());
 }
 
+TEST_F(DictationHotkeyTest, ADrivenReleaseThatOvertookItsPressStillEndsThatPress) {
+  const tq_types::HotkeyConfig config{"Control+Shift+Space"};
+  const auto states = [&] {
+    std::string seen;
+    for (const auto& payload : rig.frontend.payloads(event::kHotkey)) seen += payload["state"].dump() + " ";
+    return seen;
+  };
+  hotkey.drive(HotkeyEdge::Released, config, 100);
+  EXPECT_EQ(states(), "");
+  hotkey.drive(HotkeyEdge::Pressed, config, 100);
+  EXPECT_EQ(states(), R"("pressed" "released" )");
+
+  // In order, with the desktop's repeat.
+  hotkey.drive(HotkeyEdge::Pressed, config, 200);
+  hotkey.drive(HotkeyEdge::Pressed, config, 200);
+  hotkey.drive(HotkeyEdge::Released, config, 201);
+  EXPECT_EQ(states(), R"("pressed" "released" "pressed" "released" )");
+
+  // A stray release belongs to no later press, which stays down.
+  hotkey.drive(HotkeyEdge::Released, config, 300);
+  hotkey.drive(HotkeyEdge::Pressed, config, 301);
+  EXPECT_EQ(states(), R"("pressed" "released" "pressed" "released" "pressed" )");
+}
+
 }  // namespace
 }  // namespace tq_desktop
