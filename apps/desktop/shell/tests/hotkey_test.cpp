@@ -5,6 +5,7 @@
 #include "shell/dictation_hotkey.hpp"
 #include "shell/shortcuts.hpp"
 #include "testing/core_rig.hpp"
+#include "tq_base/environment.hpp"
 #include "tq_platform/scripted/backend.hpp"
 
 namespace tq_desktop {
@@ -75,9 +76,13 @@ class DictationHotkeyTest : public testing::Test, RecorderActivity {
       return {};
     }
     void unbind() override {}
+    std::string assigned_trigger() const override { return assigned; }
+    bool needs_desktop_binding() const override { return desktop_binds; }
 
     std::set<std::string> taken;
     EdgeHandler on_edge;
+    std::string assigned;
+    bool desktop_binds = false;
   };
 
   bool is_idle() const override { return true; }
@@ -107,6 +112,45 @@ TEST_F(DictationHotkeyTest, FallsBackInOrderAndSaysWhatIsReallyBound) {
   binder->taken.insert("Command+Shift+Space");
   EXPECT_THAT(error_text(bind("Fn")), HasSubstr("'Fn' is not available (taken)"));
   EXPECT_EQ(hotkey.current_hotkey_runtime_status().active_shortcut, std::nullopt);
+}
+
+TEST_F(DictationHotkeyTest, TellsThePageWhatTheDesktopAssignedOrMustBindItself) {
+  binder->assigned = "Press <Control><Alt>space";
+  must(bind("Control+Option+Space"));
+  auto status = hotkey.current_hotkey_runtime_status();
+  EXPECT_EQ(status.assigned_trigger, "Press <Control><Alt>space");
+  EXPECT_EQ(status.desktop_binding_program, std::nullopt);
+
+  binder->assigned.clear();
+  binder->desktop_binds = true;
+  must(bind("Control+Option+Space"));
+  status = hotkey.current_hotkey_runtime_status();
+  EXPECT_EQ(status.assigned_trigger, std::nullopt);
+  EXPECT_EQ(status.desktop_binding_program, tq_base::executable_path().string());
+}
+
+TEST_F(DictationHotkeyTest, ADrivenReleaseThatOvertookItsPressStillEndsThatPress) {
+  const tq_types::HotkeyConfig config{"Control+Shift+Space"};
+  const auto states = [&] {
+    std::string seen;
+    for (const auto& payload : rig.frontend.payloads(event::kHotkey)) seen += payload["state"].dump() + " ";
+    return seen;
+  };
+  hotkey.drive(HotkeyEdge::Released, config, 100);
+  EXPECT_EQ(states(), "");
+  hotkey.drive(HotkeyEdge::Pressed, config, 100);
+  EXPECT_EQ(states(), R"("pressed" "released" )");
+
+  // In order, with the desktop's repeat.
+  hotkey.drive(HotkeyEdge::Pressed, config, 200);
+  hotkey.drive(HotkeyEdge::Pressed, config, 200);
+  hotkey.drive(HotkeyEdge::Released, config, 201);
+  EXPECT_EQ(states(), R"("pressed" "released" "pressed" "released" )");
+
+  // A stray release belongs to no later press, which stays down.
+  hotkey.drive(HotkeyEdge::Released, config, 300);
+  hotkey.drive(HotkeyEdge::Pressed, config, 301);
+  EXPECT_EQ(states(), R"("pressed" "released" "pressed" "released" "pressed" )");
 }
 
 }  // namespace
