@@ -8,10 +8,8 @@ void Speculation::restart(Speech speech, std::size_t end) {
   cancel();
   std::promise<CommandResult<Transcript>> promise;
   Run run{.end = end, .outcome = promise.get_future()};
-  run.worker = std::jthread([transcribe = transcribe_, speech = std::move(speech),
-                             promise = std::move(promise)](const std::stop_token& stop) mutable {
-    promise.set_value(transcribe(speech, stop));
-  });
+  run.worker = std::jthread([transcribe = transcribe_, speech = std::move(speech), promise = std::move(promise)](
+                                const std::stop_token& stop) mutable { promise.set_value(transcribe(speech, stop)); });
   latest_ = std::move(run);
 }
 

@@ -60,7 +60,8 @@ class Take {
   Take(AppState& state, tq_audio::capture::AudioCaptureStream stream) : state_(state), stream_(std::move(stream)) {}
 
   DictationMeterEvent read_meter() const;
-  tq_audio::AudioResult<tq_audio::Samples> to_speech_rate(std::span<const float> samples, std::uint32_t sample_rate) const;
+  tq_audio::AudioResult<tq_audio::Samples> to_speech_rate(std::span<const float> samples,
+                                                          std::uint32_t sample_rate) const;
   void watch_for_pauses(const std::stop_token& stop);
 
   AppState& state_;
