@@ -2,6 +2,7 @@
 
 #include <format>
 
+#include "dictation/joining.hpp"
 #include "state/llm_clients.hpp"
 #include "state/transcription.hpp"
 #include "tq_base/log.hpp"
@@ -13,6 +14,8 @@ namespace tq_desktop {
 namespace {
 
 constexpr std::string_view kNoSpeech = "No speech detected in recording.";
+/// Enough to tell the end of a word or of a sentence.
+constexpr std::size_t kCaretContextChars = 8;
 
 CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, const ResolvedSttBackend& backend,
                                                            const Speech& speech) {
@@ -50,7 +53,8 @@ FocusedTarget read_focused_target(const AppState& state) {
     return {*application};
   }
   return {*application, bridge.read_focused_context(tq_types::kMaxContextChars).value_or(std::nullopt),
-          bridge.read_selected_text().value_or(std::nullopt)};
+          bridge.read_selected_text().value_or(std::nullopt),
+          bridge.read_text_before_caret(kCaretContextChars).value_or(std::nullopt)};
 }
 
 /// The cause as a sentence, and then where the words are.
@@ -88,8 +92,12 @@ Result<tq_types::Insertion, std::string> paste(AppState& state, const DictationJ
 }
 
 void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& result) {
-  const std::string& text = result.dictation.record.final_text;
-  if (text.empty()) return;
+  const tq_types::DictationRecord& record = result.dictation.record;
+  if (record.final_text.empty()) return;
+  // What replaces a selection takes its place as it stands.
+  const std::string text = job.target.selected_text && !job.target.selected_text->empty()
+                               ? record.final_text
+                               : joined_to(record.final_text, record.raw_transcript, job.target.text_before_caret);
   auto pasted = paste(state, job, text).and_then([](tq_types::Insertion insertion) -> Result<void, std::string> {
     if (insertion == tq_types::Insertion::Confirmed) return {};
     return std::unexpected(

@@ -11,6 +11,8 @@ struct FocusedTarget {
   tq_types::SecurityContext application;
   std::optional<std::string> surrounding_text;
   std::optional<std::string> selected_text;
+  /// Its last characters, to join the new text to.
+  std::optional<std::string> text_before_caret;
 };
 
 struct DictationJob {

@@ -13,6 +13,25 @@ namespace {
 using Transcript = TqResult<tq_types::SttTranscriptionResult>;
 using Backend = ResolvedSttBackend;
 
+bool names_a_model(std::span<const std::string> arguments) {
+  return std::ranges::any_of(arguments, [](std::string_view argument) {
+    return argument == "-m" || argument == "--model" || argument.starts_with("--model=");
+  });
+}
+
+/// The downloaded whisper model that is active, for a program whose own arguments name none.
+std::string model_for(const AppState& state, const Backend::WhisperProgram& program) {
+  if (names_a_model(program.extra_args)) return {};
+  const auto registry = state.model_registry.lock();
+  const auto* model = registry->active_model(tq_types::ModelRole::Stt);
+  std::error_code ignored;
+  if (!model || model->engine != tq_types::LocalEngineKind::WhisperCpp ||
+      !std::filesystem::exists(model->local_path, ignored)) {
+    return {};
+  }
+  return model->local_path;
+}
+
 /// One transcription, for each kind of engine.
 struct Transcriber {
   AppState& state;
@@ -27,8 +46,10 @@ struct Transcriber {
   }
 
   Transcript operator()(const Backend::WhisperProgram& program) const {
-    tq_stt::local::LocalCliWhisperConfig config{
-        .engine_id = backend.engine_id, .binary_path = program.binary_path, .extra_args = program.extra_args};
+    tq_stt::local::LocalCliWhisperConfig config{.engine_id = backend.engine_id,
+                                                .binary_path = program.binary_path,
+                                                .model_path = model_for(state, program),
+                                                .extra_args = program.extra_args};
     if (program.timeout_secs > 0) config.timeout = std::chrono::seconds(program.timeout_secs);
     TQ_TRY(const auto engine, tq_stt::local::LocalCliWhisperProvider::create(std::move(config)));
     return engine.transcribe(input, stop);

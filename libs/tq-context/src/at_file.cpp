@@ -1,8 +1,11 @@
 #include "tq_context/at_file.hpp"
 
 #include <algorithm>
+#include <ranges>
 
 #include "ranker.hpp"
+#include "tq_base/ascii.hpp"
+#include "tq_base/strings.hpp"
 #include "words.hpp"
 
 namespace tq_context {
@@ -16,6 +19,27 @@ constexpr float kScoreTolerance = 0.02f;
 /// Without "@" or "at" it takes more to tell a name from the words of a sentence.
 constexpr float kBareWordFloor = 0.88f;
 constexpr float kBarePhraseFloor = 0.72f;
+
+/// Whether the target's tokens end with `letters`.
+bool ends_with_spelling(const Target& target, std::string_view letters) {
+  std::string ending;
+  for (const std::string& token : target.tokens | std::views::reverse) {
+    ending.insert(0, token);
+    if (ending.size() >= letters.size()) return ending == letters;
+  }
+  return false;
+}
+
+/// The whole name of a symbol, or of a file with as many of its folders as the query names, in any case and with any
+/// separators. Articles in between are what speech adds to a name: "parse the config".
+bool is_spelled_like(const ParsedQuery& query, const Target& target) {
+  if (query.extension && !tq_base::ascii::equals_ignoring_case(*query.extension, target.extension)) return false;
+  std::string without_articles;
+  for (const std::string& token : query.tokens) {
+    if (token != "the" && token != "a" && token != "an") without_articles += token;
+  }
+  return ends_with_spelling(target, query.compact) || ends_with_spelling(target, without_articles);
+}
 
 /// A run of words that may be a reference.
 struct Window {
@@ -50,7 +74,10 @@ class Resolver {
   std::optional<Window> marked_window(std::size_t at) {
     const WordSpan& word = words_[at];
     if (word.text.starts_with('@') && word.text.size() > 1) return best_window_starting_at(at, at, kMaxTypedWords);
-    if (word.lower == "at" && !word.ends_clause) return best_window_starting_at(at, at + 1, kMaxWordsAfterAt);
+    // "at the", "at a": no name begins with such a word.
+    if (word.lower == "at" && !word.ends_clause && at + 1 < words_.size() && !words_[at + 1].is_boundary()) {
+      return best_window_starting_at(at, at + 1, kMaxWordsAfterAt);
+    }
     return std::nullopt;
   }
 
@@ -91,6 +118,8 @@ class Resolver {
     const ParsedQuery query(text_of(first, last));
     const auto top = ranker_.top(query, std::max(options_.min_score, is_phrase ? kBarePhraseFloor : kBareWordFloor));
     if (!top || (is_phrase && !accounts_for_both_ends(query, *top->target))) return std::nullopt;
+    // In a large workspace most words of a sentence are near some name.
+    if (!is_spelled_like(query, *top->target)) return std::nullopt;
     return Window{first, last, std::string(text_of(first, last)), top->score};
   }
 

@@ -98,14 +98,33 @@ std::string extract_cli_text(const WhisperCliJsonOutput& output) {
   return tq_base::join(pieces, " ");
 }
 
+/// "[00:00:00.000 --> 00:00:02.000]  words" gives "words"; any other line is itself.
+std::string_view without_timestamps(std::string_view line) {
+  line = trim(line);
+  const std::size_t end = line.find(']');
+  if (!line.starts_with("[") || end == line.npos || !line.substr(0, end).contains(" --> ")) return line;
+  return trim(line.substr(end + 1));
+}
+
+/// The words of a console transcript, one segment to a line.
+std::string console_text(std::string_view printed) {
+  std::vector<std::string_view> pieces;
+  for (const std::string_view line : tq_base::split_lines(printed)) {
+    if (const std::string_view words = without_timestamps(line); !words.empty()) pieces.push_back(words);
+  }
+  return tq_base::join(pieces, " ");
+}
+
 /// The JSON file; else what was printed, as JSON or as the transcript itself.
 TqResult<WhisperCliJsonOutput> read_output(const fs::path& json_file, std::string_view printed) {
-  const std::string written = tq_base::read_file(json_file).value_or("");
+  // The program writes the model's bytes, which need not be whole characters.
+  const std::string written = tq_base::to_utf8_lossy(tq_base::read_file(json_file).value_or(""));
   for (const std::string_view text : {std::string_view(written), trim(printed)}) {
     if (auto output = tq_base::from_json_text<WhisperCliJsonOutput>(text)) return std::move(*output);
   }
-  if (tq_base::is_blank(printed)) return fail(TqError::Transcription, "whisper-cli produced empty output");
-  return WhisperCliJsonOutput{.text = std::string(printed)};
+  std::string text = console_text(printed);
+  if (tq_base::is_blank(text)) return fail(TqError::Transcription, "whisper-cli produced empty output");
+  return WhisperCliJsonOutput{.text = std::move(text)};
 }
 
 std::optional<std::string> language_of(const WhisperCliJsonOutput& output, const SttAudioInput& input) {

@@ -55,7 +55,8 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
     return {};
   };
   // The encoder's cost grows with its window, which is 30 s unless it is fitted to the take.
-  const auto window = fitted_window(samples.size(), whisper_model_n_audio_state(&context));
+  const auto window =
+      fitted_window(samples.size(), whisper_model_n_audio_state(&context), whisper_is_multilingual(&context) != 0);
   TQ_CHECK(run(window));
   if (window && ran_away(text_tokens(context, state), samples.size())) return run(std::nullopt);
   return {};

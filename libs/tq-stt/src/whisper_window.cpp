@@ -11,13 +11,16 @@ constexpr int kWholeWindow = 30 * kFramesPerSecond;
 constexpr double kSampleRate = 16'000;
 
 struct Fit {
-  int width, floor, margin;
+  int width;
+  bool multilingual;
+  int floor, margin;
 };
 
-// Measured on real speech against the whole window. base and base.en made fewer errors with this fit; tiny.en made
-// more with every floor and margin tried, and looped with a margin of 32, so it keeps the whole window, as do the
-// sizes not measured.
-constexpr Fit kFits[] = {{512, 256, 128}};
+// Measured on real speech against the whole window, with this engine's decoding. base.en made fewer errors with a
+// floor of 256 frames; base made one more with that, and as many as the whole window with 640. tiny.en made more
+// with every floor and margin tried, and looped with a margin of 32, so it keeps the whole window, as do the sizes not
+// measured.
+constexpr Fit kFits[] = {{512, false, 256, 128}, {512, true, 640, 128}};
 constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.
@@ -49,8 +52,9 @@ int frames_of(std::size_t samples) {
 
 bool fills_one_window_at_most(std::size_t samples) { return frames_of(samples) + kLeastMargin < kWholeWindow; }
 
-std::optional<int> fitted_window(std::size_t samples, int model_width) {
-  const auto fit = std::ranges::find(kFits, model_width, &Fit::width);
+std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual) {
+  const auto fit = std::ranges::find_if(
+      kFits, [&](const Fit& fit) { return fit.width == model_width && fit.multilingual == multilingual; });
   if (fit == std::end(kFits) || !fills_one_window_at_most(samples)) return std::nullopt;
   return std::max(fit->floor, frames_of(samples) + fit->margin);
 }

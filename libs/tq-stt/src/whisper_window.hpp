@@ -11,9 +11,9 @@
 namespace tq_stt::local {
 
 /// Frames of 20 ms for a take of `samples`: the take and a margin, and at least a floor, both chosen by measurement
-/// for the model's width. Nothing, for the whole window, for a width that no fit served, and when the take comes near
-/// filling it: whisper.cpp cuts a long take into windows, and that needs them whole.
-std::optional<int> fitted_window(std::size_t samples, int model_width);
+/// for the model's width and languages. Nothing, for the whole window, for a width that no fit served, and when the
+/// take comes near filling it: whisper.cpp cuts a long take into windows, and that needs them whole.
+std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual);
 
 /// Whether the take lies within one window, with room to spare.
 bool fills_one_window_at_most(std::size_t samples);

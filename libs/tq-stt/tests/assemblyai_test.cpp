@@ -1,9 +1,13 @@
+#include <sys/resource.h>
+
 #include <deque>
 #include <format>
+#include <fstream>
 
 #include "assemblyai/api_session.hpp"
 #include "assemblyai/parameters.hpp"
 #include "assemblyai/provider_message.hpp"
+#include "assemblyai/remote_cleanup.hpp"
 #include "cloud_fixture.hpp"
 #include "tq_test/log_capture.hpp"
 
@@ -186,6 +190,28 @@ TEST_F(AssemblyAi, AnAbandonedJobIsDeletedButNotInHollinMode) {
   const auto stopped = transcribe({uploaded(), job("queued")}, [this] { stop.request_stop(); });
   EXPECT_THAT(error_text(stopped), EndsWith("transcription was cancelled"));
   EXPECT_EQ(calls.copy().back(), "DELETE 1000");
+}
+
+/// Leaves this process room for small allocations, but none for a thread's stack.
+void leave_no_room_for_a_thread() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line) && !line.starts_with("VmSize:")) {
+  }
+  const rlim_t in_use = std::stoull(line.substr(line.find_first_of("0123456789"))) * 1024;
+  const rlimit limit{in_use + (2 << 20), RLIM_INFINITY};
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(AssemblyAiCleanup, ACleanupThatCannotStartItsThreadIsLoggedAndNotThrown) {
+  const auto without_room = [] {
+    const tq_test::LogCapture log;
+    const cloud::CloudClientBase base{.config = {.endpoint = *tq_base::Url::parse("https://api.example/v2")}};
+    leave_no_room_for_a_thread();
+    begin_remote_cleanup(base, "key", "/transcript/job-1");
+    std::_Exit(log.text().contains("remote transcript cleanup could not start") ? 0 : 1);
+  };
+  EXPECT_EXIT(without_room(), testing::ExitedWithCode(0), "");
 }
 
 TEST(AssemblyAiParameters, MapLanguageTags) {

@@ -119,18 +119,20 @@ TEST_F(EmbeddedWhisper, HearsRealSpeechWithATrainedModelKeptBetweenCalls) {
   EXPECT_TRUE(models->holds_a_model());
 }
 
-TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredWidthsAndNeverNearlyTheWholeWindow) {
+TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow) {
   constexpr std::size_t kSecond = 16'000;
   const struct {
     std::size_t samples;
     int width;
+    bool multilingual;
     std::optional<int> frames;
   } cases[] = {
-      {kSecond / 2, 512, 256}, {5 * kSecond, 512, 378}, {5 * kSecond + 1, 512, 379}, {27 * kSecond, 512, 1478},
-      {28 * kSecond, 512, {}}, {5 * kSecond, 384, {}},  {5 * kSecond, 1280, {}},
+      {kSecond / 2, 512, false, 256}, {5 * kSecond, 512, false, 378}, {5 * kSecond + 1, 512, false, 379},
+      {5 * kSecond, 512, true, 640},  {12 * kSecond, 512, true, 728}, {27 * kSecond, 512, false, 1478},
+      {28 * kSecond, 512, false, {}}, {5 * kSecond, 384, false, {}},  {5 * kSecond, 1280, true, {}},
   };
-  for (const auto& [samples, width, frames] : cases) {
-    EXPECT_EQ(fitted_window(samples, width), frames) << samples << " samples, width " << width;
+  for (const auto& [samples, width, multilingual, frames] : cases) {
+    EXPECT_EQ(fitted_window(samples, width, multilingual), frames) << samples << " samples, width " << width;
   }
 }
 

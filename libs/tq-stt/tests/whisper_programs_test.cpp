@@ -84,6 +84,10 @@ TEST_F(WhisperCli, ReadsItsFileOrElseWhatItPrints) {
        "it"},
       {R"(echo '{"transcription": [{}]}' > "$2.json"; echo '{"text": "printed"}')", "printed", " fr"},
       {R"(printf ' plain \377\n')", "plain \uFFFD", " fr"},
+      {R"(printf '{"text": "caf\351"}' > "$2.json"; echo '[00:00:00.000 --> 00:00:01.000]  printed')", "caf\uFFFD",
+       " fr"},
+      {R"(printf '\n[00:00:00.000 --> 00:00:01.500]   one\n[00:00:01.500 --> 00:00:02.000]  two [laughs]\n')",
+       "one two [laughs]", " fr"},
   };
   input.language = " fr";
   for (const auto& [script, text, language] : cases) {

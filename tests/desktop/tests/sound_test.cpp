@@ -56,6 +56,12 @@ TEST(Sound, ADuckedVolumeIsRestoredAndAMutedMicrophoneIsNoticedAndUnmuted) {
         must(bridge->set_audio_ducking(false));
         EXPECT_EQ(desktop.sound.volume_percent(), 80);
 
+        desktop.sound.pactl({"set-sink-volume", "speakers", "130%"});
+        must(bridge->set_audio_ducking(true));
+        EXPECT_EQ(desktop.sound.volume_percent(), 15);
+        must(bridge->set_audio_ducking(false));
+        EXPECT_EQ(desktop.sound.volume_percent(), 130);
+
         EXPECT_FALSE(bridge->is_mic_muted());
         desktop.sound.pactl({"set-source-mute", "microphone", "1"});
         EXPECT_TRUE(bridge->is_mic_muted());

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "tq_base/unicode.hpp"
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_desktop_rig/desktop.hpp"
 #include "tq_desktop_rig/target_app.hpp"
@@ -117,6 +118,19 @@ TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheCl
     EXPECT_EQ(editor.await_text(kUnicode), kUnicode);
     EXPECT_TRUE(eventually([&] { return screen.clipboard() == "mine"; }));
     EXPECT_EQ(screen.clipboard("text/html"), rich_text);
+  });
+}
+
+TEST_F(TextTest, AWindowThatNamesNoProcessIsFoundByItsAccessible) {
+  TargetApp editor({.text = "Before. ", .window_class = "Code"});
+  const std::string window(tq_base::trim(try_run("xdotool", {"getactivewindow"}).value_or("")));
+  ASSERT_TRUE(try_run("xprop", {"-id", window, "-remove", "_NET_WM_PID"}));
+  ASSERT_EQ(try_run("xdotool", {"getactivewindow", "getwindowpid"}), std::nullopt);
+  on_desktop([&] {
+    const auto bridge = create_default_bridge();
+    ASSERT_TRUE(eventually([&] { return must(bridge->inspect_security_context()).ax_role == "AXTextArea"; }));
+    EXPECT_EQ(tq_mac_inject_text("After.", true), kInsertedOrTyped);
+    EXPECT_EQ(editor.await_text("Before. After."), "Before. After.");
   });
 }
 

@@ -69,6 +69,17 @@ TEST_F(RealDictation, AHeldHotkeyPutsTheSentenceInATextEditorAndInTheEncryptedHi
   EXPECT_THAT(app->ok("list_history")[0]["final_text"].dump(), HasSubstr(kWritten));
 }
 
+TEST_F(RealDictation, DictationsInARowAreSpacedAndJoinTheSentenceBeforeThem) {
+  start();
+  TargetApp editor({.text = "It was in his power to do"});
+  dictate(words);
+  app->next_event(kResult);
+  dictate(words);
+  app->next_event(kResult);
+  EXPECT_EQ(editor.text(),
+            std::string("It was in his power to do please send me the report by friday. ") + std::string(kWritten));
+}
+
 TEST_F(RealDictation, ATrainedWhisperModelWritesWhatAPersonSaidIntoTheEditor) {
   const auto model = tq_test::trained_whisper_model("openai/whisper-tiny.en");
   if (!model) GTEST_SKIP() << model.error();
@@ -159,7 +170,7 @@ TEST_F(RealDictation, TheDesktopsOwnKeyBindingDrivesItThroughTheCommandLine) {
   say(words);
   send_dictation_key("toggle");
   app->next_event(kResult);
-  EXPECT_THAT(editor.text(), HasSubstr(std::format("{0}{0}", kWritten)));
+  EXPECT_THAT(editor.text(), HasSubstr(std::format("{0} {0}", kWritten)));
 }
 
 TEST_F(RealDictation, TheTrayStartsAndStopsItAndItsIconMovesMeanwhile) {
@@ -250,6 +261,21 @@ TEST_F(RealDictation, ALostMicrophoneInsertsWhatWasHeardAndSaysTheRestWasLostBut
   EXPECT_THAT(result["cut_short"].dump(), HasSubstr("The microphone was lost"));
   EXPECT_THAT(editor.text(), HasSubstr("send me the report by friday"));
   EXPECT_EQ(app->ok("get_mic_status")["muted"], false);
+}
+
+TEST_F(RealDictation, AVolumeLeftDuckedByAKillIsPutBackAtTheNextStart) {
+  sound.pactl({"set-sink-volume", "speakers", "130%"});
+  start();
+  press_hotkey();
+  await_open_microphone();
+  ASSERT_TRUE(eventually([&] { return sound.volume_percent() == 15; }));
+  app->program().end_by(SIGKILL);
+  release_hotkey();
+  EXPECT_EQ(sound.volume_percent(), 15);
+
+  app.reset();
+  start();
+  EXPECT_TRUE(eventually([&] { return sound.volume_percent() == 130; }));
 }
 
 TEST_F(RealDictation, ASoundWithoutWordsIsCalledNoSpeech) {

@@ -86,6 +86,16 @@ TEST_F(LiveDictationTest, AFailedStoreStillInsertsAndThenReportsItself) {
   EXPECT_EQ(statuses().back(), "error");
 }
 
+TEST_F(LiveDictationTest, ConsecutiveDictationsAreSpacedAndJoinTheSentenceBeforeThem) {
+  bridge->hears.replace([] { return "for he was not"; });
+  bridge->edit()->text_before_caret = "in his power to do";
+  must(dictate());
+  bridge->edit()->text_before_caret = "in his power to do for he was not.";
+  must(dictate());
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre(" for he was not.", " For he was not."));
+  EXPECT_EQ(rig.ok("list_history")[0]["final_text"], "For he was not.");
+}
+
 TEST_F(LiveDictationTest, TextThatCannotBeInsertedGoesToTheClipboard) {
   bridge->refuses_paste = true;
   const Json result = must(dictate());

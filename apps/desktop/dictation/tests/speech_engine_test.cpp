@@ -8,6 +8,7 @@ namespace {
 
 using testing::AllOf;
 using testing::HasSubstr;
+using testing::Not;
 using tq_test::error_text;
 using tq_test::must;
 using enum tq_types::CloudProviderKind;
@@ -88,6 +89,24 @@ TEST_F(SpeechEngineTest, ACloudEngineGetsASpeechModelAndTheKeyButNothingInHollin
   EXPECT_THAT(error_text(dictate()), HasSubstr("Hollin Mode is on, so the recording was not sent to OpenAi (open_ai)"));
   EXPECT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(rig.audit_events().back().actor, "stt_router");
+}
+
+TEST_F(SpeechEngineTest, AWhisperProgramGetsTheActiveModelUnlessItsArgumentsNameOne) {
+  install("whisper-base");
+  must(rig.state().model_registry.lock()->set_active_model(tq_types::ModelRole::Stt, "whisper-base"));
+  const std::string program = rig.data_dir.write_script("whisper", R"(printf '%s ' "$@")").string();
+  const auto arguments_with = [&](std::vector<std::string> extra_args) {
+    rig.state().providers.replace({{.id = "whisper-program",
+                                    .display_name = "My whisper",
+                                    .backend = tq_types::ProviderConfig::CliRunner{
+                                        .binary_path = program, .extra_args = std::move(extra_args)}}});
+    select("whisper-program");
+    return must(dictate())["dictation"]["record"]["raw_transcript"].dump();
+  };
+  EXPECT_THAT(arguments_with({"-t", "2"}), HasSubstr("-m " + (rig.data_dir.path() / "whisper-base").string() + " -f"));
+  const std::string own = arguments_with({"--model", "mine.bin"});
+  EXPECT_THAT(own, Not(HasSubstr("whisper-base")));
+  EXPECT_THAT(own, HasSubstr("--model mine.bin"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <format>
 
 #include "hud_states.hpp"
+#include "tq_base/unicode.hpp"
 #include "tq_types/context_rules.hpp"
 #include "tq_types/password_managers.hpp"
 
@@ -18,6 +19,11 @@ TqResult<std::optional<std::string>> SimulatedOsBridge::read_focused_context(std
 }
 
 TqResult<std::optional<std::string>> SimulatedOsBridge::read_selected_text() { return state_->lock()->selected_text; }
+
+TqResult<std::optional<std::string>> SimulatedOsBridge::read_text_before_caret(std::size_t max_chars) {
+  return state_->lock()->text_before_caret.transform(
+      [&](const std::string& text) { return std::string(tq_base::last_chars(text, max_chars)); });
+}
 
 TqResult<tq_types::Insertion> SimulatedOsBridge::paste_text(std::string_view text) {
   const auto state = state_->lock();

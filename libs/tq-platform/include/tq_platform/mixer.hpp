@@ -31,7 +31,7 @@ class Mixer {
   virtual ~Mixer() = default;
 
   virtual std::optional<MixerDevice> default_device(Direction direction) = 0;
-  /// From 0 to 1, as the desktop's slider shows it.
+  /// 1 is 100 %, as the desktop's slider shows it; a device may be turned up beyond that.
   virtual std::optional<float> volume(MixerDevice device, MixerChannel channel) = 0;
   virtual MixerWrite set_volume(MixerDevice device, MixerChannel channel, float volume) = 0;
   virtual std::optional<bool> is_muted(MixerDevice device, MixerChannel channel) = 0;

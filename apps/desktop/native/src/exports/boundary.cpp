@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "tq_base/unicode.hpp"
 #include "tq_platform/permissions.hpp"
@@ -31,6 +32,12 @@ bool tq_mac_init() {
   return with_runtime(false, [](BridgeRuntime& runtime) {
     log_line(tq_base::log::Level::Info, "tq_mac_init ok=1 mainThread={:d} axTrusted={:d}", runtime.is_main_thread(),
              runtime.backend.permissions->is_accessibility_trusted(false));
+    // An earlier process may have been killed while the output was lowered. The sound server is not waited for.
+    static std::once_flag restored;
+    std::call_once(restored, [&runtime] {
+      runtime.background.run_within(std::chrono::nanoseconds(0), WhenLate::LetRun,
+                                    [&runtime](std::stop_token) { return runtime.audio_ducker.restore_left_over(); });
+    });
     return true;
   });
 }

@@ -29,7 +29,7 @@ struct BridgeRuntime {
   const tq_platform::Backend& backend;
   TimeLimits limits;
   TextInjector injector{backend};
-  AudioDucker audio_ducker{*backend.mixer};
+  AudioDucker audio_ducker{*backend.mixer, default_ducking_record()};
   FloatingHUDController hud{backend};
   MeetingCaptureController meeting_capture{backend};
   tq_base::Guarded<std::unique_ptr<HotkeyTap>> hotkey;

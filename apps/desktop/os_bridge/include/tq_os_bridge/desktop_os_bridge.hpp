@@ -43,6 +43,11 @@ class DesktopOsBridge : public tq_types::OsBridge {
   /// Whether the microphone is unmuted afterwards.
   virtual bool unmute_mic() = 0;
   virtual bool copy_to_clipboard(std::string_view text) = 0;
+  /// The end of the text before the caret, at most `max_chars` characters: empty at the start of a field, nothing
+  /// where it can't be read or must not be.
+  virtual TqResult<std::optional<std::string>> read_text_before_caret(std::size_t /*max_chars*/) {
+    return std::nullopt;
+  }
   /// What the user copied, if it is text. Nothing on the main thread.
   virtual std::optional<std::string> read_clipboard_text() = 0;
   virtual TqResult<void> push_hud_state(const tq_types::HudState& state) = 0;

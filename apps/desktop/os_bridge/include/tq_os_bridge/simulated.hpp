@@ -20,6 +20,7 @@ struct SimulatedBridgeState {
   std::vector<NativeHudRenderState> hud_history;
   OsPermissionsSnapshot permissions;
   std::optional<std::string> focused_text;
+  std::optional<std::string> text_before_caret;
   std::optional<std::string> selected_text;
   bool ducking_active = false;
 };
@@ -34,6 +35,7 @@ class SimulatedOsBridge : public DesktopOsBridge {
   TqResult<tq_types::SecurityContext> inspect_security_context() override;
   TqResult<std::optional<std::string>> read_focused_context(std::size_t max_chars) override;
   TqResult<std::optional<std::string>> read_selected_text() override;
+  TqResult<std::optional<std::string>> read_text_before_caret(std::size_t max_chars) override;
   TqResult<tq_types::Insertion> paste_text(std::string_view text) override;
   TqResult<void> update_hud(const tq_types::LiveContextInspection* inspection, std::string_view preview) override;
   TqResult<void> set_audio_ducking(bool ducked) override;

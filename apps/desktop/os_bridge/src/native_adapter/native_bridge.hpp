@@ -14,6 +14,7 @@ class MacNativeOsBridge final : public DesktopOsBridge {
 
   TqResult<tq_types::SecurityContext> inspect_security_context() override;
   TqResult<std::optional<std::string>> read_focused_context(std::size_t max_chars) override;
+  TqResult<std::optional<std::string>> read_text_before_caret(std::size_t max_chars) override;
   TqResult<std::optional<std::string>> read_selected_text() override;
   TqResult<tq_types::Insertion> paste_text(std::string_view text) override;
   TqResult<void> update_hud(const tq_types::LiveContextInspection* inspection, std::string_view preview) override;

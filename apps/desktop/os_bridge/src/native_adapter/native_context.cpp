@@ -68,6 +68,12 @@ TqResult<SecurityContext> MacNativeOsBridge::inspect_security_context() {
   return context;
 }
 
+TqResult<std::optional<std::string>> MacNativeOsBridge::read_text_before_caret(std::size_t max_chars) {
+  TQ_TRY(const auto snapshot, read_snapshot(std::min(max_chars, kMaxCharsBeforeCaret), 0, /*include_selection=*/false));
+  if (snapshot.is_blocked()) return std::nullopt;
+  return snapshot.context_before;
+}
+
 TqResult<std::optional<std::string>> MacNativeOsBridge::read_focused_context(std::size_t max_chars) {
   const std::size_t budget = std::min(max_chars, kMaxContextChars);
   const std::size_t after = budget / 3;

@@ -23,7 +23,7 @@ class PulseMixer final : public Mixer {
   std::optional<float> volume(MixerDevice device, MixerChannel channel) override {
     const auto found = find(device, channel);
     if (!found) return std::nullopt;
-    return std::min(1.0f, static_cast<float>(pa_cvolume_max(&found->volume)) / PA_VOLUME_NORM);
+    return static_cast<float>(pa_cvolume_max(&found->volume)) / PA_VOLUME_NORM;
   }
 
   MixerWrite set_volume(MixerDevice device, MixerChannel channel, float volume) override {
