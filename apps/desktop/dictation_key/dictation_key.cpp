@@ -61,8 +61,9 @@ int send_dictation_key(std::string_view word) {
                                   g_variant_new("(sava{sv})", kActionName, &parameter, nullptr), nullptr,
                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error);
   if (reply) return 0;
-  report(names_no_running_instance(error) ? std::string("Quelvo is not running, so there is no dictation to start or stop.")
-                                          : std::string("Quelvo did not take the dictation key: ") + error->message);
+  report(names_no_running_instance(error)
+             ? std::string("Quelvo is not running, so there is no dictation to start or stop.")
+             : std::string("Quelvo did not take the dictation key: ") + error->message);
   return 1;
 }
 
