@@ -1,6 +1,8 @@
 #include "shell/dictation_hotkey.hpp"
 
+#include <chrono>
 #include <format>
+#include <vector>
 
 #include "shell/shortcuts.hpp"
 
@@ -69,9 +71,23 @@ void DictationHotkey::on_edge(const HotkeyConfig& active, HotkeyEdge edge) {
 }
 
 void DictationHotkey::drive(HotkeyEdge edge, const HotkeyConfig& config) {
-  const bool was_down = driven_down_.exchange(edge == HotkeyEdge::Pressed);
-  if (edge == HotkeyEdge::Pressed && was_down) return;
-  on_edge(config, edge);
+  // Longer than a loaded machine takes to start the two processes of one tap, shorter than any hand.
+  constexpr auto kOvertakingWindow = std::chrono::milliseconds(200);
+  const tq_base::Instant now = clock_.instant();
+  const auto edges = [&]() -> std::vector<HotkeyEdge> {
+    const auto key = driven_.lock();
+    if (edge != HotkeyEdge::Pressed) {
+      key->early_release = key->down ? std::nullopt : std::optional(now);
+      key->down = false;
+      return {edge};
+    }
+    if (key->down) return {};
+    const auto overtaken = std::exchange(key->early_release, std::nullopt);
+    if (overtaken && now - *overtaken < kOvertakingWindow) return {edge, HotkeyEdge::Released};
+    key->down = true;
+    return {edge};
+  }();
+  for (const HotkeyEdge each : edges) on_edge(config, each);
 }
 
 void DictationHotkey::toggle(tq_types::DictationMode mode) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <optional>
 
 #include "shell/hotkey_binder.hpp"
 
@@ -21,7 +21,8 @@ class DictationHotkey final : public HotkeyService {
   void toggle(tq_types::DictationMode mode);
 
   /// An edge from outside the binder, as the bound shortcut's would be. A press while the last one is still down is
-  /// dropped, as key repeat sends them. Returns at once.
+  /// dropped, as key repeat sends them. Each edge comes by a process of its own, so a tap's release may overtake its
+  /// press: a press soon after a release that had none before it is followed by that release again. Returns at once.
   void drive(HotkeyEdge edge, const tq_types::HotkeyConfig& config);
 
   /// Lets go of the shortcut for good.
@@ -38,7 +39,12 @@ class DictationHotkey final : public HotkeyService {
   /// Null once shut down.
   tq_base::Guarded<std::unique_ptr<HotkeyBinder>> binder_;
   tq_base::Guarded<HotkeyRuntimeStatus> status_;
-  std::atomic<bool> driven_down_ = false;
+  struct DrivenKey {
+    bool down = false;
+    /// A release that came while the key was up.
+    std::optional<tq_base::Instant> early_release;
+  };
+  tq_base::Guarded<DrivenKey> driven_;
   /// Edges come on the main thread, which must not wait for a microphone.
   tq_base::WorkerPool edges_{1};
 };

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <ranges>
 #include <set>
 
 #include "shell/dictation_hotkey.hpp"
@@ -88,7 +89,8 @@ class DictationHotkeyTest : public testing::Test, RecorderActivity {
   CoreRig rig;
   LiveDictation dictation{rig.state(), rig.frontend, *this, rig.audio};
   Binder* const binder = new Binder();
-  DictationHotkey hotkey{std::unique_ptr<HotkeyBinder>(binder), dictation, rig.frontend, tq_base::system_clock()};
+  tq_base::ManualClock clock;
+  DictationHotkey hotkey{std::unique_ptr<HotkeyBinder>(binder), dictation, rig.frontend, clock};
 };
 
 TEST_F(DictationHotkeyTest, FallsBackInOrderAndSaysWhatIsReallyBound) {
@@ -107,6 +109,36 @@ TEST_F(DictationHotkeyTest, FallsBackInOrderAndSaysWhatIsReallyBound) {
   binder->taken.insert("Command+Shift+Space");
   EXPECT_THAT(error_text(bind("Fn")), HasSubstr("'Fn' is not available (taken)"));
   EXPECT_EQ(hotkey.current_hotkey_runtime_status().active_shortcut, std::nullopt);
+}
+
+TEST_F(DictationHotkeyTest, DrivenEdgesComeInTheKeysOrderThoughATapsReleaseOvertakesItsPress) {
+  using enum HotkeyEdge;
+  struct Case {
+    std::vector<HotkeyEdge> driven;
+    std::chrono::milliseconds before_press;
+    std::vector<std::string> handled;
+  };
+  const Case cases[] = {
+      {{Pressed, Pressed, Released}, {}, {"pressed", "released"}},
+      {{Released, Pressed}, {}, {"released", "pressed", "released"}},
+      // A release long before: the key is held from this press on.
+      {{Released, Pressed}, std::chrono::seconds(1), {"released", "pressed"}},
+      {{Released, Pressed, Pressed, Released}, {}, {"released", "pressed", "released", "pressed", "released"}},
+  };
+  for (const auto& [driven, before_press, handled] : cases) {
+    const std::size_t earlier = rig.frontend.payloads(event::kHotkey).size();
+    for (const HotkeyEdge edge : driven) {
+      if (edge == Pressed) clock.advance(before_press);
+      hotkey.drive(edge, {});
+    }
+    std::vector<std::string> states;
+    const auto payloads = rig.frontend.payloads(event::kHotkey);
+    for (const auto& payload : payloads | std::views::drop(earlier))
+      states.emplace_back(payload["state"].as_string().value_or(""));
+    EXPECT_EQ(states, handled);
+    hotkey.drive(Released, {});
+    clock.advance(std::chrono::seconds(1));
+  }
 }
 
 }  // namespace
