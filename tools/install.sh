@@ -57,6 +57,27 @@ ENTRY
   say "installed: start Quelvo from the applications menu, or as $prefix/bin/Quelvo"
 }
 
+# The desktop's portals know a program by its desktop entry. A build run from the checkout gets a hidden one, only
+# where no installed Quelvo has its own, and only in a Wayland session, where the portals are used.
+add_hidden_entry_for_portals() {
+  local launcher=$1 data=${XDG_DATA_HOME:-$HOME/.local/share}
+  local entry=$data/applications/$app_id.desktop
+  [[ ${XDG_SESSION_TYPE:-} == wayland || -n ${WAYLAND_DISPLAY:-} ]] || return 0
+  [[ -e $entry ]] && return 0
+  mkdir -p "${entry%/*}"
+  cat >"$entry.partial" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Quelvo (development build)
+Exec="$launcher"
+Icon=$app_id
+NoDisplay=true
+Terminal=false
+ENTRY
+  mv "$entry.partial" "$entry"
+  say "wrote $entry, hidden from menus, so that the desktop's portals know this build; ./dev install replaces it"
+}
+
 size_of() { du -shc "$@" 2>/dev/null | tail -n 1 | cut -f1; }
 
 say_what_was_installed() {

@@ -116,11 +116,11 @@ void Application::show_hub() {
   if (window_ && !is_quitting_) window_->show();
 }
 
-void Application::press_dictation_key(DictationKey key) {
-  with_core([key](Core& core) {
-    switch (key) {
-      case DictationKey::Press: return core.drive_hotkey(tq_desktop::HotkeyEdge::Pressed);
-      case DictationKey::Release: return core.drive_hotkey(tq_desktop::HotkeyEdge::Released);
+void Application::press_dictation_key(DictationRequest request) {
+  with_core([request](Core& core) {
+    switch (request.key) {
+      case DictationKey::Press: return core.drive_hotkey(tq_desktop::HotkeyEdge::Pressed, request.sender_started);
+      case DictationKey::Release: return core.drive_hotkey(tq_desktop::HotkeyEdge::Released, request.sender_started);
       case DictationKey::Toggle: return core.toggle_dictation();
     }
   });

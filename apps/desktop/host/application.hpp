@@ -20,7 +20,7 @@ class Application final : private tq_desktop::Frontend {
   int run();
   void show_hub();
   /// From a key binding of the desktop's own, as the hotkey's edges.
-  void press_dictation_key(DictationKey key);
+  void press_dictation_key(DictationRequest request);
   /// Returns at once; `run` returns when the core has shut down.
   void quit();
 

@@ -4,12 +4,12 @@
 
 namespace tq_host {
 
-void accept_dictation_keys(GApplication* application, std::function<void(DictationKey)> on_key) {
-  using Handler = std::function<void(DictationKey)>;
+void accept_dictation_keys(GApplication* application, std::function<void(DictationRequest)> on_key) {
+  using Handler = std::function<void(DictationRequest)>;
   const Ref<GSimpleAction> action(g_simple_action_new(tq_dictation_key::kActionName, G_VARIANT_TYPE_STRING));
   const auto activate = +[](GSimpleAction*, GVariant* parameter, gpointer handler) {
-    if (const auto key = tq_dictation_key::parse_dictation_key(g_variant_get_string(parameter, nullptr)))
-      (*static_cast<Handler*>(handler))(*key);
+    if (const auto request = tq_dictation_key::parse_dictation_request(g_variant_get_string(parameter, nullptr)))
+      (*static_cast<Handler*>(handler))(*request);
   };
   g_signal_connect_data(
       action.get(), "activate", reinterpret_cast<GCallback>(activate), new Handler(std::move(on_key)),

@@ -23,7 +23,8 @@ namespace {
 Ref<GApplication> claim_name(Application& application) {
   const std::string name(tq_types::kBundleIdentifier);
   Ref<GApplication> instance(g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-  accept_dictation_keys(instance.get(), [&application](DictationKey key) { application.press_dictation_key(key); });
+  accept_dictation_keys(instance.get(),
+                        [&application](DictationRequest request) { application.press_dictation_key(request); });
   if (!g_application_register(instance.get(), nullptr, nullptr)) instance.reset();
   return instance;
 }
@@ -45,7 +46,7 @@ void quit_on_signals(Application& application) {
 int run(bool launched_at_login) {
   keep_web_views_light();
   g_set_prgname("Quelvo");
-  auto platform = tq_platform::make_linux_backend();
+  auto platform = tq_platform::make_linux_backend({}, tq_types::kBundleIdentifier);
   if (!platform) {
     std::fputs("Quelvo needs a graphical desktop, but no display could be opened.\n", stderr);
     return 1;

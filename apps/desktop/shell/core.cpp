@@ -102,7 +102,9 @@ void Core::submit(std::string command, Json arguments, Reply reply) {
 
 void Core::toggle_dictation() { parts_->hotkey.toggle(parts_->state->hotkey_config.copy().mode); }
 
-void Core::drive_hotkey(HotkeyEdge edge) { parts_->hotkey.drive(edge, parts_->state->hotkey_config.copy()); }
+void Core::drive_hotkey(HotkeyEdge edge, std::uint64_t sender_started) {
+  parts_->hotkey.drive(edge, parts_->state->hotkey_config.copy(), sender_started);
+}
 
 void Core::toggle(TrayToggle item) {
   parts_->workers.post([this, item] {

@@ -43,9 +43,9 @@ class Core {
 
   /// The tray's dictation item. Returns at once.
   void toggle_dictation();
-  /// An edge of the hotkey that came another way than the bound shortcut, as from the desktop's own key binding.
-  /// Returns at once.
-  void drive_hotkey(HotkeyEdge edge);
+  /// An edge of the hotkey that came another way than the bound shortcut, as from the desktop's own key binding, whose
+  /// command started at `sender_started` (see `DictationHotkey::drive`). Returns at once.
+  void drive_hotkey(HotkeyEdge edge, std::uint64_t sender_started = 0);
   /// One of the tray's check items. Returns at once; the frontend then learns how the item stands.
   void toggle(TrayToggle item);
 

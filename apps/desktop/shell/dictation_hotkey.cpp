@@ -1,10 +1,9 @@
 #include "shell/dictation_hotkey.hpp"
 
-#include <chrono>
 #include <format>
-#include <vector>
 
 #include "shell/shortcuts.hpp"
+#include "tq_base/environment.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -26,7 +25,11 @@ struct HotkeyEventPayload {
 
 DictationHotkey::DictationHotkey(std::unique_ptr<HotkeyBinder> binder, LiveDictation& dictation, Frontend& frontend,
                                  const tq_base::Clock& clock)
-    : frontend_(frontend), clock_(clock), handler_(dictation), binder_(std::move(binder)) {}
+    : frontend_(frontend),
+      clock_(clock),
+      program_path_(tq_base::environment_variable("QUELVO_LAUNCHER").value_or(tq_base::executable_path().string())),
+      handler_(dictation),
+      binder_(std::move(binder)) {}
 
 Result<void, std::string> DictationHotkey::register_quick_activation_shortcut_with_prompt(const HotkeyConfig& config,
                                                                                           bool prompt) {
@@ -39,6 +42,9 @@ Result<void, std::string> DictationHotkey::register_quick_activation_shortcut_wi
       bound ? *bound : HotkeyRuntimeStatus{.configured_shortcut = config.shortcut, .note = bound.error()};
   if (const auto caveat = (*binder)->caveat())
     status.note = status.note ? std::format("{} {}", *status.note, *caveat) : *caveat;
+  if (auto assigned = (*binder)->assigned_trigger(); bound && !assigned.empty()) status.assigned_trigger = assigned;
+  // The desktop's own binding runs our command, which drives the same edges.
+  if ((*binder)->needs_desktop_binding()) status.desktop_binding_program = program_path_;
   status_.replace(status);
   frontend_.emit(event::kHotkeyRuntimeStatus, tq_base::to_json(status));
   TQ_CHECK(bound);
@@ -70,24 +76,23 @@ void DictationHotkey::on_edge(const HotkeyConfig& active, HotkeyEdge edge) {
   edges_.post([this, edge, active, at = clock_.instant()] { handler_.handle(edge, active, at); });
 }
 
-void DictationHotkey::drive(HotkeyEdge edge, const HotkeyConfig& config) {
-  // Longer than a loaded machine takes to start the two processes of one tap, shorter than any hand.
-  constexpr auto kOvertakingWindow = std::chrono::milliseconds(200);
-  const tq_base::Instant now = clock_.instant();
-  const auto edges = [&]() -> std::vector<HotkeyEdge> {
-    const auto key = driven_.lock();
-    if (edge != HotkeyEdge::Pressed) {
-      key->early_release = key->down ? std::nullopt : std::optional(now);
-      key->down = false;
-      return {edge};
+void DictationHotkey::drive(HotkeyEdge edge, const HotkeyConfig& config, std::uint64_t sender_started) {
+  const auto driven = driven_.lock();
+  if (edge == HotkeyEdge::Released) {
+    if (!driven->down) {
+      driven->early_release = sender_started;
+      return;
     }
-    if (key->down) return {};
-    const auto overtaken = std::exchange(key->early_release, std::nullopt);
-    if (overtaken && now - *overtaken < kOvertakingWindow) return {edge, HotkeyEdge::Released};
-    key->down = true;
-    return {edge};
-  }();
-  for (const HotkeyEdge each : edges) on_edge(config, each);
+    driven->down = false;
+    return on_edge(config, edge);
+  }
+  if (driven->down) return;
+  const auto early_release = std::exchange(driven->early_release, std::nullopt);
+  on_edge(config, HotkeyEdge::Pressed);
+  // Its release came first: the keys are already up.
+  if (early_release && sender_started != 0 && sender_started <= *early_release)
+    return on_edge(config, HotkeyEdge::Released);
+  driven->down = true;
 }
 
 void DictationHotkey::toggle(tq_types::DictationMode mode) {

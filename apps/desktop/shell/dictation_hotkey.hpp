@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <atomic>
 
 #include "shell/hotkey_binder.hpp"
 
@@ -21,9 +21,10 @@ class DictationHotkey final : public HotkeyService {
   void toggle(tq_types::DictationMode mode);
 
   /// An edge from outside the binder, as the bound shortcut's would be. A press while the last one is still down is
-  /// dropped, as key repeat sends them. Each edge comes by a process of its own, so a tap's release may overtake its
-  /// press: a press soon after a release that had none before it is followed by that release again. Returns at once.
-  void drive(HotkeyEdge edge, const tq_types::HotkeyConfig& config);
+  /// dropped, as key repeat sends them. Each edge comes from a command of its own, which the desktop starts in the
+  /// order of the keys, at `sender_started`; a release may still overtake its press, and is then applied right after
+  /// it. 0 when unknown. Returns at once.
+  void drive(HotkeyEdge edge, const tq_types::HotkeyConfig& config, std::uint64_t sender_started = 0);
 
   /// Lets go of the shortcut for good.
   void shut_down();
@@ -35,16 +36,18 @@ class DictationHotkey final : public HotkeyService {
 
   Frontend& frontend_;
   const tq_base::Clock& clock_;
+  /// What the desktop's own key bindings would run: the launcher that starts Quelvo, where there is one.
+  const std::string program_path_;
   HotkeyHandler handler_;
   /// Null once shut down.
   tq_base::Guarded<std::unique_ptr<HotkeyBinder>> binder_;
   tq_base::Guarded<HotkeyRuntimeStatus> status_;
-  struct DrivenKey {
+  struct Driven {
     bool down = false;
-    /// A release that came while the key was up.
-    std::optional<tq_base::Instant> early_release;
+    /// The start of a release that came while nothing was down, whose press may still be on its way.
+    std::optional<std::uint64_t> early_release;
   };
-  tq_base::Guarded<DrivenKey> driven_;
+  tq_base::Guarded<Driven> driven_;
   /// Edges come on the main thread, which must not wait for a microphone.
   tq_base::WorkerPool edges_{1};
 };

@@ -36,6 +36,8 @@ class SystemBinder final : public HotkeyBinder {
   }
 
   std::optional<std::string> caveat() const override { return platform_.phrases.hotkey_caveat; }
+  std::string assigned_trigger() const override { return grab_ ? grab_->assigned_trigger() : std::string(); }
+  bool needs_desktop_binding() const override { return platform_.keyboard->needs_desktop_binding(); }
 
  private:
   static Result<void, std::string> listen(const std::string& shortcut, bool prompt, EdgeHandler on_edge) {

@@ -18,6 +18,10 @@ class HotkeyBinder {
   virtual void unbind() = 0;
   /// What the user should know even when the shortcut is bound.
   virtual std::optional<std::string> caveat() const { return std::nullopt; }
+  /// The keys that the desktop says it gave the bound shortcut, in its own words; empty where it does not say.
+  virtual std::string assigned_trigger() const { return {}; }
+  /// Where the desktop's own settings must bind the keys to Quelvo's dictation command.
+  virtual bool needs_desktop_binding() const { return false; }
 };
 
 /// The native key tap for a shortcut of modifiers only, and a grab for a chord. With no platform back end installed

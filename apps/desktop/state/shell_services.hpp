@@ -43,8 +43,14 @@ struct HotkeyRuntimeStatus {
   std::optional<std::string> active_shortcut;
   bool using_fallback = false;
   std::optional<std::string> note;
+  /// What the desktop says the keys are, in its own words, where it binds them itself.
+  std::optional<std::string> assigned_trigger;
+  /// The desktop lets no application bind keys: the user binds them in its settings to this program's
+  /// `--dictation press` and `--dictation release`.
+  std::optional<std::string> desktop_binding_program;
 
-  TQ_JSON_RECORD(HotkeyRuntimeStatus, configured_shortcut, active_shortcut, using_fallback, note)
+  TQ_JSON_RECORD(HotkeyRuntimeStatus, configured_shortcut, active_shortcut, using_fallback, note, assigned_trigger,
+                 desktop_binding_program)
 };
 
 class HotkeyService {

@@ -10,8 +10,9 @@
 
 namespace tq_desktop_rig {
 
-void with_linux_backend(const std::function<void()>& body, const tq_platform::LinuxTimeLimits& limits) {
-  if (!tq_platform::install_backend(tq_test::must(tq_platform::make_linux_backend(limits)))) {
+void with_linux_backend(const std::function<void()>& body, const tq_platform::LinuxTimeLimits& limits,
+                        std::string_view app_id) {
+  if (!tq_platform::install_backend(tq_test::must(tq_platform::make_linux_backend(limits, app_id)))) {
     tq_test::abandon("a back end is already installed: run each desktop test in a process of its own");
   }
   bool done = false;
@@ -25,7 +26,7 @@ void with_linux_backend(const std::function<void()>& body, const tq_platform::Li
 
 tq_platform::LinuxTimeLimits patient_limits() {
   constexpr std::chrono::seconds kLong(20);
-  return {kLong, kLong, kLong, kLong, kLong};
+  return {kLong, kLong, kLong, kLong, kLong, kLong};
 }
 
 }  // namespace tq_desktop_rig

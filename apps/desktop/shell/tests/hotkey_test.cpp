@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 
-#include <ranges>
 #include <set>
 
 #include "shell/dictation_hotkey.hpp"
 #include "shell/shortcuts.hpp"
 #include "testing/core_rig.hpp"
+#include "tq_base/environment.hpp"
 #include "tq_platform/scripted/backend.hpp"
 
 namespace tq_desktop {
@@ -76,9 +76,13 @@ class DictationHotkeyTest : public testing::Test, RecorderActivity {
       return {};
     }
     void unbind() override {}
+    std::string assigned_trigger() const override { return assigned; }
+    bool needs_desktop_binding() const override { return desktop_binds; }
 
     std::set<std::string> taken;
     EdgeHandler on_edge;
+    std::string assigned;
+    bool desktop_binds = false;
   };
 
   bool is_idle() const override { return true; }
@@ -89,8 +93,7 @@ class DictationHotkeyTest : public testing::Test, RecorderActivity {
   CoreRig rig;
   LiveDictation dictation{rig.state(), rig.frontend, *this, rig.audio};
   Binder* const binder = new Binder();
-  tq_base::ManualClock clock;
-  DictationHotkey hotkey{std::unique_ptr<HotkeyBinder>(binder), dictation, rig.frontend, clock};
+  DictationHotkey hotkey{std::unique_ptr<HotkeyBinder>(binder), dictation, rig.frontend, tq_base::system_clock()};
 };
 
 TEST_F(DictationHotkeyTest, FallsBackInOrderAndSaysWhatIsReallyBound) {
@@ -111,34 +114,43 @@ TEST_F(DictationHotkeyTest, FallsBackInOrderAndSaysWhatIsReallyBound) {
   EXPECT_EQ(hotkey.current_hotkey_runtime_status().active_shortcut, std::nullopt);
 }
 
-TEST_F(DictationHotkeyTest, DrivenEdgesComeInTheKeysOrderThoughATapsReleaseOvertakesItsPress) {
-  using enum HotkeyEdge;
-  struct Case {
-    std::vector<HotkeyEdge> driven;
-    std::chrono::milliseconds before_press;
-    std::vector<std::string> handled;
+TEST_F(DictationHotkeyTest, TellsThePageWhatTheDesktopAssignedOrMustBindItself) {
+  binder->assigned = "Press <Control><Alt>space";
+  must(bind("Control+Option+Space"));
+  auto status = hotkey.current_hotkey_runtime_status();
+  EXPECT_EQ(status.assigned_trigger, "Press <Control><Alt>space");
+  EXPECT_EQ(status.desktop_binding_program, std::nullopt);
+
+  binder->assigned.clear();
+  binder->desktop_binds = true;
+  must(bind("Control+Option+Space"));
+  status = hotkey.current_hotkey_runtime_status();
+  EXPECT_EQ(status.assigned_trigger, std::nullopt);
+  EXPECT_EQ(status.desktop_binding_program, tq_base::executable_path().string());
+}
+
+TEST_F(DictationHotkeyTest, ADrivenReleaseThatOvertookItsPressStillEndsThatPress) {
+  const tq_types::HotkeyConfig config{"Control+Shift+Space"};
+  const auto states = [&] {
+    std::string seen;
+    for (const auto& payload : rig.frontend.payloads(event::kHotkey)) seen += payload["state"].dump() + " ";
+    return seen;
   };
-  const Case cases[] = {
-      {{Pressed, Pressed, Released}, {}, {"pressed", "released"}},
-      {{Released, Pressed}, {}, {"released", "pressed", "released"}},
-      // A release long before: the key is held from this press on.
-      {{Released, Pressed}, std::chrono::seconds(1), {"released", "pressed"}},
-      {{Released, Pressed, Pressed, Released}, {}, {"released", "pressed", "released", "pressed", "released"}},
-  };
-  for (const auto& [driven, before_press, handled] : cases) {
-    const std::size_t earlier = rig.frontend.payloads(event::kHotkey).size();
-    for (const HotkeyEdge edge : driven) {
-      if (edge == Pressed) clock.advance(before_press);
-      hotkey.drive(edge, {});
-    }
-    std::vector<std::string> states;
-    const auto payloads = rig.frontend.payloads(event::kHotkey);
-    for (const auto& payload : payloads | std::views::drop(earlier))
-      states.emplace_back(payload["state"].as_string().value_or(""));
-    EXPECT_EQ(states, handled);
-    hotkey.drive(Released, {});
-    clock.advance(std::chrono::seconds(1));
-  }
+  hotkey.drive(HotkeyEdge::Released, config, 100);
+  EXPECT_EQ(states(), "");
+  hotkey.drive(HotkeyEdge::Pressed, config, 100);
+  EXPECT_EQ(states(), R"("pressed" "released" )");
+
+  // In order, with the desktop's repeat.
+  hotkey.drive(HotkeyEdge::Pressed, config, 200);
+  hotkey.drive(HotkeyEdge::Pressed, config, 200);
+  hotkey.drive(HotkeyEdge::Released, config, 201);
+  EXPECT_EQ(states(), R"("pressed" "released" "pressed" "released" )");
+
+  // A stray release belongs to no later press, which stays down.
+  hotkey.drive(HotkeyEdge::Released, config, 300);
+  hotkey.drive(HotkeyEdge::Pressed, config, 301);
+  EXPECT_EQ(states(), R"("pressed" "released" "pressed" "released" "pressed" )");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-import { fireEvent } from "@testing-library/react";
+import { fireEvent, screen } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { ChordRecorder } from "@/pages/personalization/settings/ChordRecorder";
 import { previewBackend } from "@/preview/backend";
@@ -79,6 +79,37 @@ test.each(["Control+Shift+Space", null])("the core's note is shown when the acti
   await openSettings();
   expect(pageText()).toContain(status.note);
   expect(pageText().includes("Listening globally")).toBe(active !== null);
+});
+
+test("where the desktop binds no keys, the page gives sway's lines for the configured shortcut", async () => {
+  const status = {
+    configured_shortcut: "Control+Option+Space",
+    active_shortcut: "Control+Option+Space",
+    using_fallback: false,
+    note: "On this desktop the compositor binds the hotkey.",
+    desktop_binding_program: "/opt/quelvo/start-quelvo",
+  };
+  installCore({ get_hotkey_runtime_status: () => status });
+  await openSettings();
+  expect(screen.getByLabelText("Compositor configuration").textContent).toBe(
+    'bindsym Ctrl+Mod1+space exec "/opt/quelvo/start-quelvo --dictation press"\n' +
+      'bindsym --release Ctrl+Mod1+space exec "/opt/quelvo/start-quelvo --dictation release"',
+  );
+  expect(pageText()).toContain(status.note);
+  expect(pageText()).not.toContain("Listening globally");
+});
+
+test("the chord that the desktop assigned is shown beside the bound shortcut", async () => {
+  const status = {
+    configured_shortcut: "Control+Option+D",
+    active_shortcut: "Control+Option+D",
+    using_fallback: false,
+    note: null,
+    assigned_trigger: "Press <Control><Alt>d",
+  };
+  installCore({ get_hotkey_runtime_status: () => status });
+  await openSettings();
+  expect(pageText()).toContain("Listening globally: Control+Option+D (the desktop assigned: Press <Control><Alt>d)");
 });
 
 test("with VoiceOver on, the offered shortcut ends the conflict and the focus is kept", async () => {

@@ -49,6 +49,8 @@ enum class ChordEdge { Pressed, Released };
 class ChordGrab {
  public:
   virtual ~ChordGrab() = default;
+  /// How the desktop names the keys that it bound, where it chooses them itself; else empty.
+  virtual std::string assigned_trigger() const { return {}; }
 };
 
 /// Safe from any thread unless it says otherwise. Handlers run on the main thread, one event at a time.
@@ -64,6 +66,8 @@ class Keyboard {
   /// not, as when another application has the chord.
   virtual tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(
       Chord chord, std::function<void(ChordEdge)> handler) = 0;
+  /// Where the desktop lets no application bind a chord, so that its own settings must run Quelvo's dictation command.
+  virtual bool needs_desktop_binding() const { return false; }
 
   /// Keys that the user still holds would mix with ours. False when some are still down after a time limit.
   virtual bool wait_for_modifier_release() = 0;

@@ -4,9 +4,13 @@
 
 #include "gtk/clipboard.hpp"
 #include "gtk/display.hpp"
+#include "portal/global_shortcuts.hpp"
+#include "portal/remote_clipboard.hpp"
+#include "portal/remote_keys.hpp"
 #include "pulse/mixer.hpp"
 #include "sphinx/recognizer.hpp"
 #include "tq_base/environment.hpp"
+#include "tq_base/log.hpp"
 #include "tq_platform/linux/audio_capture.hpp"
 #include "tq_platform/permissions.hpp"
 #include "wayland/data_control.hpp"
@@ -98,17 +102,45 @@ Backend x11_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMain
 
 /// The compositor's own protocols where it offers them. Where it does not, a desktop portal's pieces take their place.
 Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
-                        std::shared_ptr<gtk::DesktopSettings> settings,
-                        std::shared_ptr<wayland::Connection> connection) {
+                        std::shared_ptr<gtk::DesktopSettings> settings, std::shared_ptr<wayland::Connection> connection,
+                        std::string_view app_id) {
   const std::shared_ptr<Focus> focus =
       wayland::make_focus(limits, wayland::Toplevels::open(connection, limits.accessibility_request));
   wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
+  auto data_control = wayland::DataControlClipboard::open(connection, main_loop, limits);
+
+  std::shared_ptr<portal::PortalBus> portals;
+  if (!app_id.empty()) {
+    auto opened = portal::PortalBus::open(app_id);
+    if (opened)
+      portals = std::move(*opened);
+    else
+      tq_base::log::info("tq_platform::portal", "no desktop portals", {{"reason", opened.error()}});
+  }
+  std::shared_ptr<portal::RemoteSession> remote;
+  if (portals && portals->version(portal::kGlobalShortcuts) > 0)
+    keys.bind_chord = [portals, limits](Chord chord, std::function<void(ChordEdge)> handler) {
+      return portal::bind_portal_shortcut(portals, chord, std::move(handler), limits.portal_answer);
+    };
+  // Only where the compositor lacks its own: the desktop asks the user before the first remote session.
+  if (portals && (!keys.keys || !data_control) && portals->version("org.freedesktop.portal.RemoteDesktop") > 0)
+    remote = std::make_shared<portal::RemoteSession>(
+        portals, portal::RemoteKeyboard::Options{.token_file = portal::RemoteKeyboard::default_token_file(app_id),
+                                                 .time_limit = limits.portal_answer});
+  if (remote) {
+    // Started now, so that the one question comes at start and the clipboard is followed before the first paste.
+    remote->start_meanwhile();
+    if (!keys.keys) keys.keys = portal::make_remote_key_sender(remote);
+  }
 
   std::shared_ptr<Clipboard> clipboard;
   std::function<void()> before_paste;
-  if (auto data_control = wayland::DataControlClipboard::open(connection, main_loop, limits)) {
+  if (data_control) {
     before_paste = [data_control] { data_control->expect_paste(); };
     clipboard = std::move(data_control);
+  } else if (remote) {
+    before_paste = [] {};
+    clipboard = portal::make_remote_clipboard(remote, limits.clipboard_save);
   } else {
     // The toolkit's clipboard reaches only the application that has the focus.
     auto selection = std::make_shared<gtk::SelectionClipboard>(main_loop, limits);
@@ -128,7 +160,7 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
 
 }  // namespace
 
-std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits) {
+std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits, std::string_view app_id) {
   auto connection = is_wayland_session() ? wayland::Connection::open() : nullptr;
   // On Wayland the toolkit's windows are Wayland's too, so that the panel can be a layer surface; on X11 it places
   // its own.
@@ -139,7 +171,8 @@ std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits) {
 
   auto main_loop = std::make_shared<gtk::GlibMainLoop>();
   auto settings = std::make_shared<gtk::DesktopSettings>();
-  if (connection) return wayland_backend(limits, std::move(main_loop), std::move(settings), std::move(connection));
+  if (connection)
+    return wayland_backend(limits, std::move(main_loop), std::move(settings), std::move(connection), app_id);
   return x11_backend(limits, std::move(main_loop), std::move(settings));
 }
 

@@ -33,6 +33,8 @@ class WaylandKeyboard final : public Keyboard {
     return pieces_.bind_chord(chord, std::move(handler));
   }
 
+  bool needs_desktop_binding() const override { return !pieces_.bind_chord; }
+
   // The compositor hands an application the modifiers of the keyboard that typed last, so held keys do not mix.
   bool wait_for_modifier_release() override { return true; }
 

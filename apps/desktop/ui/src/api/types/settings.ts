@@ -15,6 +15,10 @@ export interface HotkeyRuntimeStatus {
   active_shortcut: string | null;
   using_fallback: boolean;
   note: string | null;
+  /** What the desktop says the keys are, where it binds them itself. */
+  assigned_trigger?: string | null;
+  /** Where the desktop lets no application bind keys: the program that its own bindings must run. */
+  desktop_binding_program?: string | null;
 }
 
 export interface WhisperModeConfig {

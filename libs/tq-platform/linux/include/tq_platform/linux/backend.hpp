@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 #include "tq_platform/backend.hpp"
 
@@ -15,14 +16,17 @@ struct LinuxTimeLimits {
   std::chrono::milliseconds text_delivery{5000};
   std::chrono::milliseconds modifier_release{3000};
   std::chrono::milliseconds sound_server{3000};
+  /// For the user to answer the desktop's question whether Quelvo may bind its keys or type, the first time.
+  std::chrono::milliseconds portal_answer{std::chrono::minutes(2)};
 };
 
 /// The whole back end, or nothing when no display can be opened: Wayland's in a Wayland session whose compositor
 /// answers, else X11's. A missing protocol, X server, accessibility bus or sound server only makes the calls that need
-/// it fail.
+/// it fail. On Wayland the desktop's portals stand in for what the compositor lacks; they know the application by
+/// `app_id`, which needs a desktop file of that name, and none are used when it is empty.
 ///
 /// It initialises GTK, so call it before anything else does. The calling thread becomes the main
 /// thread, which must run GLib's default main context and be the one to destroy the back end.
-std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits = {});
+std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits = {}, std::string_view app_id = {});
 
 }  // namespace tq_platform

@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import type { HotkeyRuntimeStatus } from "@/api";
 import { Alert, Button, Field, Select } from "@/components";
 import { platform } from "@/lib/platform";
+import { swayBindingLines } from "./desktopBinding";
 import { ShortcutCapture } from "./ShortcutCapture";
 import { type HotkeyOptions, useHotkey } from "./useHotkey";
 import { useVoiceOver, VOICEOVER_SAFE_SHORTCUT, voiceOverShortcutConflict } from "./voiceOver";
@@ -86,11 +87,25 @@ export function HotkeySettings({ shown, status, ...options }: Props) {
 }
 
 function RuntimeStatus({ status, onRetry }: { status: HotkeyRuntimeStatus; onRetry: () => void }) {
+  if (status.desktop_binding_program) {
+    return (
+      <DesktopBinding
+        shortcut={status.configured_shortcut}
+        program={status.desktop_binding_program}
+        note={status.note}
+      />
+    );
+  }
   if (!status.using_fallback) {
     // The note says why there is no hotkey at all, or where it is not heard.
     return (
       <>
-        {status.active_shortcut && <p className="hint">Listening globally: {status.active_shortcut}</p>}
+        {status.active_shortcut && (
+          <p className="hint">
+            Listening globally: {status.active_shortcut}
+            {status.assigned_trigger && ` (the desktop assigned: ${status.assigned_trigger})`}
+          </p>
+        )}
         <Alert kind="warning">{status.note}</Alert>
       </>
     );
@@ -105,6 +120,22 @@ function RuntimeStatus({ status, onRetry }: { status: HotkeyRuntimeStatus; onRet
       }
     >
       Fallback active: {status.active_shortcut} ({status.note ?? platform().fallbackShortcutNote})
+    </Alert>
+  );
+}
+
+// The core's note says what to bind; the lines are the sway configuration for the chosen shortcut.
+function DesktopBinding({ shortcut, program, note }: { shortcut: string; program: string; note: string | null }) {
+  const lines = swayBindingLines(shortcut, program);
+  return (
+    <Alert kind="warning">
+      <p>{note}</p>
+      {lines && (
+        <>
+          <p className="my-2">For sway, add these lines to its configuration and reload it:</p>
+          <pre aria-label="Compositor configuration">{lines.join("\n")}</pre>
+        </>
+      )}
     </Alert>
   );
 }

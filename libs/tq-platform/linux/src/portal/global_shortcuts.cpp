@@ -1,0 +1,158 @@
+#include "portal/global_shortcuts.hpp"
+
+#include <atomic>
+#include <format>
+#include <optional>
+#include <vector>
+
+#include "portal/trigger.hpp"
+#include "tq_base/guarded.hpp"
+
+namespace tq_platform::portal {
+namespace {
+
+constexpr const char* kShortcutId = "dictation";
+
+GVariant* options_with_token(const char* handle_token) {
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(handle_token));
+  return g_variant_builder_end(&options);
+}
+
+/// What the desktop says our shortcut is bound to, from an `a(sa{sv})` list; null when it is not in the list.
+std::optional<std::string> trigger_in(GVariant* shortcuts) {
+  GVariantIter iter;
+  g_variant_iter_init(&iter, shortcuts);
+  const char* id = nullptr;
+  GVariant* properties = nullptr;
+  while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+    const Variant owned(properties);
+    if (std::string_view(id) != kShortcutId) continue;
+    const char* description = nullptr;
+    return g_variant_lookup(properties, "trigger_description", "&s", &description) ? description : "";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> session_handle_in(GVariant* results) {
+  const char* handle = nullptr;
+  if (g_variant_lookup(results, "session_handle", "&s", &handle) ||
+      g_variant_lookup(results, "session_handle", "&o", &handle))
+    return handle;
+  return std::nullopt;
+}
+
+/// What the signals change, shared with their handlers, which may outlive the grab.
+struct Shortcut {
+  explicit Shortcut(std::function<void(ChordEdge)> handler) : on_edge(std::move(handler)) {}
+
+  void move(ChordEdge edge) {
+    // The desktop repeats the press while the chord is held.
+    if (is_down.exchange(edge == ChordEdge::Pressed) == (edge == ChordEdge::Pressed)) return;
+    on_edge(edge);
+  }
+
+  const std::function<void(ChordEdge)> on_edge;
+  std::atomic<bool> is_down = false;
+  tq_base::Guarded<std::string> trigger;
+};
+
+class PortalShortcut final : public ChordGrab {
+ public:
+  PortalShortcut(std::shared_ptr<PortalBus> bus, std::string session, std::shared_ptr<Shortcut> shortcut)
+      : bus_(std::move(bus)), session_(std::move(session)), shortcut_(std::move(shortcut)) {
+    const auto follow = [this](const char* signal, auto on_signal) {
+      subscriptions_.push_back(bus_->subscribe(kGlobalShortcuts, signal, on_signal));
+    };
+    const auto ours = [session = session_](GVariant* parameters, const char** id) {
+      const char* from = nullptr;
+      g_variant_get_child(parameters, 0, "&o", &from);
+      g_variant_get_child(parameters, 1, "&s", id);
+      return session == from;
+    };
+    const auto edge = [ours, shortcut = shortcut_](ChordEdge edge) {
+      return [ours, shortcut, edge](GVariant* parameters) {
+        const char* id = nullptr;
+        if (ours(parameters, &id) && std::string_view(id) == kShortcutId) shortcut->move(edge);
+      };
+    };
+    follow("Activated", edge(ChordEdge::Pressed));
+    follow("Deactivated", edge(ChordEdge::Released));
+    follow("ShortcutsChanged", [session = session_, shortcut = shortcut_](GVariant* parameters) {
+      const char* from = nullptr;
+      GVariant* list = nullptr;
+      g_variant_get(parameters, "(&o@a(sa{sv}))", &from, &list);
+      const Variant shortcuts(list);
+      if (session != from) return;
+      if (auto trigger = trigger_in(shortcuts.get())) shortcut->trigger.replace(std::move(*trigger));
+    });
+  }
+
+  ~PortalShortcut() override {
+    subscriptions_.clear();
+    // Not waited for: the grab may go on the main thread.
+    g_dbus_connection_call(bus_->connection(), "org.freedesktop.portal.Desktop", session_.c_str(),
+                           "org.freedesktop.portal.Session", "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                           nullptr, nullptr, nullptr);
+  }
+
+  std::string assigned_trigger() const override { return shortcut_->trigger.copy(); }
+
+ private:
+  const std::shared_ptr<PortalBus> bus_;
+  const std::string session_;
+  const std::shared_ptr<Shortcut> shortcut_;
+  std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace
+
+tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
+                                                                              Chord chord,
+                                                                              std::function<void(ChordEdge)> handler,
+                                                                              std::chrono::milliseconds time_limit) {
+  const auto preferred = trigger_of(chord);
+  if (!preferred) return std::unexpected("the desktop can't bind that key");
+
+  const std::string session_token = PortalBus::new_token();
+  const auto created = bus->request(
+      kGlobalShortcuts, "CreateSession",
+      [&](const char* token) {
+        GVariantBuilder options;
+        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token));
+        g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(session_token.c_str()));
+        return g_variant_new("(@a{sv})", g_variant_builder_end(&options));
+      },
+      time_limit);
+  if (!created) return std::unexpected("the desktop gave no shortcut session: " + created.error());
+  auto session = session_handle_in(created->get());
+  if (!session) return std::unexpected("the desktop gave no shortcut session");
+
+  // Following the signals before binding, so that a press right after is not lost.
+  const auto shortcut = std::make_shared<Shortcut>(std::move(handler));
+  auto grab = std::make_unique<PortalShortcut>(bus, *session, shortcut);
+  const auto bound = bus->request(
+      kGlobalShortcuts, "BindShortcuts",
+      [&](const char* token) {
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&properties, "{sv}", "description", g_variant_new_string("Dictate"));
+        g_variant_builder_add(&properties, "{sv}", "preferred_trigger", g_variant_new_string(preferred->c_str()));
+        GVariantBuilder shortcuts;
+        g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+        g_variant_builder_add(&shortcuts, "(s@a{sv})", kShortcutId, g_variant_builder_end(&properties));
+        return g_variant_new("(o@a(sa{sv})s@a{sv})", session->c_str(), g_variant_builder_end(&shortcuts), "",
+                             options_with_token(token));
+      },
+      time_limit);
+  if (!bound) return std::unexpected(std::format("the desktop did not bind it: {}", bound.error()));
+  Variant shortcuts(g_variant_lookup_value(bound->get(), "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
+  auto trigger = shortcuts ? trigger_in(shortcuts.get()) : std::nullopt;
+  if (!trigger) return std::unexpected("the desktop did not give it to Quelvo");
+  shortcut->trigger.replace(std::move(*trigger));
+  return grab;
+}
+
+}  // namespace tq_platform::portal

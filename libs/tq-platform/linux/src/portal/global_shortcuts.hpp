@@ -1,0 +1,19 @@
+#pragma once
+
+#include "portal/portal_bus.hpp"
+#include "tq_platform/keyboard.hpp"
+
+namespace tq_platform::portal {
+
+inline constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+
+/// Binds `chord` through the desktop's GlobalShortcuts portal, in a session that lasts as long as the grab. The
+/// desktop may ask the user first, and may assign another trigger, which the grab then names. One press and one release
+/// however long the chord is held, also where the desktop repeats the press. The error says why not, in words that
+/// follow "'Ctrl+Space' is not available (…)".
+tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
+                                                                              Chord chord,
+                                                                              std::function<void(ChordEdge)> handler,
+                                                                              std::chrono::milliseconds time_limit);
+
+}  // namespace tq_platform::portal

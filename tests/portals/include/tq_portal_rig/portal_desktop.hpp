@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <deque>
+#include <map>
+
+#include "tq_desktop_rig/programs.hpp"
+#include "tq_test/sandbox.hpp"
+
+namespace tq_portal_rig {
+
+enum class Compositor { Gnome, Kde };
+
+/// What the user has allowed the application before the desktop starts, so that no dialog asks.
+struct Approvals {
+  /// The shortcut id and the keys that the desktop then gives it, in the desktop's own notation:
+  /// "<Control><Alt>d" on GNOME, "Ctrl+Alt+D" on KDE.
+  std::map<std::string, std::string> shortcuts;
+};
+
+/// A headless GNOME Shell or KWin with the real portals, a system bus, a session bus and a home folder, private to one
+/// test, which it sets up as a Wayland session in this process's environment. The test must run in a pid namespace of
+/// its own, as the launcher of these tests arranges: the portals know a caller by its process id, and the services that
+/// the bus starts end with the namespace.
+class PortalDesktop {
+ public:
+  static constexpr const char* kAppId = "app.quelvo.desktop";
+
+  PortalDesktop(Compositor compositor, const Approvals& approvals = {});
+  ~PortalDesktop();
+
+  Compositor compositor() const { return compositor_; }
+  const tq_test::TempDir& home() const { return home_; }
+
+  /// A token that the desktop takes for a keyboard and clipboard session of the application, with no dialog.
+  std::string allow_remote_desktop() const;
+
+  /// Keys as the desktop's own keyboard sends them, by their kernel numbers (29 is the left Control).
+  void press(const std::vector<unsigned>& keys) const;
+  void release(const std::vector<unsigned>& keys) const;
+  /// Does what a user would to the control named `control` in a window of `application`, as soon as it can be done.
+  /// A row of a dialog may bear its switch's name: `role` tells them apart.
+  void activate(const std::string& application, const std::string& control, const std::string& role = "") const;
+  /// The same, false where there is no such control.
+  bool try_activate(const std::string& application, const std::string& control, const std::string& role = "") const;
+
+  /// What the compositor and the portals wrote, for a failed test.
+  std::string log() const;
+
+ private:
+  void await_shell() const;
+  void give_the_seat_a_keyboard();
+
+  const Compositor compositor_;
+  tq_test::TempDir home_, runtime_;
+  std::deque<tq_test::ScopedVariable> variables_;
+  tq_desktop_rig::Process system_bus_, session_bus_, compositor_process_;
+  GDBusConnection* bus_ = nullptr;
+  /// GNOME's seat has a keyboard only while a virtual one exists; this one also sends the test's keys.
+  std::string keyboard_session_;
+};
+
+/// The rig's GTK editor, a native Wayland window with one text area.
+class WaylandEditor {
+ public:
+  /// Returns once its field has the focus. Without accessibility, text reaches it only by a paste or keys.
+  explicit WaylandEditor(const std::string& text = "", bool accessible = true);
+  std::string text();
+  /// Puts its text on the clipboard, as text and as HTML.
+  void copy();
+  /// Waits for the text to contain `expected`, and gives what it is then.
+  std::string await_text_containing(std::string_view expected);
+
+ private:
+  std::string ask(const std::string& request);
+  tq_desktop_rig::Process process_;
+};
+
+}  // namespace tq_portal_rig

@@ -1,0 +1,265 @@
+#include "tq_portal_rig/portal_desktop.hpp"
+
+#include <sys/stat.h>
+
+#include <format>
+#include <thread>
+
+#include "tq_base/files.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_portal_rig {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tq_desktop_rig::run;
+using tq_desktop_rig::try_run;
+
+constexpr std::string_view kSessionBus = R"(<busconfig>
+  <type>session</type>
+  <listen>unix:path={}</listen>
+  <standard_session_servicedirs/>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>)";
+
+constexpr std::string_view kSystemBus = R"(<busconfig>
+  <type>system</type>
+  <listen>unix:path={}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+    <allow send_type="method_call"/><allow receive_type="method_call"/><allow receive_type="method_return"/>
+    <allow receive_type="error"/><allow receive_type="signal"/>
+  </policy>
+</busconfig>)";
+
+constexpr std::string_view kDesktopEntry =
+    "[Desktop Entry]\nType=Application\nName=Quelvo\nExec=true\nNoDisplay=true\n";
+
+/// Its output goes to `log`, which a pipe that nobody reads would stop.
+tq_desktop_rig::Process start_logged(const fs::path& log, const std::string& program,
+                                     std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"-c", R"(exec "$@" >>"$0" 2>&1)", log.string(), program});
+  return tq_desktop_rig::start({.program = "sh", .arguments = std::move(arguments)});
+}
+
+/// Sets `variable` to its address.
+tq_desktop_rig::Process start_bus(const tq_test::TempDir& folder, std::string_view name, std::string_view form,
+                                  const std::string& variable, std::deque<tq_test::ScopedVariable>& variables) {
+  const fs::path socket = folder / std::format("{}-bus", name);
+  const auto config =
+      folder.write(std::format("{}-bus.conf", name), std::vformat(form, std::make_format_args(socket.native())));
+  auto daemon = start_logged(folder / "desktop.log", "dbus-daemon",
+                             {"--nofork", "--nopidfile", "--config-file", config.string()});
+  if (!tq_test::eventually([&] { return fs::exists(socket); })) tq_test::abandon("the bus did not start");
+  variables.emplace_back(variable, "unix:path=" + socket.string());
+  return daemon;
+}
+
+std::string shell_property(const char* name) {
+  return try_run("gdbus", {"call", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell",
+                           "--method", "org.freedesktop.DBus.Properties.Get", "org.gnome.Shell", name})
+      .value_or("");
+}
+
+GVariant* call(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+               GVariant* parameters) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.gnome.Mutter.RemoteDesktop", path, interface, method,
+                                                parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+  if (!reply) tq_test::abandon(std::format("{}: {}", method, error->message));
+  return reply;
+}
+
+constexpr const char* kMutterSession = "org.gnome.Mutter.RemoteDesktop.Session";
+
+/// Through accessibility, as a screen reader's user would: the first control of that name and role (any, when empty)
+/// that can act and is not greyed out, within a minute.
+constexpr const char* kActivate = R"(
+import sys, time, gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+application, control, role = sys.argv[1:4]
+
+def actionable(node, depth=0):
+    try:
+        if (node.get_name() == control and role in ("", node.get_role_name())
+                and node.get_state_set().contains(Atspi.StateType.SENSITIVE)):
+            if node.get_action_iface() and Atspi.Action.get_n_actions(node) > 0:
+                return node
+        for i in range(node.get_child_count() if depth < 40 else 0):
+            found = actionable(node.get_child_at_index(i), depth + 1)
+            if found:
+                return found
+    except gi.repository.GLib.Error:
+        pass
+    return None
+
+deadline = time.monotonic() + 60
+while time.monotonic() < deadline:
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        found = app and app.get_name() == application and actionable(app)
+        try:
+            if found and Atspi.Action.do_action(found, 0):
+                sys.exit(0)
+        except gi.repository.GLib.Error:
+            pass  # gone or changed meanwhile: looked for again
+    time.sleep(0.2)
+sys.exit(f"no {control} in {application}")
+)";
+
+}  // namespace
+
+PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals) : compositor_(compositor) {
+  ::chmod(runtime_.path().c_str(), 0700);
+  const bool gnome = compositor == Compositor::Gnome;
+  const std::string home = home_.path().string();
+  for (const auto& [name, value] : std::initializer_list<std::pair<std::string, std::optional<std::string>>>{
+           {"HOME", home},
+           {"XDG_RUNTIME_DIR", runtime_.path().string()},
+           {"XDG_CONFIG_HOME", home + "/.config"},
+           {"XDG_DATA_HOME", home + "/.local/share"},
+           {"XDG_STATE_HOME", home + "/.local/state"},
+           {"XDG_CACHE_HOME", home + "/.cache"},
+           {"XDG_CURRENT_DESKTOP", gnome ? "GNOME" : "KDE"},
+           {"XDG_SESSION_TYPE", "wayland"},
+           {"WAYLAND_DISPLAY", "wayland-0"},
+           {"GDK_BACKEND", "wayland"},
+           {"QT_QPA_PLATFORM", "wayland"},
+           {"DISPLAY", std::nullopt},
+           {"GSETTINGS_BACKEND", std::nullopt},
+           {"NO_AT_BRIDGE", std::nullopt},
+       })
+    variables_.emplace_back(name, value);
+  home_.write(".local/share/applications/" + std::string(kAppId) + ".desktop", kDesktopEntry);
+  if (!gnome) {
+    // KWin reads it once, at its start.
+    std::string granted = std::format("[{}]\n_k_friendly_name=Quelvo\n", kAppId);
+    for (const auto& [id, keys] : approvals.shortcuts) granted += std::format("{0}={1},{1},Dictate\n", id, keys);
+    home_.write(".config/kglobalshortcutsrc", granted);
+  }
+
+  system_bus_ = start_bus(runtime_, "system", kSystemBus, "DBUS_SYSTEM_BUS_ADDRESS", variables_);
+  session_bus_ = start_bus(runtime_, "session", kSessionBus, "DBUS_SESSION_BUS_ADDRESS", variables_);
+
+  if (gnome) {
+    run("dconf", {"write", "/org/gnome/settings-daemon/global-shortcuts/applications", std::format("['{}']", kAppId)});
+    std::string granted;
+    for (const auto& [id, keys] : approvals.shortcuts)
+      granted += std::format("{}('{}', {{'shortcuts': <['{}']>, 'description': <'Dictate'>}})",
+                             granted.empty() ? "" : ", ", id, keys);
+    run("dconf", {"write", std::format("/org/gnome/settings-daemon/global-shortcuts/{}/shortcuts", kAppId),
+                  std::format("@a(sa{{sv}}) [{}]", granted)});
+    compositor_process_ = start_logged(runtime_ / "desktop.log", "gnome-shell",
+                                       {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800"});
+    await_shell();
+  } else {
+    compositor_process_ = start_logged(runtime_ / "desktop.log", "kwin_wayland",
+                                       {"--virtual", "--width", "1280", "--height", "800", "--no-lockscreen"});
+    if (!tq_test::eventually([&] { return fs::exists(runtime_ / "wayland-0"); }))
+      tq_test::abandon("KWin did not start:\n" + log());
+  }
+  bus_ = tq_test::must(std::optional(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)));
+  if (gnome) give_the_seat_a_keyboard();
+}
+
+PortalDesktop::~PortalDesktop() {
+  if (testing::Test::HasFailure()) std::cerr << "The desktop wrote:\n" << log();
+  if (bus_) g_object_unref(bus_);
+}
+
+void PortalDesktop::await_shell() const {
+  if (!tq_test::eventually([] { return !shell_property("ShellVersion").empty(); }))
+    tq_test::abandon("GNOME Shell did not start:\n" + log());
+  // It starts in the overview, whose search field would take the keys, and its shortcuts work only outside it. Left
+  // before the opening animation ends, it never finishes starting, and then no shortcut works at all.
+  if (!tq_test::eventually([&] { return log().contains("GNOME Shell started at"); }))
+    tq_test::abandon("GNOME Shell never finished starting:\n" + log());
+  if (!tq_test::eventually([] {
+        run("gdbus", {"call", "--session", "--dest", "org.gnome.Shell", "--object-path", "/org/gnome/Shell", "--method",
+                      "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<false>"});
+        return shell_property("OverviewActive").contains("false");
+      }))
+    tq_test::abandon("GNOME Shell stayed in its overview");
+}
+
+void PortalDesktop::give_the_seat_a_keyboard() {
+  GVariant* created =
+      call(bus_, "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession", nullptr);
+  const char* path = nullptr;
+  g_variant_get(created, "(&o)", &path);
+  keyboard_session_ = path;
+  g_variant_unref(created);
+  g_variant_unref(call(bus_, keyboard_session_.c_str(), kMutterSession, "Start", nullptr));
+  // The keyboard joins the seat at its first key.
+  constexpr unsigned kShift = 0xffe1;
+  for (const bool down : {true, false})
+    g_variant_unref(call(bus_, keyboard_session_.c_str(), kMutterSession, "NotifyKeyboardKeysym",
+                         g_variant_new("(ub)", kShift, down)));
+}
+
+void PortalDesktop::press(const std::vector<unsigned>& keys) const {
+  for (const unsigned key : keys)
+    g_variant_unref(call(bus_, keyboard_session_.c_str(), kMutterSession, "NotifyKeyboardKeycode",
+                         g_variant_new("(ub)", key, TRUE)));
+}
+
+void PortalDesktop::release(const std::vector<unsigned>& keys) const {
+  for (const unsigned key : keys)
+    g_variant_unref(call(bus_, keyboard_session_.c_str(), kMutterSession, "NotifyKeyboardKeycode",
+                         g_variant_new("(ub)", key, FALSE)));
+}
+
+std::string PortalDesktop::allow_remote_desktop() const {
+  const std::string token = "quelvorig" + std::to_string(::getpid());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  // GNOME's record: vendor, version, then when made and last used, the devices (1, the keyboard), the clipboard and
+  // no screens.
+  run("gdbus",
+      {"call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+       "/org/freedesktop/impl/portal/PermissionStore", "--method", "org.freedesktop.impl.portal.PermissionStore.Set",
+       "remote-desktop", "true", token, std::format("{{'{}': ['yes']}}", kAppId),
+       std::format("<('GNOME', uint32 1, <(int64 {0}, int64 {0}, uint32 1, true, @a(uuv) [])>)>", now)});
+  return token;
+}
+
+void PortalDesktop::activate(const std::string& application, const std::string& control,
+                             const std::string& role) const {
+  run("python3", {"-c", kActivate, application, control, role});
+}
+
+bool PortalDesktop::try_activate(const std::string& application, const std::string& control,
+                                 const std::string& role) const {
+  return try_run("python3", {"-c", kActivate, application, control, role}).has_value();
+}
+
+std::string PortalDesktop::log() const { return tq_base::read_file(runtime_ / "desktop.log").value_or(""); }
+
+WaylandEditor::WaylandEditor(const std::string& text, bool accessible)
+    : process_(
+          tq_desktop_rig::start({.program = TQ_TARGET_PROGRAM,
+                                 .arguments = {"0", "Editor", "Draft", text},
+                                 .environment = {{"LC_ALL", "C.UTF-8"}, {"NO_AT_BRIDGE", accessible ? "0" : "1"}}})) {
+  if (!tq_test::eventually([&] { return ask("focus") == "yes"; })) tq_test::abandon("the editor never got the focus");
+}
+
+std::string WaylandEditor::ask(const std::string& request) {
+  tq_test::must(process_->write_input(request + "\n"));
+  return std::string(*tq_test::json(tq_desktop_rig::read_line(*process_)).as_string());
+}
+
+std::string WaylandEditor::text() { return ask("text"); }
+
+void WaylandEditor::copy() { static_cast<void>(ask("copy")); }
+
+std::string WaylandEditor::await_text_containing(std::string_view expected) {
+  std::string latest;
+  static_cast<void>(tq_test::eventually([&] { return (latest = text()).contains(expected); }));
+  return latest;
+}
+
+}  // namespace tq_portal_rig

@@ -1,0 +1,97 @@
+#include <gmock/gmock.h>
+
+#include <future>
+
+#include "main_context.hpp"
+#include "portal/remote_clipboard.hpp"
+#include "portal/remote_keys.hpp"
+#include "tq_base/files.hpp"
+#include "tq_portal_rig/portal_desktop.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_platform::portal {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using tq_portal_rig::Compositor;
+using tq_portal_rig::PortalDesktop;
+using tq_test::must;
+
+constexpr wayland::KeyMove kPaste[] = {{wayland::evdev::kLeftControl, true},
+                                       {wayland::evdev::kV, true},
+                                       {wayland::evdev::kV, false},
+                                       {wayland::evdev::kLeftControl, false}};
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class RemoteSessionOnGnome : public testing::Test {
+ protected:
+  RemoteSessionOnGnome() { must(tq_base::replace_file(token_file, desktop.allow_remote_desktop())); }
+
+  /// Short enough that a dialog, which nobody here answers, fails the start.
+  RemoteKeyboard::Options options() const { return {.token_file = token_file, .time_limit = 20s}; }
+
+  PortalDesktop desktop{Compositor::Gnome};
+  MainContextThread main_thread;
+  std::shared_ptr<PortalBus> bus = must(PortalBus::open(PortalDesktop::kAppId));
+  const std::filesystem::path token_file = desktop.home() / "remote-desktop-token";
+};
+
+TEST_F(RemoteSessionOnGnome, PastesIntoTheFocusedEditorAndPutsTheUsersClipboardBack) {
+  tq_portal_rig::WaylandEditor editor("Mine.");
+  const auto session = std::make_shared<RemoteSession>(bus, options());
+  const auto keys = make_remote_key_sender(session);
+  const auto clipboard = make_remote_clipboard(session, 5s);
+  // The desktop tells only of changes after the session starts.
+  ASSERT_TRUE(session->get());
+  EXPECT_TRUE(clipboard->save().empty());
+  // The editor's own copy, as the user's, in two forms.
+  editor.copy();
+  ASSERT_TRUE(tq_test::eventually([&] { return !clipboard->save().empty(); }));
+  const auto saved = clipboard->save();
+
+  const auto before = clipboard->change_count();
+  ASSERT_TRUE(clipboard->set_text(" dictated ✓ "));
+  EXPECT_NE(clipboard->change_count(), before);
+  ASSERT_TRUE(keys->send(kPaste));
+  EXPECT_THAT(editor.await_text_containing("dictated ✓"), HasSubstr("dictated ✓"));
+
+  clipboard->restore(saved);
+  ASSERT_TRUE(keys->send(kPaste));
+  static_cast<void>(tq_test::eventually([&] { return count_of(editor.text(), "Mine.") == 2; }));
+  EXPECT_EQ(count_of(editor.text(), "Mine."), 2u) << editor.text();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_GE(saved.front().payloads.size(), 2u);
+}
+
+TEST_F(RemoteSessionOnGnome, AsksTheUserOnceAndKeepsTheAnswerForTheNextStart) {
+  std::filesystem::remove(token_file);
+  auto first = std::async(std::launch::async, [&] { return RemoteKeyboard::start(bus, {.token_file = token_file}); });
+  // The desktop's question, answered as a user would.
+  desktop.activate("xdg-desktop-portal-gnome", "Allow Remote Interaction", "switch");
+  desktop.activate("xdg-desktop-portal-gnome", "Share");
+  // A click that comes while the dialog is still settling may be lost, as a user's would.
+  for (int again = 0; again < 3 && first.wait_for(10s) != std::future_status::ready; ++again)
+    static_cast<void>(desktop.try_activate("xdg-desktop-portal-gnome", "Share"));
+  const auto session = must(first.get());
+  EXPECT_TRUE(session->has_clipboard());
+  EXPECT_THAT(tq_base::read_file(token_file).value_or(""), testing::Not(testing::IsEmpty()));
+
+  EXPECT_TRUE(RemoteKeyboard::start(bus, options()).has_value());
+}
+
+TEST_F(RemoteSessionOnGnome, TypesPlainTextAndRefusesWhatTheLayoutMayLack) {
+  tq_portal_rig::WaylandEditor editor;
+  const auto keys = make_remote_key_sender(std::make_shared<RemoteSession>(bus, options()));
+  EXPECT_FALSE(keys->type(U"not Ünïcode"));
+  ASSERT_TRUE(keys->type(U"Typed: 'a+b' ~ {x}"));
+  EXPECT_EQ(editor.await_text_containing("Typed: 'a+b' ~ {x}"), "Typed: 'a+b' ~ {x}");
+}
+
+}  // namespace
+}  // namespace tq_platform::portal
