@@ -208,16 +208,28 @@ enter_environment() {
   exec "$checkout/tools/enter-root" "$root" "$mode" "$@"
 }
 
-# write_launcher FILE ENTER_ROOT ROOT PROGRAM: a script that starts the program from anywhere on this machine.
+# write_launcher FILE ENTER_ROOT ROOT PROGRAM [DICTATION_PROGRAM]: a script that starts the program from anywhere on
+# this machine. With DICTATION_PROGRAM, it hands `--dictation` to that: a compositor's key binding runs it on every
+# press and release, and the whole application would take most of each key's latency just to load.
 write_launcher() {
-  local file=$1 enter_root=$2 root=$3 program=$4
-  cat >"$file.partial" <<SCRIPT
+  local file=$1 enter_root=$2 root=$3 program=$4 dictation=${5:-}
+  {
+    cat <<SCRIPT
 #!/usr/bin/env bash
 # Launch at login must start this script, and not the program behind it.
 export QUELVO_LAUNCHER=${file@Q}
-if grep -qsx 'VERSION_CODENAME=forky' /etc/os-release; then exec ${program@Q} "\$@"; fi
-exec ${enter_root@Q} ${root@Q} app ${program@Q} "\$@"
+program=${program@Q}
 SCRIPT
+    [[ ! $dictation ]] || cat <<SCRIPT
+for argument; do [[ \$argument != --dictation ]] || { program=${dictation@Q}; break; }; done
+SCRIPT
+    cat <<SCRIPT
+# Builtins alone: a key binding waits for every process started here.
+mapfile -t release 2>/dev/null </etc/os-release
+for line in "\${release[@]}"; do [[ \$line != VERSION_CODENAME=forky ]] || exec "\$program" "\$@"; done
+exec ${enter_root@Q} ${root@Q} app "\$program" "\$@"
+SCRIPT
+  } >"$file.partial"
   chmod +x "$file.partial"
   mv "$file.partial" "$file"
 }

@@ -1,7 +1,8 @@
 # Installs a build under ~/.local so that it needs neither the checkout nor the cache folder. Sourced by ./dev.
 #
 #   bin/Quelvo, bin/tarnwick-mcp    links to the launchers
-#   lib/quelvo/bin/                 the launchers; the application, which looks for tarnwick-mcp beside itself
+#   lib/quelvo/bin/                 the launchers; the application, which looks for tarnwick-mcp beside itself;
+#                                   quelvo-dictation, to which the launcher hands `Quelvo --dictation`
 #   lib/quelvo/libexec/             the MCP server behind its launcher
 #   lib/quelvo/root-…/              the Debian root, where the host needs one
 
@@ -31,9 +32,11 @@ install_for_user() {
   keep_root "$kept_root"
   put 755 "$checkout/tools/enter-root" "$home/enter-root"
   put 755 "$build/bin/Quelvo" "$home/bin/Quelvo"
+  put 755 "$build/bin/quelvo-dictation" "$home/bin/quelvo-dictation"
   put 755 "$build/libexec/tarnwick-mcp" "$home/libexec/tarnwick-mcp"
   put 644 "$build/lib/quelvo/vec0.so" "$home/lib/quelvo/vec0.so"
-  write_launcher "$home/bin/start-quelvo" "$home/enter-root" "$kept_root" "$home/bin/Quelvo"
+  write_launcher "$home/bin/start-quelvo" "$home/enter-root" "$kept_root" "$home/bin/Quelvo" \
+    "$home/bin/quelvo-dictation"
   write_launcher "$home/bin/tarnwick-mcp" "$home/enter-root" "$kept_root" "$home/libexec/tarnwick-mcp"
   ln -sfn "$home/bin/start-quelvo" "$prefix/bin/Quelvo"
   ln -sfn "$home/bin/tarnwick-mcp" "$prefix/bin/tarnwick-mcp"

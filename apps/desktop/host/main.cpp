@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   tq_base::log::init(tq_base::log::Level::Info);
   const std::span arguments(argv, argc);
-  // Before the display, which a compositor's key binding needs no more than the bus.
-  if (const auto key = tq_host::dictation_request(arguments)) return tq_host::send_dictation_key(*key);
+  // For a Quelvo started directly; the launcher hands these to quelvo-dictation without loading all of this.
+  if (const auto key = tq_dictation_key::dictation_request(arguments))
+    return tq_dictation_key::send_dictation_key(*key);
   return tq_host::run(std::ranges::contains(arguments, tq_desktop::kAutostartFlag));
 }

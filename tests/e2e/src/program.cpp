@@ -16,10 +16,12 @@ fs::path data_dir() {
   return fs::path(must(tq_base::environment_variable("HOME"))) / ".local/share/app.quelvo.desktop";
 }
 
-Program::Program(std::vector<std::string> arguments, std::map<std::string, std::optional<std::string>> environment) {
+fs::path launcher() { return tq_test::built_program("Quelvo").parent_path().parent_path() / "start-quelvo"; }
+
+Program::Program(std::vector<std::string> arguments, std::map<std::string, std::optional<std::string>> environment,
+                 const fs::path& program) {
   // Into a file, since a pipe that nobody reads would fill up and stop the program.
-  arguments.insert(arguments.begin(),
-                   {"-c", R"(exec "$@" >>"$0" 2>&1)", folder_.write("errors", ""), tq_test::built_program("Quelvo")});
+  arguments.insert(arguments.begin(), {"-c", R"(exec "$@" >>"$0" 2>&1)", folder_.write("errors", ""), program});
   process_ = tq_desktop_rig::start({.program = "sh", .arguments = arguments, .environment = std::move(environment)});
 }
 

@@ -141,16 +141,22 @@ TEST_F(RealDictation, ADoubleTapLatchesIt) {
   EXPECT_THAT(editor.text(), HasSubstr(kWritten));
 }
 
-std::string send_dictation_key(std::string_view word) {
-  const Program sender({"--dictation", std::string(word)});
+// Through the launcher, as a compositor's binding runs it, unless told otherwise.
+std::string send_dictation_key(std::string_view word, const std::filesystem::path& program = launcher()) {
+  const Program sender({"--dictation", std::string(word)}, {}, program);
   const std::string status = sender.await_exit();
   return status + " " + sender.errors();
 }
 
 TEST_F(RealDictation, TheDesktopsOwnKeyBindingDrivesItThroughTheCommandLine) {
-  EXPECT_THAT(send_dictation_key("press"), HasSubstr("exit status: 1 Quelvo is not running"));
+  // A Quelvo started directly still hands the key on, with the launcher's words.
+  const std::filesystem::path direct = tq_test::built_program("Quelvo");
+  for (const auto& program : {launcher(), direct})
+    EXPECT_THAT(send_dictation_key("press", program), HasSubstr("exit status: 1 Quelvo is not running")) << program;
   start();
-  EXPECT_THAT(send_dictation_key("hold"), HasSubstr("exit status: 2 usage:"));
+  for (const auto& program : {launcher(), direct})
+    EXPECT_THAT(send_dictation_key("hold", program), HasSubstr("exit status: 2 usage:")) << program;
+  EXPECT_THAT(send_dictation_key("", launcher()), HasSubstr("exit status: 2 usage:"));
   TargetApp editor;
   EXPECT_EQ(send_dictation_key("press"), "exit status: 0 ");
   // As a held key repeats: the take goes on.

@@ -10,14 +10,14 @@ describe("swayBindingLines", () => {
     ["Super+Enter", "Mod4+Return"],
   ])("binds %s as %s, pressed and released", (shortcut, keys) => {
     expect(swayBindingLines(shortcut, "/opt/quelvo/bin/Quelvo")).toEqual([
-      `bindsym ${keys} exec "/opt/quelvo/bin/Quelvo --dictation press"`,
+      `bindsym --no-repeat ${keys} exec "/opt/quelvo/bin/Quelvo --dictation press"`,
       `bindsym --release ${keys} exec "/opt/quelvo/bin/Quelvo --dictation release"`,
     ]);
   });
 
   it("quotes a launcher path that the shell would split", () => {
     const [press] = swayBindingLines("Control+Space", "/home/a b/it's/start-quelvo") ?? [];
-    expect(press).toBe(`bindsym Ctrl+space exec "'/home/a b/it'\\''s/start-quelvo' --dictation press"`);
+    expect(press).toBe(`bindsym --no-repeat Ctrl+space exec "'/home/a b/it'\\''s/start-quelvo' --dictation press"`);
   });
 
   it.each(["Option+Command", "Fn", "Control+Hyper+Space"])("gives no lines for %s", (shortcut) => {

@@ -92,7 +92,7 @@ test("where the desktop binds no keys, the page gives sway's lines for the confi
   installCore({ get_hotkey_runtime_status: () => status });
   await openSettings();
   expect(screen.getByLabelText("Compositor configuration").textContent).toBe(
-    'bindsym Ctrl+Mod1+space exec "/opt/quelvo/start-quelvo --dictation press"\n' +
+    'bindsym --no-repeat Ctrl+Mod1+space exec "/opt/quelvo/start-quelvo --dictation press"\n' +
       'bindsym --release Ctrl+Mod1+space exec "/opt/quelvo/start-quelvo --dictation release"',
   );
   expect(pageText()).toContain(status.note);

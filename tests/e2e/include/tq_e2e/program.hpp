@@ -8,11 +8,16 @@ namespace tq_e2e {
 /// Where the program keeps its data, in this test's home folder.
 std::filesystem::path data_dir();
 
-/// One run of build/bin/Quelvo on whatever desktop the test has made. It is killed with this object.
+/// build/start-quelvo, which starts Quelvo as a user's `Quelvo` command does.
+std::filesystem::path launcher();
+
+/// One run of build/bin/Quelvo, or of another program such as the launcher, on whatever desktop the test has made.
+/// It is killed with this object.
 class Program {
  public:
   explicit Program(std::vector<std::string> arguments = {},
-                   std::map<std::string, std::optional<std::string>> environment = {});
+                   std::map<std::string, std::optional<std::string>> environment = {},
+                   const std::filesystem::path& program = tq_test::built_program("Quelvo"));
   /// Prints what the program wrote when the test has failed.
   ~Program();
 

@@ -50,5 +50,8 @@ export function swayBindingLines(shortcut: string, program: string): [string, st
   if (!key || modifiers.some((modifier) => !modifier)) return null;
   const keys = [...modifiers, key].join("+");
   const command = (edge: string) => `"${shellWord(program)} --dictation ${edge}"`;
-  return [`bindsym ${keys} exec ${command("press")}`, `bindsym --release ${keys} exec ${command("release")}`];
+  return [
+    `bindsym --no-repeat ${keys} exec ${command("press")}`,
+    `bindsym --release ${keys} exec ${command("release")}`,
+  ];
 }
