@@ -79,7 +79,13 @@ void Hub::expect_fits(const std::string& picture_name) {
   SCOPED_TRACE(picture_name);
   for (const auto& [width, height] : {std::pair{800, 600}, {1180, 800}}) {
     resize(width, height);
-    EXPECT_EQ(app.evaluate("scrollTo(0, 0); return page.faults()"), Json::array());
+    // The window has its new size before the page has laid itself out again: a fault that stays is a fault.
+    Json faults;
+    (void)tq_test::eventually([&] {
+      faults = app.evaluate("scrollTo(0, 0); return page.faults()");
+      return faults == Json::array();
+    });
+    EXPECT_EQ(faults, Json::array());
     keep_pictures(std::format("{}-{}", picture_name, width));
   }
 }
