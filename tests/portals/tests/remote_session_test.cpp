@@ -35,6 +35,7 @@ class RemoteSessionOnGnome : public testing::Test {
 
   /// Short enough that a dialog, which nobody here answers, fails the start.
   RemoteKeyboard::Options options() const { return {.token_file = token_file, .time_limit = 20s}; }
+  std::shared_ptr<RemoteSession> new_session() const { return std::make_shared<RemoteSession>(bus, options(), 20s); }
 
   PortalDesktop desktop{Compositor::Gnome};
   MainContextThread main_thread;
@@ -44,7 +45,7 @@ class RemoteSessionOnGnome : public testing::Test {
 
 TEST_F(RemoteSessionOnGnome, PastesIntoTheFocusedEditorAndPutsTheUsersClipboardBack) {
   tq_portal_rig::WaylandEditor editor("Mine.");
-  const auto session = std::make_shared<RemoteSession>(bus, options());
+  const auto session = new_session();
   const auto keys = make_remote_key_sender(session);
   const auto clipboard = make_remote_clipboard(session, 5s);
   // The desktop tells only of changes after the session starts.
@@ -69,6 +70,16 @@ TEST_F(RemoteSessionOnGnome, PastesIntoTheFocusedEditorAndPutsTheUsersClipboardB
   EXPECT_GE(saved.front().payloads.size(), 2u);
 }
 
+TEST_F(RemoteSessionOnGnome, APasteRightAfterTheStartWaitsForTheSessionToOpen) {
+  tq_portal_rig::WaylandEditor editor;
+  const auto session = new_session();
+  // As the back end does at its start; a desktop takes a while to answer.
+  session->start_meanwhile();
+  ASSERT_TRUE(make_remote_clipboard(session, 5s)->set_text("at once"));
+  ASSERT_TRUE(make_remote_key_sender(session)->send(kPaste));
+  EXPECT_EQ(editor.await_text_containing("at once"), "at once");
+}
+
 TEST_F(RemoteSessionOnGnome, AsksTheUserOnceAndKeepsTheAnswerForTheNextStart) {
   std::filesystem::remove(token_file);
   auto first = std::async(std::launch::async, [&] { return RemoteKeyboard::start(bus, {.token_file = token_file}); });
@@ -87,7 +98,7 @@ TEST_F(RemoteSessionOnGnome, AsksTheUserOnceAndKeepsTheAnswerForTheNextStart) {
 
 TEST_F(RemoteSessionOnGnome, TypesPlainTextAndRefusesWhatTheLayoutMayLack) {
   tq_portal_rig::WaylandEditor editor;
-  const auto keys = make_remote_key_sender(std::make_shared<RemoteSession>(bus, options()));
+  const auto keys = make_remote_key_sender(new_session());
   EXPECT_FALSE(keys->type(U"not Ünïcode"));
   ASSERT_TRUE(keys->type(U"Typed: 'a+b' ~ {x}"));
   EXPECT_EQ(editor.await_text_containing("Typed: 'a+b' ~ {x}"), "Typed: 'a+b' ~ {x}");
