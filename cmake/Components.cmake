@@ -90,10 +90,15 @@ function(tq_host_program name)
   endforeach()
   set_target_properties(${name}-to-install PROPERTIES OUTPUT_NAME ${name} EXCLUDE_FROM_ALL ON
                                                       RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/libexec)
+  tq_start_outside_root(${name})
+endfunction()
+
+# tq_start_outside_root(TARGET): names the root's own loader and libraries in the program, where there is a root.
+function(tq_start_outside_root target)
   if(TQ_ROOT)
     set(libraries ${TQ_ROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
     file(GLOB loader ${libraries}/ld-linux*.so.*)
     # The old kind of path, since only that also holds for the libraries' own dependencies.
-    target_link_options(${name} PRIVATE LINKER:--dynamic-linker=${loader},--disable-new-dtags,-rpath,${libraries})
+    target_link_options(${target} PRIVATE LINKER:--dynamic-linker=${loader},--disable-new-dtags,-rpath,${libraries})
   endif()
 endfunction()
