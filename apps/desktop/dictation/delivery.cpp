@@ -17,12 +17,30 @@ constexpr std::string_view kNoSpeech = "No speech detected in recording.";
 /// Enough to tell the end of a word or of a sentence.
 constexpr std::size_t kCaretContextChars = 8;
 
+/// What the recogniser heard while the take went on, unless it could not hear it so.
+std::optional<TqResult<tq_types::SttTranscriptionResult>> live_transcript(const Take& take,
+                                                                          const tq_types::SttAudioInput& input) {
+  auto text = take.live_transcript();
+  if (!text) return std::nullopt;
+  if (!*text && !text->error().message.ends_with("no speech detected")) {
+    tq_base::log::warn("tq_desktop::dictation", "live recognition failed, so the whole take is transcribed",
+                       {{"error", text->error().to_string()}});
+    return std::nullopt;
+  }
+  return std::move(*text).transform([&](std::string heard) {
+    return tq_types::SttTranscriptionResult{.text = std::move(heard), .detected_language = input.language};
+  });
+}
+
 CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, const ResolvedSttBackend& backend,
-                                                           const Speech& speech, const std::stop_token& stop) {
+                                                           const Speech& speech, const std::stop_token& stop,
+                                                           const Take* live = nullptr) {
   tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
   if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = load_vocabulary_prompt(state);
 
-  auto transcript = transcribe_captured_audio(state, backend, input, stop);
+  auto heard_live = live && backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(*live, input)
+                                                                                 : std::nullopt;
+  auto transcript = heard_live ? std::move(*heard_live) : transcribe_captured_audio(state, backend, input, stop);
   if (transcript) {
     if (tq_base::is_blank(transcript->text)) return refuse(kNoSpeech);
     return std::move(*transcript);
@@ -114,7 +132,11 @@ bool runs_on_this_machine(const ResolvedSttBackend& backend) {
 }  // namespace
 
 void transcribe_take_at_pauses(AppState& state, Take& take, const ResolvedSttBackend& backend) {
-  if (!runs_on_this_machine(backend)) return;
+  if (backend.as<ResolvedSttBackend::PlatformRecognizer>()) {
+    take.transcribe_live(recognizer_locale(language_hint(state.language_config.copy())));
+  }
+  // The recogniser that hears the take meanwhile needs no second guess at a pause.
+  if (!runs_on_this_machine(backend) || take.is_transcribed_live()) return;
   take.transcribe_at_pauses(
       [&state](const Speech& speech, const std::stop_token& dropped) -> CommandResult<Speculation::Transcript> {
         const ResolvedSttBackend backend = resolve_stt_backend(state);
@@ -142,7 +164,7 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   auto early = take.transcript_at_last_pause();
   TQ_TRY(const auto transcript, early && early->engine_id == backend.engine_id
                                     ? CommandResult<tq_types::SttTranscriptionResult>(std::move(early->result))
-                                    : transcribe(state, backend, speech, state.quitting.get_token()));
+                                    : transcribe(state, backend, speech, state.quitting.get_token(), &take));
   TQ_CHECK(ensure_mode_has_a_model(state, status.mode));
 
   const DictationJob job{.mode = status.mode,

@@ -16,6 +16,8 @@ constexpr std::uint64_t kShortestTakeMs = 150;
 constexpr std::size_t kMeterBars = 12;
 constexpr auto kMeterInterval = 75ms;
 constexpr auto kPauseWatchInterval = 50ms;
+/// Each read of the ring may cost the device a block, so the recogniser is fed no more often than this.
+constexpr auto kLiveFeedInterval = 100ms;
 constexpr std::uint64_t kPauseMs = 300;
 /// A glance at more than this is left to the full copy.
 constexpr std::uint64_t kGlanceMs = 1000;
@@ -107,8 +109,23 @@ void Take::watch_for_pauses(const std::stop_token& stop) {
   }
 }
 
+void Take::transcribe_live(std::string_view locale) {
+  if (whisper_mode_.enabled) return;
+  live_ = state_.bridge->start_live_transcription(locale, stream_->sample_rate());
+  if (live_) live_feed_ = std::jthread([this](const std::stop_token& stop) { feed_live(stop); });
+}
+
+void Take::feed_live(const std::stop_token& stop) {
+  while (tq_base::system_clock().sleep_for(kLiveFeedInterval, stop) && !stream_->has_overflowed()) {
+    const tq_audio::Samples fresh = stream_->mono_samples_since(fed_live_);
+    fed_live_ += fresh.size();
+    live_->append(fresh);
+  }
+}
+
 void Take::end() {
   pause_watch_ = {};
+  live_feed_ = {};
   meter_ = {};
   ending_ = {.samples = stream_->drain_mono_samples(),
              .sample_rate = stream_->sample_rate(),
@@ -118,6 +135,9 @@ void Take::end() {
              .was_muted = !stream_->has_had_signal() && state_.bridge->is_mic_muted(),
              .has_overflowed = stream_->has_overflowed()};
   stream_.reset();
+  // A take that outlasted the ring was not all heard.
+  if (live_ && (ending_.has_overflowed || fed_live_ > ending_.samples.size())) live_.reset();
+  if (live_) live_->append(std::span(ending_.samples).subspan(fed_live_));
 }
 
 CommandResult<Speech> Take::speech() const {
@@ -151,6 +171,11 @@ std::optional<Speculation::Transcript> Take::transcript_at_last_pause() const {
     return std::nullopt;
   }
   return speculation_->finish();
+}
+
+std::optional<tq_types::TqResult<std::string>> Take::live_transcript() const {
+  if (!live_) return std::nullopt;
+  return live_->finish();
 }
 
 tq_audio::AudioResult<tq_audio::Samples> Take::to_speech_rate(std::span<const float> samples,

@@ -37,6 +37,10 @@ class Take {
   /// processing weighs the whole take.
   void transcribe_at_pauses(Speculation::Transcribe transcribe);
 
+  /// Has the platform's recogniser hear the take while it is spoken, where it can. Not in whisper mode either.
+  void transcribe_live(std::string_view locale);
+  bool is_transcribed_live() const { return live_ != nullptr; }
+
   /// Ends the take and keeps its sound. Quick: the signal processing is left to `speech`.
   void end();
 
@@ -46,6 +50,9 @@ class Take {
   /// Of a take that has ended: what was heard up to its last pause, when all that came after was quiet. Else nothing,
   /// and that transcription is stopped.
   std::optional<Speculation::Transcript> transcript_at_last_pause() const;
+
+  /// Of a take that has ended: the live transcription's text, if the take had one that heard all of it.
+  std::optional<tq_types::TqResult<std::string>> live_transcript() const;
 
  private:
   struct Ending {
@@ -63,6 +70,7 @@ class Take {
   tq_audio::AudioResult<tq_audio::Samples> to_speech_rate(std::span<const float> samples,
                                                           std::uint32_t sample_rate) const;
   void watch_for_pauses(const std::stop_token& stop);
+  void feed_live(const std::stop_token& stop);
 
   AppState& state_;
   std::optional<tq_audio::capture::AudioCaptureStream> stream_;
@@ -71,9 +79,13 @@ class Take {
   LiveDictationStatus status_;
   Ending ending_;
   std::unique_ptr<Speculation> speculation_;
+  std::unique_ptr<tq_os_bridge::LiveTranscription> live_;
+  /// How many samples of the take it has heard.
+  std::size_t fed_live_ = 0;
   /// Last, so that they have ended before the stream goes.
   std::jthread meter_;
   std::jthread pause_watch_;
+  std::jthread live_feed_;
 };
 
 }  // namespace tq_desktop

@@ -1,5 +1,7 @@
 #include "take_recorder.hpp"
 
+#include <algorithm>
+
 #include "decode.hpp"
 #include "level.hpp"
 
@@ -56,6 +58,17 @@ Samples TakeRecorder::copy() const {
   for (std::size_t room = held + 16384;; room *= 2) {
     Samples all = latest(room);
     if (all.size() < room) return all;
+  }
+}
+
+Samples TakeRecorder::since(std::size_t start) const {
+  for (std::size_t room = size() - std::min(start, size()) + 16384;; room *= 2) {
+    Samples copy(room);
+    const std::lock_guard lock(ring_mutex_);
+    const std::size_t count = ring_.size() - std::min(start, ring_.size());
+    if (count > room) continue;
+    copy.resize(ring_.peek_latest(std::span(copy).first(count)));
+    return copy;
   }
 }
 

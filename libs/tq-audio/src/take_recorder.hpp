@@ -21,6 +21,8 @@ class TakeRecorder {
   std::size_t size() const;
   /// All that the ring holds, which the recording goes on adding to.
   Samples copy() const;
+  /// What follows the first `start` samples that the ring holds.
+  Samples since(std::size_t start) const;
   Samples drain();
 
   float rms() const { return rms_; }

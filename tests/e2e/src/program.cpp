@@ -40,11 +40,21 @@ std::string Program::await_exit() const {
   return must(process_->wait(tq_base::WaitLimit::within(std::chrono::seconds(60)))).to_string();
 }
 
+namespace {
+
+bool is_zombie(int pid) {
+  const auto status = tq_base::read_file(fs::path("/proc") / std::to_string(pid) / "stat").value_or("");
+  const auto end_of_name = status.rfind(')');
+  return end_of_name != std::string::npos && status.substr(end_of_name + 2, 1) == "Z";
+}
+
+}  // namespace
+
 std::vector<int> processes_of(int group) {
   std::vector<int> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const int pid = std::atoi(entry.path().filename().c_str());
-    if (pid > 0 && ::getpgid(pid) == group) found.push_back(pid);
+    if (pid > 0 && ::getpgid(pid) == group && !is_zombie(pid)) found.push_back(pid);
   }
   return found;
 }

@@ -26,7 +26,11 @@ TEST_F(RealPage, ItShowsTheHubInASecureContextAndKeepsItsStorageAcrossARestart) 
   screen.keep_screenshot("hub");
 
   app->evaluate("localStorage.setItem('tarnwick.theme', 'light')");
+  const int group = app->program().pid();
   EXPECT_EQ(app->program().end_by(SIGTERM), "exit status: 0");
+  // The web view's storage process writes the page's storage as it ends, after Quelvo; ending the test's program
+  // kills what is left of its group.
+  EXPECT_TRUE(eventually([&] { return processes_of(group).empty(); }));
   app.emplace();
   EXPECT_EQ(app->evaluate("return localStorage.getItem('tarnwick.theme')"), "light");
 }

@@ -55,6 +55,8 @@ class AudioCaptureStream {
   /// At the device's rate, and the ring is left as it is: what is copied now is the start of what a drain gives.
   Samples copy_mono_samples() const;
   Samples latest_mono_samples(std::size_t count) const;
+  /// What followed the take's first `start` samples, while it has not overflowed.
+  Samples mono_samples_since(std::size_t start) const;
   std::size_t held_samples() const;
 
   /// Each empties the ring, and the capture goes on. The first gives the samples at the device's rate.

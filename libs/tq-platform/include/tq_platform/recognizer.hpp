@@ -18,6 +18,8 @@ struct RecognitionRequest {
   /// This and the phrases are wishes, which a recogniser may ignore.
   bool adds_punctuation = false;
   std::vector<std::string> contextual_strings;
+  /// The audio comes from the dictation microphone as it is heard, so the recogniser may decode it meanwhile.
+  bool is_live = false;
   bool operator==(const RecognitionRequest&) const = default;
 };
 

@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <future>
+#include <map>
+#include <ranges>
+#include <thread>
 
 #include "sphinx/recognizer.hpp"
 #include "tq_test/bench.hpp"
@@ -9,21 +13,64 @@ namespace {
 
 using tq_platform::RecognitionEvent;
 
-/// From the end of the audio to the text, when the whole take is handed over at the release.
+constexpr std::size_t kTenth = 1600;
+
+/// Hands the samples over a tenth of a second at a time, at the pace of speech when `paced`, and gives what was heard
+/// and how long the end of the audio waited for it.
+std::pair<std::string, double> hear(tq_platform::Recognizer& recognizer, std::span<const float> samples, bool live,
+                                    bool paced) {
+  std::promise<RecognitionEvent> heard;
+  const auto task =
+      recognizer.start({.locale = "en-US", .is_live = live}, [&](RecognitionEvent event) { heard.set_value(event); });
+  for (std::size_t at = 0; at < samples.size(); at += kTenth) {
+    task->append(samples.subspan(at, std::min(kTenth, samples.size() - at)));
+    if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  double waited = 0;
+  const auto event = [&] {
+    const auto ended = std::chrono::steady_clock::now();
+    task->end_audio();
+    auto event = heard.get_future().get();
+    waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ended).count();
+    return event;
+  }();
+  return {event.result ? event.result->text : "", waited};
+}
+
+/// From the end of the audio to the text, when the take was heard as it was spoken, after one take that measured the
+/// microphone.
 TQ_BENCHMARK(RecognizerReleaseToText) {
   const auto recognizer = tq_platform::sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us");
   const auto& recording = tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890");
-  const auto transcribe = [&] {
-    std::promise<RecognitionEvent> heard;
-    const auto task = recognizer->start({.locale = "en-US"}, [&](RecognitionEvent event) { heard.set_value(event); });
-    task->append(recording.samples);
-    task->end_audio();
-    if (const auto event = heard.get_future().get(); !event.result) tq_test::abandon("the recogniser heard nothing");
-  };
-  transcribe();
-  return {.what = "Release to text, on-device recogniser, real 5 s",
-          .figure = tq_test::median_ms(5, transcribe),
+  hear(*recognizer, tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0880").samples, true, false);
+  std::vector<double> waits;
+  for (int run = 0; run < 5; ++run) waits.push_back(hear(*recognizer, recording.samples, true, true).second);
+  std::ranges::sort(waits);
+  return {.what = "Release to text, on-device recogniser, real 5 s heard live",
+          .figure = waits[waits.size() / 2],
           .target = tq_test::at_most(150)};
+}
+
+/// Every take, heard live once another take of its microphone was, against the same take decoded whole.
+TQ_BENCHMARK(RecognizerWordErrors) {
+  std::map<char, std::unique_ptr<tq_platform::Recognizer>> microphones;
+  for (const auto& recording : tq_test::real_recordings() | std::views::reverse) {
+    auto& recognizer = microphones[recording.name.front()];
+    if (recognizer) continue;
+    recognizer = tq_platform::sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us");
+    hear(*recognizer, recording.samples, true, false);
+  }
+  std::size_t live = 0, whole = 0;
+  for (const auto& recording : tq_test::real_recordings()) {
+    auto& recognizer = *microphones[recording.name.front()];
+    whole += tq_test::word_errors(recording.words, hear(recognizer, recording.samples, false, false).first);
+    live += tq_test::word_errors(recording.words, hear(recognizer, recording.samples, true, false).first);
+  }
+  return {.what = "Word errors in 92 words, on-device recogniser: heard live against decoded whole",
+          .figure = static_cast<double>(live),
+          .reference = static_cast<double>(whole),
+          .unit = "words",
+          .target = tq_test::at_most_times_reference(1)};
 }
 
 }  // namespace

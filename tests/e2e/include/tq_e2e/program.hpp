@@ -35,7 +35,7 @@ class Program {
   tq_desktop_rig::Process process_;
 };
 
-/// The processes of a group.
+/// The live processes of a group.
 std::vector<int> processes_of(int group);
 
 }  // namespace tq_e2e

@@ -59,6 +59,15 @@ char* tq_mac_stt_transcribe_pcm16k(const float* samples, size_t count, const cha
 /// A `NativeMeetingChunkResponse` as JSON, or NULL and an error. Refuses the main thread; takes at most 60 s.
 char* tq_mac_stt_transcribe_meeting_chunk(const float* samples, size_t count, const char* locale, char** error);
 
+/// A dictation recognised while it is spoken, from audio of `sample_rate`: its number, or 0 and an error.
+int64_t tq_mac_stt_live_start(const char* locale, double sample_rate, char** error);
+/// False when the recognition is unknown or over.
+bool tq_mac_stt_live_append(int64_t recognition, const float* samples, size_t count);
+/// Ends its audio, then as `tq_mac_stt_transcribe_pcm16k`. The recognition is over either way.
+char* tq_mac_stt_live_finish(int64_t recognition, char** error);
+/// Returns at once, and the recognition is over.
+void tq_mac_stt_live_cancel(int64_t recognition);
+
 /// Mode 0 is the microphone, 1 system audio, 2 both. Gives 0 started, -1 bad mode, -2 already running, -3 microphone
 /// denied, -4 microphone failed, -5 system audio failed, -9 any other failure.
 int32_t tq_mac_meeting_capture_start(int32_t mode, char** error);

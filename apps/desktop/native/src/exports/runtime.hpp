@@ -6,6 +6,7 @@
 #include "hud/controller.hpp"
 #include "injection/text_injector.hpp"
 #include "sound/ducker.hpp"
+#include "speech/live.hpp"
 
 namespace tq_native {
 
@@ -34,6 +35,7 @@ struct BridgeRuntime {
   MeetingCaptureController meeting_capture{backend};
   tq_base::Guarded<std::unique_ptr<HotkeyTap>> hotkey;
   BackgroundTasks background;
+  LiveRecognitions live_recognitions{backend, background};
 };
 
 }  // namespace tq_native

@@ -53,6 +53,38 @@ char* tq_mac_stt_transcribe_pcm16k(const float* samples, size_t count, const cha
   });
 }
 
+int64_t tq_mac_stt_live_start(const char* locale, double sample_rate, char** error) {
+  clear_error(error);
+  return with_runtime<int64_t>(0, [&](BridgeRuntime& runtime) -> int64_t {
+    const auto started = runtime.live_recognitions.start(locale_or_default(locale), sample_rate);
+    if (!started) store_error(error, started.error().message);
+    return started.value_or(0);
+  });
+}
+
+bool tq_mac_stt_live_append(int64_t recognition, const float* samples, size_t count) {
+  return with_runtime(false, [&](BridgeRuntime& runtime) {
+    return runtime.live_recognitions.append(recognition, {samples, samples ? count : 0});
+  });
+}
+
+char* tq_mac_stt_live_finish(int64_t recognition, char** error) {
+  clear_error(error);
+  return with_runtime<char*>(nullptr, [&](BridgeRuntime& runtime) {
+    if (runtime.is_main_thread()) {
+      runtime.live_recognitions.cancel(recognition);
+      return refuse(error, "tq_mac_stt_live_finish must not be called on the main thread");
+    }
+    const auto heard = runtime.live_recognitions.finish(recognition, runtime.limits.dictation);
+    if (!heard) return refuse(error, heard.error().message);
+    return allocate_record(NativeSttResponse{heard->text, heard->confidence});
+  });
+}
+
+void tq_mac_stt_live_cancel(int64_t recognition) {
+  with_runtime([&](BridgeRuntime& runtime) { runtime.live_recognitions.cancel(recognition); });
+}
+
 char* tq_mac_stt_transcribe_meeting_chunk(const float* samples, size_t count, const char* locale, char** error) {
   clear_error(error);
   return with_runtime<char*>(nullptr, [&](BridgeRuntime& runtime) {

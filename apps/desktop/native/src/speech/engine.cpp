@@ -29,7 +29,10 @@ std::string SpeechEngineError::to_string() const {
 
 SFSpeechRecognizerEngine::SFSpeechRecognizerEngine(const tq_platform::Backend& backend, SpeechOptions options)
     : backend_(backend),
-      state_(State{.request = {std::string(kDefaultLocale), options.require_on_device, options.adds_punctuation}}) {}
+      state_(State{.request = {.locale = std::string(kDefaultLocale),
+                               .requires_on_device = options.require_on_device,
+                               .adds_punctuation = options.adds_punctuation,
+                               .is_live = options.is_live}}) {}
 
 SFSpeechRecognizerEngine::~SFSpeechRecognizerEngine() {
   // The task's handler uses the state until the task has gone.

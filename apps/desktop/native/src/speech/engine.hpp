@@ -49,6 +49,8 @@ using SpeechResult = tq_base::Result<T, SpeechEngineError>;
 struct SpeechOptions {
   bool require_on_device = false;
   bool adds_punctuation = false;
+  /// The audio is appended as the user speaks.
+  bool is_live = false;
 };
 
 /// One session at a time with the platform's recogniser: start, append, then finish or cancel. Safe from any thread.

@@ -29,6 +29,16 @@ SpeechResult<SpeechTranscriptSegment> recognize(const tq_platform::Backend& back
 
 }  // namespace
 
+NativeSttFailure as_native_failure(const std::string& recognizer_name, const SpeechEngineError& error) {
+  const bool no_speech = error.kind == SpeechFailure::NoSpeechDetected;
+  return {no_speech, std::format("{} error: {}", recognizer_name, no_speech ? "no speech detected" : error.to_string())};
+}
+
+NativeSttFailure timed_out(const std::string& recognizer_name, std::chrono::milliseconds limit) {
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(limit).count();
+  return {.message = std::format("{} recognition timed out after {}s", recognizer_name, seconds)};
+}
+
 NativeSttOutcome run_native_stt(const tq_platform::Backend& backend, BackgroundTasks& background,
                                 const NativeSttRequest& request) {
   const auto outcome = background.run_within(
@@ -39,16 +49,8 @@ NativeSttOutcome run_native_stt(const tq_platform::Backend& backend, BackgroundT
       });
 
   const std::string& name = backend.phrases.recognizer_name;
-  if (!outcome) {
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(request.limit).count();
-    return std::unexpected(
-        NativeSttFailure{.message = std::format("{} recognition timed out after {}s", name, seconds)});
-  }
-  return outcome->transform_error([&](const SpeechEngineError& error) {
-    const bool no_speech = error.kind == SpeechFailure::NoSpeechDetected;
-    return NativeSttFailure{no_speech,
-                            std::format("{} error: {}", name, no_speech ? "no speech detected" : error.to_string())};
-  });
+  if (!outcome) return std::unexpected(timed_out(name, request.limit));
+  return outcome->transform_error([&](const SpeechEngineError& error) { return as_native_failure(name, error); });
 }
 
 }  // namespace tq_native

@@ -21,6 +21,9 @@ struct NativeSttRequest {
   std::chrono::milliseconds limit{};
 };
 
+NativeSttFailure as_native_failure(const std::string& recognizer_name, const SpeechEngineError& error);
+NativeSttFailure timed_out(const std::string& recognizer_name, std::chrono::milliseconds limit);
+
 /// Transcribes one utterance on an engine of its own. A late run winds down in the background, on a copy of the
 /// samples.
 NativeSttOutcome run_native_stt(const tq_platform::Backend& backend, BackgroundTasks& background,

@@ -32,6 +32,17 @@ struct MeetingChunkTranscript {
   bool operator==(const MeetingChunkTranscript&) const = default;
 };
 
+/// A dictation that the platform's recogniser hears while it is spoken. Destroying it unfinished abandons it without
+/// waiting.
+class LiveTranscription {
+ public:
+  virtual ~LiveTranscription() = default;
+  /// Mono, at the rate that it was started with, in the order heard. Quick.
+  virtual void append(std::span<const float> samples) = 0;
+  /// Waits for the text of all that was appended. Hearing no speech is an error.
+  virtual TqResult<std::string> finish() = 0;
+};
+
 /// The operating system, as the desktop core needs it. Safe from any worker, and from several at once. A paste, a
 /// copy, a permission request and a transcription may wait for the main thread or the user: keep them off the main
 /// thread. Samples are 16 kHz mono, and an empty locale means "en-US". What has a body here says "no meetings".
@@ -54,6 +65,11 @@ class DesktopOsBridge : public tq_types::OsBridge {
   /// With the platform's own recogniser. Hearing no speech is an error.
   virtual TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view locale,
                                                   bool require_on_device) = 0;
+  /// On the device. Null where the recogniser can only hear a whole take, or can't start now.
+  virtual std::unique_ptr<LiveTranscription> start_live_transcription(std::string_view /*locale*/,
+                                                                      std::uint32_t /*sample_rate*/) {
+    return nullptr;
+  }
 
   virtual bool supports_meeting_capture() { return false; }
   virtual TqResult<OsPermissionsSnapshot> request_meeting_permissions(bool microphone, bool speech);

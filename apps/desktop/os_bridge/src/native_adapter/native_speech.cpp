@@ -33,7 +33,43 @@ TqResult<Response> recognize(std::string_view locale, const tq_platform::Phrases
   return std::move(*response);
 }
 
+class NativeLiveTranscription final : public LiveTranscription {
+ public:
+  NativeLiveTranscription(std::int64_t recognition, const tq_platform::Phrases& phrases)
+      : recognition_(recognition), phrases_(phrases) {}
+  ~NativeLiveTranscription() override {
+    if (!finished_) tq_mac_stt_live_cancel(recognition_);
+  }
+
+  void append(std::span<const float> samples) override {
+    if (!samples.empty()) tq_mac_stt_live_append(recognition_, samples.data(), samples.size());
+  }
+
+  TqResult<std::string> finish() override {
+    finished_ = true;
+    const auto transcribe = [&](const char*, char** error) { return tq_mac_stt_live_finish(recognition_, error); };
+    TQ_TRY(auto response, recognize<SttResp>("", phrases_, transcribe));
+    return std::move(response.text);
+  }
+
+ private:
+  const std::int64_t recognition_;
+  const tq_platform::Phrases& phrases_;
+  bool finished_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<LiveTranscription> MacNativeOsBridge::start_live_transcription(std::string_view locale,
+                                                                                std::uint32_t sample_rate) {
+  const auto c_locale = to_c_string(locale);
+  if (!c_locale) return nullptr;
+  char* error = nullptr;
+  const std::int64_t recognition = tq_mac_stt_live_start(c_locale->c_str(), sample_rate, &error);
+  static_cast<void>(take_json_string(error));
+  if (recognition == 0) return nullptr;
+  return std::make_unique<NativeLiveTranscription>(recognition, phrases());
+}
 
 TqResult<std::string> MacNativeOsBridge::transcribe_pcm16k(std::span<const float> samples, std::string_view locale,
                                                            bool require_on_device) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 #include "tq_platform/recognizer.hpp"
 
@@ -19,14 +20,29 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   ~Decoder();
 
-  /// 16 kHz mono. The text is empty when nobody spoke. Nothing when it failed or was stopped.
+  /// 16 kHz mono, decoded as a whole. The text is empty when nobody spoke. Nothing when it failed or was stopped.
   std::optional<Transcription> transcribe(std::span<const float> samples, const std::stop_token& stop);
 
+  /// Decodes speech while it is heard: `start`, `hear` as often as audio comes, then `finish`. `channel` is the
+  /// microphone's cepstral mean from an earlier take, without which the first words are often misheard.
+  bool start(const std::string& channel);
+  /// False when it failed or was stopped.
+  bool hear(std::span<const float> samples, const std::stop_token& stop);
+  std::optional<Transcription> finish();
+
+  /// The cepstral mean of the audio decoded so far, for `start`.
+  std::string channel() const;
+
  private:
-  explicit Decoder(ps_decoder_s* decoder) : decoder_(decoder) {}
+  struct Live;
+
+  explicit Decoder(ps_decoder_s* decoder);
   bool append_utterance(std::span<const std::int16_t> samples, Transcription& heard);
+  bool end_live_utterance();
+  void append_hypothesis(Transcription& heard);
 
   ps_decoder_s* const decoder_;
+  std::unique_ptr<Live> live_;
 };
 
 }  // namespace tq_platform::sphinx

@@ -20,37 +20,53 @@ bool is_us_english(std::string_view locale) {
   return name == "en" || name == "en-us" || name == "en_us";
 }
 
+RecognitionEvent outcome(std::optional<Transcription> heard) {
+  if (!heard) return failure("the audio could not be decoded");
+  if (heard->text.empty()) return {.error = {{.no_speech = true, .description = "no speech detected"}}};
+  return {.result = std::move(heard)};
+}
+
 struct Model {
   /// Loading takes as long as decoding a short sentence, so one decoder is kept for the next task.
-  RecognitionEvent recognize(std::span<const float> samples, const std::stop_token& stop) {
+  std::unique_ptr<Decoder> decoder() {
     auto decoder = idle_decoder.replace(nullptr);
-    if (!decoder) decoder = Decoder::load(folder);
+    return decoder ? std::move(decoder) : Decoder::load(folder);
+  }
+
+  RecognitionEvent recognize(std::span<const float> samples, const std::stop_token& stop, bool is_live) {
+    auto decoder = this->decoder();
     if (!decoder) return failure("the speech model could not be loaded");
     auto heard = decoder->transcribe(samples, stop);
-    if (!heard) return failure("the audio could not be decoded");
-    idle_decoder.replace(std::move(decoder));
-    if (heard->text.empty()) return {.error = {{.no_speech = true, .description = "no speech detected"}}};
-    return {.result = std::move(heard)};
+    if (heard && is_live) microphone.replace(decoder->channel());
+    if (heard) idle_decoder.replace(std::move(decoder));
+    return outcome(std::move(heard));
   }
 
   const std::filesystem::path folder;
   tq_base::Guarded<std::unique_ptr<Decoder>> idle_decoder;
+  /// The cepstral mean of the dictation microphone, from its last take.
+  tq_base::Guarded<std::string> microphone;
 };
 
 class Task final : public RecognitionTask {
  public:
   /// A null model stands for a locale that has none.
-  Task(std::shared_ptr<Model> model, Handler handler)
-      : model_(std::move(model)), handler_(std::move(handler)), worker_(std::bind_front(&Task::run, this)) {}
+  Task(std::shared_ptr<Model> model, bool is_live, Handler handler)
+      : model_(std::move(model)),
+        is_live_(is_live),
+        handler_(std::move(handler)),
+        worker_(std::bind_front(&Task::run, this)) {}
 
   void append(std::span<const float> samples) override {
     const auto audio = audio_.lock();
-    if (!audio->ended) audio->samples.append_range(samples);
+    if (audio->ended) return;
+    audio->samples.append_range(samples);
+    arrived_.notify_one();
   }
 
   void end_audio() override {
     audio_.lock()->ended = true;
-    ended_.notify_one();
+    arrived_.notify_one();
   }
 
   void cancel() override { worker_.request_stop(); }
@@ -63,21 +79,48 @@ class Task final : public RecognitionTask {
 
   tq_base::WipedVector<float> await_audio(const std::stop_token& stop) {
     auto audio = audio_.lock();
-    ended_.wait(audio, stop, [&] { return audio->ended; });
+    arrived_.wait(audio, stop, [&] { return audio->ended; });
     return std::move(audio->samples);
   }
 
+  /// What came since the last call; empty once the audio has ended and all of it was taken.
+  tq_base::WipedVector<float> await_more_audio(const std::stop_token& stop) {
+    auto audio = audio_.lock();
+    arrived_.wait(audio, stop, [&] { return audio->ended || !audio->samples.empty(); });
+    return std::exchange(audio->samples, {});
+  }
+
   void run(const std::stop_token& stop) {
-    const auto samples = await_audio(stop);
+    if (!model_) return conclude(stop, failure("only US English can be recognised"));
+    std::string microphone = is_live_ ? *model_->microphone.lock() : std::string();
+    if (microphone.empty()) {
+      const auto samples = await_audio(stop);
+      if (stop.stop_requested()) return;
+      return conclude(stop, model_->recognize(samples, stop, is_live_));
+    }
+    auto decoder = model_->decoder();
+    if (!decoder || !decoder->start(microphone)) return conclude(stop, failure("the speech model could not be loaded"));
+    for (auto samples = await_more_audio(stop); !samples.empty(); samples = await_more_audio(stop)) {
+      if (!decoder->hear(samples, stop)) return conclude(stop, failure("the audio could not be decoded"));
+    }
     if (stop.stop_requested()) return;
-    auto event = model_ ? model_->recognize(samples, stop) : failure("only US English can be recognised");
+    auto heard = decoder->finish();
+    if (heard) {
+      model_->microphone.replace(decoder->channel());
+      model_->idle_decoder.replace(std::move(decoder));
+    }
+    conclude(stop, outcome(std::move(heard)));
+  }
+
+  void conclude(const std::stop_token& stop, RecognitionEvent event) {
     if (!stop.stop_requested()) handler_(std::move(event));
   }
 
   const std::shared_ptr<Model> model_;
+  const bool is_live_;
   const Handler handler_;
   tq_base::Guarded<Audio> audio_;
-  std::condition_variable_any ended_;
+  std::condition_variable_any arrived_;
   std::jthread worker_;
 };
 
@@ -91,7 +134,7 @@ class SphinxRecognizer final : public Recognizer {
   }
 
   std::unique_ptr<RecognitionTask> start(const RecognitionRequest& request, Handler handler) override {
-    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr, std::move(handler));
+    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr, request.is_live, std::move(handler));
   }
 
  private:

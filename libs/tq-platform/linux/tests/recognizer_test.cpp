@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <ranges>
+
+#include "sphinx/recognizer.hpp"
+#include "tq_test/real_speech.hpp"
+
+namespace tq_platform::sphinx {
+namespace {
+
+constexpr std::size_t kPiece = 1600;
+
+/// A recogniser of its own for each test: what one take teaches it about the microphone stays with it.
+struct Recognition : testing::Test {
+  /// Handed over as a microphone would, a tenth of a second at a time, or all at once at the end.
+  RecognitionEvent hear(std::span<const float> samples, bool live) {
+    std::promise<RecognitionEvent> heard;
+    const auto task = recognizer->start({.locale = "en-US", .is_live = live},
+                                        [&](RecognitionEvent event) { heard.set_value(std::move(event)); });
+    for (std::size_t at = 0; at < samples.size(); at += kPiece) {
+      task->append(samples.subspan(at, std::min(kPiece, samples.size() - at)));
+    }
+    task->end_audio();
+    return heard.get_future().get();
+  }
+
+  std::size_t errors_in(const tq_test::Recording& recording, bool live) {
+    const auto event = hear(recording.samples, live);
+    EXPECT_TRUE(event.result) << recording.name;
+    return event.result ? tq_test::word_errors(recording.words, event.result->text) : recording.words.size();
+  }
+
+  std::unique_ptr<Recognizer> recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
+};
+
+/// Each group is one microphone, which the first live take measures.
+TEST_F(Recognition, ALiveTakeIsHeardAsWellAsAWholeOneOnceTheMicrophoneIsKnown) {
+  const std::vector<std::vector<std::string_view>> microphones = {
+      {"sense_and_sensibility_01_austen_64kb-0870", "sense_and_sensibility_01_austen_64kb-0930",
+       "sense_and_sensibility_01_austen_64kb-0880"},
+      {"004", "002", "005"}};
+  for (const auto& takes : microphones) {
+    recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
+    ASSERT_TRUE(hear(tq_test::real_recording(takes.front()).samples, true).result);
+    std::size_t whole = 0, live = 0;
+    for (const auto name : takes | std::views::drop(1)) {
+      whole += errors_in(tq_test::real_recording(name), false);
+      live += errors_in(tq_test::real_recording(name), true);
+    }
+    EXPECT_LE(live, whole) << takes.front();
+  }
+}
+
+TEST_F(Recognition, ALongLiveTakeIsHeardToItsEnd) {
+  std::vector<float> take;
+  std::string said;
+  for (const auto name : {"sense_and_sensibility_01_austen_64kb-0920", "sense_and_sensibility_01_austen_64kb-0930",
+                          "sense_and_sensibility_01_austen_64kb-0870", "sense_and_sensibility_01_austen_64kb-0880"}) {
+    const auto& recording = tq_test::real_recording(name);
+    take.append_range(recording.samples);
+    take.resize(take.size() + 8000);
+    said += recording.words + " ";
+  }
+  ASSERT_TRUE(hear(tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890").samples, true).result);
+
+  const auto event = hear(take, true);
+  ASSERT_TRUE(event.result);
+  EXPECT_LE(tq_test::word_errors(said, event.result->text), tq_test::word_count(said) / 4) << event.result->text;
+  EXPECT_TRUE(event.result->text.ends_with("young man")) << event.result->text;
+}
+
+TEST_F(Recognition, ACancelledLiveTakeSaysNothingAndTheNextIsHeard) {
+  const auto& recording = tq_test::real_recording("001");
+  ASSERT_TRUE(hear(recording.samples, true).result);
+  {
+    const auto task = recognizer->start({.locale = "en-US", .is_live = true},
+                                        [](RecognitionEvent) { ADD_FAILURE() << "a cancelled task spoke"; });
+    task->append(tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0870").samples);
+    task->cancel();
+    task->end_audio();
+  }
+  const auto event = hear(recording.samples, true);
+  ASSERT_TRUE(event.result);
+  EXPECT_EQ(event.result->text, "ten of clubs");
+}
+
+TEST_F(Recognition, SilenceIsNoSpeechLiveOrWhole) {
+  const std::vector<float> quiet(16'000, 0.0f);
+  ASSERT_TRUE(hear(tq_test::real_recording("001").samples, true).result);
+  for (const bool live : {false, true}) {
+    const auto event = hear(quiet, live);
+    ASSERT_TRUE(event.error) << live;
+    EXPECT_TRUE(event.error->no_speech);
+  }
+}
+
+}  // namespace
+}  // namespace tq_platform::sphinx
