@@ -23,11 +23,11 @@ function(tq_link target)
   endforeach()
 endfunction()
 
-# tq_tests(NAME FOLDER dir [LABEL label] [RESOURCE_LOCK name] [LINKS …]): the program build/tests/NAME, from the
-# sources in FOLDER. Its tests carry LABEL, by default the component's folder name; tests that hold the same
-# RESOURCE_LOCK run one at a time.
+# tq_tests(NAME FOLDER dir [LABEL label] [RESOURCE_LOCK name] [PROCESSORS n] [LINKS …]): the program build/tests/NAME,
+# from the sources in FOLDER. Its tests carry LABEL, by default the component's folder name; tests that hold the same
+# RESOURCE_LOCK run one at a time, and a test that keeps n cores busy counts as n of ctest's parallel jobs.
 function(tq_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL;RESOURCE_LOCK" LINKS)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL;RESOURCE_LOCK;PROCESSORS" LINKS)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${arg_FOLDER}/*.cpp)
   if(NOT sources)
     return()
@@ -44,6 +44,9 @@ function(tq_tests name)
   set(properties LABELS ${arg_LABEL} TIMEOUT 300)
   if(arg_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
+  if(arg_PROCESSORS)
+    list(APPEND properties PROCESSORS ${arg_PROCESSORS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX ${arg_LABEL}/
                        NO_PRETTY_VALUES PROPERTIES ${properties})
@@ -90,10 +93,15 @@ function(tq_host_program name)
   endforeach()
   set_target_properties(${name}-to-install PROPERTIES OUTPUT_NAME ${name} EXCLUDE_FROM_ALL ON
                                                       RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/libexec)
+  tq_start_outside_root(${name})
+endfunction()
+
+# tq_start_outside_root(TARGET): names the root's own loader and libraries in the program, where there is a root.
+function(tq_start_outside_root target)
   if(TQ_ROOT)
     set(libraries ${TQ_ROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
     file(GLOB loader ${libraries}/ld-linux*.so.*)
     # The old kind of path, since only that also holds for the libraries' own dependencies.
-    target_link_options(${name} PRIVATE LINKER:--dynamic-linker=${loader},--disable-new-dtags,-rpath,${libraries})
+    target_link_options(${target} PRIVATE LINKER:--dynamic-linker=${loader},--disable-new-dtags,-rpath,${libraries})
   endif()
 endfunction()

@@ -210,26 +210,30 @@ enter_environment() {
 
 # write_launcher FILE ENTER_ROOT ROOT PROGRAM [DICTATION_PROGRAM]: a script that starts the program from anywhere on
 # this machine. With DICTATION_PROGRAM, it hands `--dictation` to that: a compositor's key binding runs it on every
-# press and release, and the whole application would take most of each key's latency just to load.
+# press and release, and that program needs neither the root nor the application, each of which would take most of
+# the key's latency. The script is plain sh, which starts faster than bash.
 write_launcher() {
   local file=$1 enter_root=$2 root=$3 program=$4 dictation=${5:-}
   {
     cat <<SCRIPT
-#!/usr/bin/env bash
+#!/bin/sh
 # Launch at login must start this script, and not the program behind it.
-export QUELVO_LAUNCHER=${file@Q}
-program=${program@Q}
+export QUELVO_LAUNCHER=$(sh_quoted "$file")
 SCRIPT
     [[ ! $dictation ]] || cat <<SCRIPT
-for argument; do [[ \$argument != --dictation ]] || { program=${dictation@Q}; break; }; done
+for argument; do [ "\$argument" != --dictation ] || exec $(sh_quoted "$dictation") "\$@"; done
 SCRIPT
     cat <<SCRIPT
 # Builtins alone: a key binding waits for every process started here.
-mapfile -t release 2>/dev/null </etc/os-release
-for line in "\${release[@]}"; do [[ \$line != VERSION_CODENAME=forky ]] || exec "\$program" "\$@"; done
-exec ${enter_root@Q} ${root@Q} app "\$program" "\$@"
+if [ -r /etc/os-release ]; then
+  while IFS= read -r line || [ "\$line" ]; do [ "\$line" != VERSION_CODENAME=forky ] || exec $(sh_quoted "$program") "\$@"; done </etc/os-release
+fi
+exec $(sh_quoted "$enter_root") $(sh_quoted "$root") app $(sh_quoted "$program") "\$@"
 SCRIPT
   } >"$file.partial"
   chmod +x "$file.partial"
   mv "$file.partial" "$file"
 }
+
+# A word for sh, whatever it holds.
+sh_quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }

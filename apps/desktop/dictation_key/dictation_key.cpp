@@ -1,13 +1,12 @@
 #include "tq_dictation_key/dictation_key.hpp"
 
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <format>
 #include <string>
 
+#include "tq_dictation_key/session_bus_call.hpp"
 #include "tq_types/identity.hpp"
 
 namespace tq_dictation_key {
@@ -36,10 +35,10 @@ std::uint64_t own_start_ticks() {
   return ticks;
 }
 
-bool names_no_running_instance(const GError* error) {
-  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT);
+bool names_no_running_instance(std::string_view error_name) {
+  return error_name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+         error_name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+         error_name == "org.freedesktop.DBus.Error.UnknownObject";
 }
 
 }  // namespace
@@ -74,25 +73,17 @@ int send_dictation_key(std::string_view word) {
     report("usage: Quelvo --dictation press|release|toggle");
     return 2;
   }
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
-    report(std::string("Quelvo can't reach the session bus: ") + error->message);
-    return 1;
-  }
   // Straight to the running instance's actions: starting a primary instance of our own would take its name.
   const std::string id(tq_types::kBundleIdentifier);
-  GVariantBuilder parameter;
-  g_variant_builder_init(&parameter, G_VARIANT_TYPE("av"));
-  g_variant_builder_add(&parameter, "v", g_variant_new_string(std::format("{} {}", word, own_start_ticks()).c_str()));
-  g_autoptr(GVariant) reply =
-      g_dbus_connection_call_sync(bus, id.c_str(), object_path_of(id).c_str(), "org.gtk.Actions", "Activate",
-                                  g_variant_new("(sava{sv})", kActionName, &parameter, nullptr), nullptr,
-                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error);
-  if (reply) return 0;
-  report(names_no_running_instance(error)
-             ? std::string("Quelvo is not running, so there is no dictation to start or stop.")
-             : std::string("Quelvo did not take the dictation key: ") + error->message);
+  const auto answer = activate_action_on_session_bus(id, object_path_of(id), kActionName,
+                                                     std::format("{} {}", word, own_start_ticks()));
+  if (answer) return 0;
+  if (answer.error().error_name.empty())
+    report("Quelvo can't reach the session bus: " + answer.error().message);
+  else if (names_no_running_instance(answer.error().error_name))
+    report("Quelvo is not running, so there is no dictation to start or stop.");
+  else
+    report("Quelvo did not take the dictation key: " + answer.error().message);
   return 1;
 }
 

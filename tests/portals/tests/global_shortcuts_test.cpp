@@ -60,8 +60,8 @@ TEST_P(GlobalShortcuts, AKeyThatTheDesktopCantNameIsRefusedWithoutAsking) {
   EXPECT_THAT(tq_test::error_text(refused), HasSubstr("can't bind that key"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, GlobalShortcuts, testing::Values(Compositor::Gnome),
-                         [](const auto& info) { return info.param == Compositor::Gnome ? "Gnome" : "Kde"; });
+INSTANTIATE_TEST_SUITE_P(Desktops, GlobalShortcuts, testing::Values(Compositor::Gnome, Compositor::Kde),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tq_platform::portal
