@@ -112,6 +112,34 @@ while time.monotonic() < deadline:
 sys.exit(f"no {control} in {application}")
 )";
 
+/// The text of the field that has the focus, as a screen reader reads it.
+constexpr const char* kFocusedText = R"(
+import sys, gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+
+def focused(node, depth=0):
+    try:
+        states = node.get_state_set()
+        if states.contains(Atspi.StateType.FOCUSED) and states.contains(Atspi.StateType.EDITABLE):
+            return node
+        for i in range(node.get_child_count() if depth < 40 else 0):
+            found = focused(node.get_child_at_index(i), depth + 1)
+            if found:
+                return found
+    except gi.repository.GLib.Error:
+        pass
+    return None
+
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    field = focused(desktop.get_child_at_index(i))
+    if field:
+        sys.stdout.buffer.write(Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field)).encode())
+        sys.exit(0)
+sys.exit('no field has the focus')
+)";
+
 /// KWin gives a plain client no other way to send keys, so the test's keyboard is a remote-desktop session of a program
 /// of the rig's, which the user has allowed. It sends the kernel key numbers of each line, "+29" down, "-29" up.
 constexpr const char* kPortalKeyboard = R"(
@@ -358,6 +386,8 @@ bool PortalDesktop::try_activate(const std::string& application, const std::stri
                                  const std::string& role) const {
   return try_run("python3", {"-c", kActivate, application, control, role}).has_value();
 }
+
+std::string PortalDesktop::focused_text() const { return run("python3", {"-c", kFocusedText}); }
 
 std::string PortalDesktop::log() const { return tq_base::read_file(runtime_ / "desktop.log").value_or(""); }
 

@@ -66,6 +66,7 @@ TEST_P(RemoteKeyboardAndClipboard, PastesIntoTheFocusedEditorAndPutsTheUsersClip
   ASSERT_TRUE(keys->send(kPaste));
   static_cast<void>(tq_test::eventually([&] { return count_of(editor.text(), "Mine.") == 2; }));
   EXPECT_EQ(count_of(editor.text(), "Mine."), 2u) << editor.text();
+  EXPECT_EQ(desktop.focused_text(), editor.text());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_GE(saved.front().payloads.size(), 2u);
 }

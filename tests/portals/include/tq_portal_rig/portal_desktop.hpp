@@ -52,6 +52,9 @@ class PortalDesktop {
   /// The same, false where there is no such control.
   bool try_activate(const std::string& application, const std::string& control, const std::string& role = "") const;
 
+  /// The text of the field that has the focus, read through accessibility.
+  std::string focused_text() const;
+
   /// What the compositor and the portals wrote, for a failed test.
   std::string log() const;
 
