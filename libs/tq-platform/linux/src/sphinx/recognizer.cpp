@@ -63,8 +63,7 @@ struct Model {
 
 class Task final : public RecognitionTask {
  public:
-  /// A null model stands for a locale that has none.
-  /// A live task names its microphone.
+  /// A null model stands for a locale that has none. A live task names its microphone.
   Task(std::shared_ptr<Model> model, std::optional<std::string> microphone, Handler handler)
       : model_(std::move(model)),
         microphone_(std::move(microphone)),
