@@ -147,7 +147,8 @@ class SphinxRecognizer final : public Recognizer {
   }
 
   std::unique_ptr<RecognitionTask> start(const RecognitionRequest& request, Handler handler) override {
-    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr, request.is_live ? std::optional(request.microphone) : std::nullopt,
+    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr,
+                                  request.is_live ? std::optional(request.microphone) : std::nullopt,
                                   std::move(handler));
   }
 
