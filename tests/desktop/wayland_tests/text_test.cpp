@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_desktop_rig/compositor.hpp"
@@ -33,6 +34,21 @@ class WaylandTextTest : public testing::Test {
              (!options.accessible || application->process_id == target.pid());
     };
     if (!eventually(is_frontmost)) tq_test::abandon("the target never became the frontmost application");
+  }
+
+  /// Into an editor without an accessible, while another application owns the clipboard with two types.
+  void expect_paste_that_puts_the_clipboard_back(bool on_xwayland) {
+    TargetApp source({.text = "mine", .title = "Source", .on_xwayland = on_xwayland});
+    source.copy_rich_text();
+    ASSERT_TRUE(eventually([&] { return compositor.clipboard("text/html") == "<b>mine</b>"; }));
+    const TargetOptions options{.text = "Before. ", .accessible = false, .on_xwayland = on_xwayland};
+    TargetApp editor(options);
+    await_frontmost(editor, options);
+
+    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+    EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+    EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+    EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
   }
 
   SessionBus bus;
@@ -106,19 +122,19 @@ TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardCom
   on_desktop([&] {
     for (const bool on_xwayland : {false, true}) {
       SCOPED_TRACE(on_xwayland ? "X11 application" : "Wayland application");
-      TargetApp source({.text = "mine", .title = "Source", .on_xwayland = on_xwayland});
-      source.copy_rich_text();
-      ASSERT_TRUE(eventually([&] { return compositor.clipboard("text/html") == "<b>mine</b>"; }));
-      const TargetOptions options{.text = "Before. ", .accessible = false, .on_xwayland = on_xwayland};
-      TargetApp editor(options);
-      await_frontmost(editor, options);
-
-      EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
-      EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
-      EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
-      EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
+      expect_paste_that_puts_the_clipboard_back(on_xwayland);
     }
   });
+}
+
+// The older protocol is all that many compositors have.
+TEST_F(WaylandTextTest, WhereTheCompositorOffersOnlyTheWlrClipboardProtocolThePasteUsesIt) {
+  HiddenGlobal newer("ext_data_control_manager_v1");
+  on_desktop([&] {
+    const tq_test::ScopedVariable applications("WAYLAND_DISPLAY", newer.compositor_display());
+    expect_paste_that_puts_the_clipboard_back(false);
+  });
+  EXPECT_THAT(newer.bound_by(getpid()), testing::Contains("zwlr_data_control_manager_v1"));
 }
 
 TEST_F(WaylandTextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTypedWhateverTheCharacters) {
