@@ -111,12 +111,13 @@ class AccessibleElement final : public Element {
   /// The selection is deleted only once the new text has been seen to arrive behind it.
   TextWrite replace(Span selection, int count_before, const std::string& text) {
     object_.conversation().set_time_limit(write_time_limit_);
-    object_.insert_text(selection.end, text);
+    const TextUnits units = object_.text_units();
+    object_.insert_text(selection.end, text, units);
     const auto count_after = object_.character_count();
     // A request that timed out is still in the application's queue.
     if (!count_after) return object_.conversation().has_timed_out() ? TextWrite::Unknown : TextWrite::NotWritten;
 
-    const int length = static_cast<int>(tq_base::count_chars(text));
+    const int length = length_in(units, text);
     const int added = *count_after - count_before;
     if (added != length) {
       if (added > 0) take_back({selection.end, selection.end + added}, selection);
