@@ -23,11 +23,11 @@ function(tq_link target)
   endforeach()
 endfunction()
 
-# tq_tests(NAME FOLDER dir [LABEL label] [RESOURCE_LOCK name] [LINKS …]): the program build/tests/NAME, from the
-# sources in FOLDER. Its tests carry LABEL, by default the component's folder name; tests that hold the same
-# RESOURCE_LOCK run one at a time.
+# tq_tests(NAME FOLDER dir [LABEL label] [RESOURCE_LOCK name] [PROCESSORS n] [LINKS …]): the program build/tests/NAME,
+# from the sources in FOLDER. Its tests carry LABEL, by default the component's folder name; tests that hold the same
+# RESOURCE_LOCK run one at a time, and a test that keeps n cores busy counts as n of ctest's parallel jobs.
 function(tq_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL;RESOURCE_LOCK" LINKS)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL;RESOURCE_LOCK;PROCESSORS" LINKS)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${arg_FOLDER}/*.cpp)
   if(NOT sources)
     return()
@@ -44,6 +44,9 @@ function(tq_tests name)
   set(properties LABELS ${arg_LABEL} TIMEOUT 300)
   if(arg_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
+  if(arg_PROCESSORS)
+    list(APPEND properties PROCESSORS ${arg_PROCESSORS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX ${arg_LABEL}/
                        NO_PRETTY_VALUES PROPERTIES ${properties})

@@ -7,6 +7,8 @@
 #   lib/quelvo/root-…/              the Debian root, where the host needs one
 
 app_id=app.quelvo.desktop
+# Not "$app_id.desktop": KDE takes an entry of that name for one whose shortcuts start a program.
+entry_id=app.quelvo.Quelvo
 
 # Hard links cost no space, and outlive the cache.
 keep_root() {
@@ -42,7 +44,8 @@ install_for_user() {
   ln -sfn "$home/bin/tarnwick-mcp" "$prefix/bin/tarnwick-mcp"
 
   put 644 "$checkout/apps/desktop/host/icons/$app_id.svg" "$data/icons/hicolor/scalable/apps/$app_id.svg"
-  cat >"$data/applications/$app_id.desktop" <<ENTRY
+  rm -f "$data/applications/$app_id.desktop"
+  cat >"$data/applications/$entry_id.desktop" <<ENTRY
 [Desktop Entry]
 Type=Application
 Name=Quelvo
@@ -61,7 +64,7 @@ ENTRY
 # where no installed Quelvo has its own, and only in a Wayland session, where the portals are used.
 add_hidden_entry_for_portals() {
   local launcher=$1 data=${XDG_DATA_HOME:-$HOME/.local/share}
-  local entry=$data/applications/$app_id.desktop
+  local entry=$data/applications/$entry_id.desktop
   [[ ${XDG_SESSION_TYPE:-} == wayland || -n ${WAYLAND_DISPLAY:-} ]] || return 0
   [[ -e $entry ]] && return 0
   mkdir -p "${entry%/*}"

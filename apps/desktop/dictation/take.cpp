@@ -111,7 +111,7 @@ void Take::watch_for_pauses(const std::stop_token& stop) {
 
 void Take::transcribe_live(std::string_view locale) {
   if (whisper_mode_.enabled) return;
-  live_ = state_.bridge->start_live_transcription(locale, stream_->sample_rate());
+  live_ = state_.bridge->start_live_transcription(locale, stream_->device_name(), stream_->sample_rate());
   if (live_) live_feed_ = std::jthread([this](const std::stop_token& stop) { feed_live(stop); });
 }
 

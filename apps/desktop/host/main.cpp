@@ -46,7 +46,7 @@ void quit_on_signals(Application& application) {
 int run(bool launched_at_login) {
   keep_web_views_light();
   g_set_prgname("Quelvo");
-  auto platform = tq_platform::make_linux_backend({}, tq_types::kBundleIdentifier);
+  auto platform = tq_platform::make_linux_backend({}, tq_types::kDesktopEntryId);
   if (!platform) {
     std::fputs("Quelvo needs a graphical desktop, but no display could be opened.\n", stderr);
     return 1;

@@ -16,10 +16,12 @@ using namespace std::chrono_literals;
 using tq_desktop_rig::run;
 using tq_desktop_rig::try_run;
 
+// A loaded machine takes far longer than the bus's usual 25 s to start the portals.
 constexpr std::string_view kSessionBus = R"(<busconfig>
   <type>session</type>
   <listen>unix:path={}</listen>
   <standard_session_servicedirs/>
+  <limit name="service_start_timeout">180000</limit>
   <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
 </busconfig>)";
 
@@ -110,6 +112,126 @@ while time.monotonic() < deadline:
 sys.exit(f"no {control} in {application}")
 )";
 
+/// The text of the field that has the focus, as a screen reader reads it.
+constexpr const char* kFocusedText = R"(
+import sys, gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+
+def focused(node, depth=0):
+    try:
+        states = node.get_state_set()
+        if states.contains(Atspi.StateType.FOCUSED) and states.contains(Atspi.StateType.EDITABLE):
+            return node
+        for i in range(node.get_child_count() if depth < 40 else 0):
+            found = focused(node.get_child_at_index(i), depth + 1)
+            if found:
+                return found
+    except gi.repository.GLib.Error:
+        pass
+    return None
+
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    field = focused(desktop.get_child_at_index(i))
+    if field:
+        sys.stdout.buffer.write(Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field)).encode())
+        sys.exit(0)
+sys.exit('no field has the focus')
+)";
+
+/// KWin gives a plain client no other way to send keys, so the test's keyboard is a remote-desktop session of a program
+/// of the rig's, which the user has allowed. It sends the kernel key numbers of each line, "+29" down, "-29" up.
+constexpr const char* kPortalKeyboard = R"(
+import sys
+from gi.repository import Gio, GLib
+application, token = sys.argv[1:3]
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+portal, path = 'org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop'
+remote = 'org.freedesktop.portal.RemoteDesktop'
+bus.call_sync(portal, path, 'org.freedesktop.host.portal.Registry', 'Register',
+              GLib.Variant('(sa{sv})', (application, {})), None, 0, -1, None)
+sender = bus.get_unique_name()[1:].replace('.', '_')
+loop = GLib.MainLoop()
+
+def request(method, form, arguments, options):
+    handle = 'rig' + method
+    answers = []
+    def answered(*signal):
+        answers.append(signal[5].unpack())
+        loop.quit()
+    subscription = bus.signal_subscribe(portal, 'org.freedesktop.portal.Request', 'Response',
+                                        f'{path}/request/{sender}/{handle}', None, 0, answered)
+    options['handle_token'] = GLib.Variant('s', handle)
+    bus.call_sync(portal, path, remote, method, GLib.Variant(f'({form}a{{sv}})', (*arguments, options)),
+                  None, 0, -1, None)
+    GLib.timeout_add_seconds(120, loop.quit)
+    loop.run()
+    bus.signal_unsubscribe(subscription)
+    if not answers or answers[0][0] != 0:
+        sys.exit(f'{method}: {answers}')
+    return answers[0][1]
+
+session = request('CreateSession', '', (), {'session_handle_token': GLib.Variant('s', 'rig')})['session_handle']
+request('SelectDevices', 'o', (session,), {'types': GLib.Variant('u', 1), 'persist_mode': GLib.Variant('u', 2),
+                                           'restore_token': GLib.Variant('s', token)})
+request('Start', 'os', (session, ''), {})
+print('ready', flush=True)
+for line in sys.stdin:
+    for move in line.split():
+        bus.call_sync(portal, path, remote, 'NotifyKeyboardKeycode',
+                      GLib.Variant('(oa{sv}iu)', (session, {}, int(move[1:]), int(move[0] == '+'))), None, 0, -1, None)
+    print('sent', flush=True)
+)";
+
+constexpr const char* kRigKeyboardId = "app.quelvo.RigKeyboard";
+
+/// KWin's record of an allowed remote session: its settings as Qt streams a map of them, keys in order.
+std::string kde_grant(bool clipboard) {
+  std::string bytes;
+  const auto number = [&](std::uint32_t value) {
+    for (const int shift : {24, 16, 8, 0}) bytes += static_cast<char>((value >> shift) & 0xff);
+  };
+  const auto name = [&](std::string_view text) {
+    number(static_cast<std::uint32_t>(text.size() * 2));
+    for (const char letter : text) bytes += {'\0', letter};
+  };
+  constexpr std::uint32_t kBool = 1, kUnsigned = 3;
+  number(3);
+  name("clipboardEnabled");
+  number(kBool);
+  bytes += {'\0', static_cast<char>(clipboard)};
+  name("devices");
+  number(kUnsigned);
+  bytes += '\0';
+  number(1);  // the keyboard
+  name("screenShareEnabled");
+  number(kBool);
+  bytes += {'\0', '\0'};
+  std::string listed;
+  for (const char byte : bytes)
+    listed += std::format("{}0x{:02x}", listed.empty() ? "" : ", ", static_cast<unsigned char>(byte));
+  return std::format("<('KDE', uint32 1, <[byte {}]>)>", listed);
+}
+
+/// What the desktop keeps for an allowed remote session, under `token`.
+void grant_remote_desktop(Compositor compositor, const std::string& application, const std::string& token,
+                          bool clipboard) {
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  // GNOME's record: vendor, version, then when made and last used, the devices (1, the keyboard), the clipboard and
+  // no screens.
+  const std::string data =
+      compositor == Compositor::Gnome
+          ? std::format("<('GNOME', uint32 1, <(int64 {0}, int64 {0}, uint32 1, {1}, @a(uuv) [])>)>", now, clipboard)
+          : kde_grant(clipboard);
+  run("gdbus",
+      {"call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+       "/org/freedesktop/impl/portal/PermissionStore", "--method", "org.freedesktop.impl.portal.PermissionStore.Set",
+       "remote-desktop", "true", token, std::format("{{'{}': ['yes']}}", application), data});
+}
+
 }  // namespace
 
 PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals) : compositor_(compositor) {
@@ -135,6 +257,7 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals) 
     variables_.emplace_back(name, value);
   home_.write(".local/share/applications/" + std::string(kAppId) + ".desktop", kDesktopEntry);
   if (!gnome) {
+    home_.write(std::format(".local/share/applications/{}.desktop", kRigKeyboardId), kDesktopEntry);
     // KWin reads it once, at its start.
     std::string granted = std::format("[{}]\n_k_friendly_name=Quelvo\n", kAppId);
     for (const auto& [id, keys] : approvals.shortcuts) granted += std::format("{0}={1},{1},Dictate\n", id, keys);
@@ -162,7 +285,15 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals) 
       tq_test::abandon("KWin did not start:\n" + log());
   }
   bus_ = tq_test::must(std::optional(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)));
-  if (gnome) give_the_seat_a_keyboard();
+  start_the_portals();
+  if (gnome) {
+    give_the_seat_a_keyboard();
+  } else {
+    // Qt's windows, the portal's dialogs among them, are accessible only once someone asks for it.
+    run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+                  "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"});
+    start_the_tests_keyboard();
+  }
 }
 
 PortalDesktop::~PortalDesktop() {
@@ -185,6 +316,17 @@ void PortalDesktop::await_shell() const {
     tq_test::abandon("GNOME Shell stayed in its overview");
 }
 
+void PortalDesktop::start_the_portals() const {
+  // As a login does, so that the first call of the test, whose limit is the program's own, finds them running.
+  GError* error = nullptr;
+  GVariant* started =
+      g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "StartServiceByName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 0U),
+                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 180'000, nullptr, &error);
+  if (!started) tq_test::abandon(std::format("the portals did not start: {}\n{}", error->message, log()));
+  g_variant_unref(started);
+}
+
 void PortalDesktop::give_the_seat_a_keyboard() {
   GVariant* created =
       call(bus_, "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession", nullptr);
@@ -200,30 +342,38 @@ void PortalDesktop::give_the_seat_a_keyboard() {
                          g_variant_new("(ub)", kShift, down)));
 }
 
+void PortalDesktop::start_the_tests_keyboard() {
+  const std::string token = "quelvorigkeyboard";
+  grant_remote_desktop(compositor_, kRigKeyboardId, token, false);
+  keyboard_ =
+      tq_desktop_rig::start({.program = "python3", .arguments = {"-c", kPortalKeyboard, kRigKeyboardId, token}});
+  if (tq_desktop_rig::read_line(*keyboard_) != "ready") tq_test::abandon("the test's keyboard did not start");
+}
+
 void PortalDesktop::press(const std::vector<unsigned>& keys) const {
+  if (keyboard_) return send(keys, '+');
   for (const unsigned key : keys)
     g_variant_unref(call(bus_, keyboard_session_.c_str(), kMutterSession, "NotifyKeyboardKeycode",
                          g_variant_new("(ub)", key, TRUE)));
 }
 
 void PortalDesktop::release(const std::vector<unsigned>& keys) const {
+  if (keyboard_) return send(keys, '-');
   for (const unsigned key : keys)
     g_variant_unref(call(bus_, keyboard_session_.c_str(), kMutterSession, "NotifyKeyboardKeycode",
                          g_variant_new("(ub)", key, FALSE)));
 }
 
+void PortalDesktop::send(const std::vector<unsigned>& keys, char direction) const {
+  std::string line;
+  for (const unsigned key : keys) line += std::format("{}{} ", direction, key);
+  tq_test::must(keyboard_->write_input(line + "\n"));
+  if (tq_desktop_rig::read_line(*keyboard_) != "sent") tq_test::abandon("the test's keyboard failed");
+}
+
 std::string PortalDesktop::allow_remote_desktop() const {
   const std::string token = "quelvorig" + std::to_string(::getpid());
-  const auto now =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  // GNOME's record: vendor, version, then when made and last used, the devices (1, the keyboard), the clipboard and
-  // no screens.
-  run("gdbus",
-      {"call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
-       "/org/freedesktop/impl/portal/PermissionStore", "--method", "org.freedesktop.impl.portal.PermissionStore.Set",
-       "remote-desktop", "true", token, std::format("{{'{}': ['yes']}}", kAppId),
-       std::format("<('GNOME', uint32 1, <(int64 {0}, int64 {0}, uint32 1, true, @a(uuv) [])>)>", now)});
+  grant_remote_desktop(compositor_, kAppId, token, true);
   return token;
 }
 
@@ -236,6 +386,8 @@ bool PortalDesktop::try_activate(const std::string& application, const std::stri
                                  const std::string& role) const {
   return try_run("python3", {"-c", kActivate, application, control, role}).has_value();
 }
+
+std::string PortalDesktop::focused_text() const { return run("python3", {"-c", kFocusedText}); }
 
 std::string PortalDesktop::log() const { return tq_base::read_file(runtime_ / "desktop.log").value_or(""); }
 

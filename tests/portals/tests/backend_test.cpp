@@ -23,10 +23,13 @@ using tq_test::must;
 constexpr int kPasted = 1;
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
 
-// GNOME's compositor gives applications neither a virtual keyboard nor the clipboard without the focus, so the whole
-// hotkey and paste path goes through the desktop's portals.
-TEST(WaylandBackEndOnGnome, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNobody) {
-  PortalDesktop desktop(Compositor::Gnome, {.shortcuts = {{"dictation", "<Control><Alt>d"}}});
+// GNOME's and KDE's compositors give applications neither a virtual keyboard nor the clipboard without the focus, so
+// the whole hotkey and paste path goes through the desktop's portals.
+class WaylandBackEnd : public testing::TestWithParam<Compositor> {};
+
+TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNobody) {
+  const std::string control_alt_d = GetParam() == Compositor::Gnome ? "<Control><Alt>d" : "Ctrl+Alt+D";
+  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation", control_alt_d}}});
   const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
   std::filesystem::create_directories(token_file.parent_path());
   must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
@@ -39,7 +42,7 @@ TEST(WaylandBackEndOnGnome, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAski
         const auto grab =
             must(platform.keyboard->grab_chord({.key_code = 2, .modifiers = flag::kControl | flag::kOption},
                                                [&](ChordEdge edge) { edges.lock()->push_back(edge); }));
-        EXPECT_THAT(grab->assigned_trigger(), HasSubstr("<Control><Alt>d"));
+        EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
         EXPECT_FALSE(platform.keyboard->needs_desktop_binding());
         constexpr unsigned kControl = 29, kAlt = 56, kD = 32;
         desktop.press({kControl, kAlt, kD});
@@ -52,6 +55,9 @@ TEST(WaylandBackEndOnGnome, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAski
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WaylandBackEnd, testing::Values(Compositor::Gnome, Compositor::Kde),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tq_platform

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
 #include <thread>
 
 #include "main_context.hpp"
@@ -60,8 +61,54 @@ TEST_P(GlobalShortcuts, AKeyThatTheDesktopCantNameIsRefusedWithoutAsking) {
   EXPECT_THAT(tq_test::error_text(refused), HasSubstr("can't bind that key"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, GlobalShortcuts, testing::Values(Compositor::Gnome),
-                         [](const auto& info) { return info.param == Compositor::Gnome ? "Gnome" : "Kde"; });
+// Nothing allowed beforehand, as at a user's first start.
+class FirstBinding : public testing::TestWithParam<Compositor> {
+ protected:
+  /// Binds on a thread of its own while the desktop asks, and answers with `answer` as a user would.
+  tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_answering(const std::string& answer) {
+    auto bound = std::async(std::launch::async, [&] {
+      return bind_portal_shortcut(bus, kControlAltD, [this](ChordEdge edge) { edges.lock()->push_back(edge); }, 60s);
+    });
+    desktop.activate(
+        GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde",
+        answer);
+    return bound.get();
+  }
+
+  PortalDesktop desktop{GetParam()};
+  MainContextThread main_thread;
+  std::shared_ptr<PortalBus> bus = must(PortalBus::open(PortalDesktop::kAppId));
+  tq_base::Guarded<std::vector<ChordEdge>> edges;
+};
+
+TEST_P(FirstBinding, AsksOnceAndTheKeysThenWork) {
+  auto grab = must(bind_answering(GetParam() == Compositor::Gnome ? "Add" : "OK"));
+  desktop.press({kControl, kAlt, kD});
+  desktop.release({kD, kAlt, kControl});
+  static_cast<void>(eventually([&] { return edges.lock()->size() >= 2; }));
+  EXPECT_THAT(edges.copy(), ElementsAre(ChordEdge::Pressed, ChordEdge::Released));
+
+  // The next start of Quelvo asks nothing: a question would outlast this limit.
+  grab.reset();
+  EXPECT_TRUE(bind_portal_shortcut(bus, kControlAltD, [](ChordEdge) {}, 10s).has_value());
+}
+
+TEST_P(FirstBinding, ARefusalSaysSoAtThisStartAndTheNext) {
+  EXPECT_THAT(tq_test::error_text(bind_answering("Cancel")), HasSubstr("refused"));
+  // KDE keeps the answer, and binds the shortcut to no keys without asking; GNOME asks again.
+  if (GetParam() == Compositor::Kde)
+    EXPECT_THAT(tq_test::error_text(bind_portal_shortcut(
+                    bus, kControlAltD, [](ChordEdge) {}, 10s)),
+                HasSubstr("no keys: choose them in its shortcut settings"));
+  else
+    EXPECT_THAT(tq_test::error_text(bind_answering("Cancel")), HasSubstr("refused"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FirstBinding, testing::Values(Compositor::Gnome, Compositor::Kde),
+                         testing::PrintToStringParamName());
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GlobalShortcuts, testing::Values(Compositor::Gnome, Compositor::Kde),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tq_platform::portal

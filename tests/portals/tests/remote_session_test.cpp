@@ -29,22 +29,23 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return count;
 }
 
-class RemoteSessionOnGnome : public testing::Test {
+class RemoteKeyboardAndClipboard : public testing::TestWithParam<Compositor> {
  protected:
-  RemoteSessionOnGnome() { must(tq_base::replace_file(token_file, desktop.allow_remote_desktop())); }
+  RemoteKeyboardAndClipboard() { must(tq_base::replace_file(token_file, desktop.allow_remote_desktop())); }
 
   /// Short enough that a dialog, which nobody here answers, fails the start.
   RemoteKeyboard::Options options() const { return {.token_file = token_file, .time_limit = 20s}; }
+  std::shared_ptr<RemoteSession> new_session() const { return std::make_shared<RemoteSession>(bus, options(), 20s); }
 
-  PortalDesktop desktop{Compositor::Gnome};
+  PortalDesktop desktop{GetParam()};
   MainContextThread main_thread;
   std::shared_ptr<PortalBus> bus = must(PortalBus::open(PortalDesktop::kAppId));
   const std::filesystem::path token_file = desktop.home() / "remote-desktop-token";
 };
 
-TEST_F(RemoteSessionOnGnome, PastesIntoTheFocusedEditorAndPutsTheUsersClipboardBack) {
+TEST_P(RemoteKeyboardAndClipboard, PastesIntoTheFocusedEditorAndPutsTheUsersClipboardBack) {
   tq_portal_rig::WaylandEditor editor("Mine.");
-  const auto session = std::make_shared<RemoteSession>(bus, options());
+  const auto session = new_session();
   const auto keys = make_remote_key_sender(session);
   const auto clipboard = make_remote_clipboard(session, 5s);
   // The desktop tells only of changes after the session starts.
@@ -65,19 +66,33 @@ TEST_F(RemoteSessionOnGnome, PastesIntoTheFocusedEditorAndPutsTheUsersClipboardB
   ASSERT_TRUE(keys->send(kPaste));
   static_cast<void>(tq_test::eventually([&] { return count_of(editor.text(), "Mine.") == 2; }));
   EXPECT_EQ(count_of(editor.text(), "Mine."), 2u) << editor.text();
+  EXPECT_EQ(desktop.focused_text(), editor.text());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_GE(saved.front().payloads.size(), 2u);
 }
 
-TEST_F(RemoteSessionOnGnome, AsksTheUserOnceAndKeepsTheAnswerForTheNextStart) {
+TEST_P(RemoteKeyboardAndClipboard, APasteRightAfterTheStartWaitsForTheSessionToOpen) {
+  tq_portal_rig::WaylandEditor editor;
+  const auto session = new_session();
+  // As the back end does at its start; a desktop takes a while to answer.
+  session->start_meanwhile();
+  ASSERT_TRUE(make_remote_clipboard(session, 5s)->set_text("at once"));
+  ASSERT_TRUE(make_remote_key_sender(session)->send(kPaste));
+  EXPECT_EQ(editor.await_text_containing("at once"), "at once");
+}
+
+TEST_P(RemoteKeyboardAndClipboard, AsksTheUserOnceAndKeepsTheAnswerForTheNextStart) {
   std::filesystem::remove(token_file);
   auto first = std::async(std::launch::async, [&] { return RemoteKeyboard::start(bus, {.token_file = token_file}); });
   // The desktop's question, answered as a user would.
-  desktop.activate("xdg-desktop-portal-gnome", "Allow Remote Interaction", "switch");
-  desktop.activate("xdg-desktop-portal-gnome", "Share");
+  const bool gnome = GetParam() == Compositor::Gnome;
+  const std::string dialog = gnome ? "xdg-desktop-portal-gnome" : "xdg-desktop-portal-kde";
+  const std::string allow = gnome ? "Share" : "Approve";
+  if (gnome) desktop.activate(dialog, "Allow Remote Interaction", "switch");
+  desktop.activate(dialog, allow);
   // A click that comes while the dialog is still settling may be lost, as a user's would.
   for (int again = 0; again < 3 && first.wait_for(10s) != std::future_status::ready; ++again)
-    static_cast<void>(desktop.try_activate("xdg-desktop-portal-gnome", "Share"));
+    static_cast<void>(desktop.try_activate(dialog, allow));
   const auto session = must(first.get());
   EXPECT_TRUE(session->has_clipboard());
   EXPECT_THAT(tq_base::read_file(token_file).value_or(""), testing::Not(testing::IsEmpty()));
@@ -85,13 +100,16 @@ TEST_F(RemoteSessionOnGnome, AsksTheUserOnceAndKeepsTheAnswerForTheNextStart) {
   EXPECT_TRUE(RemoteKeyboard::start(bus, options()).has_value());
 }
 
-TEST_F(RemoteSessionOnGnome, TypesPlainTextAndRefusesWhatTheLayoutMayLack) {
+TEST_P(RemoteKeyboardAndClipboard, TypesPlainTextAndRefusesWhatTheLayoutMayLack) {
   tq_portal_rig::WaylandEditor editor;
-  const auto keys = make_remote_key_sender(std::make_shared<RemoteSession>(bus, options()));
+  const auto keys = make_remote_key_sender(new_session());
   EXPECT_FALSE(keys->type(U"not Ünïcode"));
   ASSERT_TRUE(keys->type(U"Typed: 'a+b' ~ {x}"));
   EXPECT_EQ(editor.await_text_containing("Typed: 'a+b' ~ {x}"), "Typed: 'a+b' ~ {x}");
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RemoteKeyboardAndClipboard, testing::Values(Compositor::Gnome, Compositor::Kde),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tq_platform::portal

@@ -158,7 +158,7 @@ TEST_F(Native, TranscriptionKeepsPartialTextAndExplainsFailures) {
 TEST_F(Native, ALiveTranscriptionHearsTheTakeAt16kHzAndIsOverOnceFinishedOrCancelled) {
   os.recognizer->script.lock()->events_at_end = {{Transcription{"ten of clubs", true}}};
   char* error = nullptr;
-  const std::int64_t heard = tq_mac_stt_live_start(nullptr, 48'000, &error);
+  const std::int64_t heard = tq_mac_stt_live_start(nullptr, "Headset", 48'000, &error);
   ASSERT_NE(heard, 0) << take(error);
   const std::vector<float> tenth(4800, 0.25f);
   EXPECT_TRUE(tq_mac_stt_live_append(heard, tenth.data(), tenth.size()));
@@ -166,16 +166,17 @@ TEST_F(Native, ALiveTranscriptionHearsTheTakeAt16kHzAndIsOverOnceFinishedOrCance
   EXPECT_EQ(take(tq_mac_stt_live_finish(heard, &error)), R"({"text":"ten of clubs"})");
   const auto task = os.recognizer->tasks.copy().at(0);
   EXPECT_TRUE(task.request.is_live);
+  EXPECT_EQ(task.request.microphone, "Headset");
   EXPECT_EQ(std::reduce(task.appended_sizes.begin(), task.appended_sizes.end()), 3200u);
   EXPECT_FALSE(tq_mac_stt_live_append(heard, tenth.data(), tenth.size()));
   EXPECT_EQ(tq_mac_stt_live_finish(heard, &error), nullptr);
   EXPECT_EQ(take(error), "Apple Speech error: sessionNotStarted");
 
-  const std::int64_t dropped = tq_mac_stt_live_start("en-US", 16'000, nullptr);
+  const std::int64_t dropped = tq_mac_stt_live_start("en-US", nullptr, 16'000, nullptr);
   tq_mac_stt_live_cancel(dropped);
   EXPECT_TRUE(tq_test::eventually([&] { return os.recognizer->tasks.copy().at(1).cancelled; }));
   EXPECT_FALSE(tq_mac_stt_live_append(dropped, tenth.data(), tenth.size()));
-  EXPECT_EQ(tq_mac_stt_live_start("de", 16'000, &error), 0);
+  EXPECT_EQ(tq_mac_stt_live_start("de", nullptr, 16'000, &error), 0);
   EXPECT_EQ(take(error), "Apple Speech error: recognizerUnavailable");
 }
 

@@ -18,8 +18,10 @@ struct RecognitionRequest {
   /// This and the phrases are wishes, which a recogniser may ignore.
   bool adds_punctuation = false;
   std::vector<std::string> contextual_strings;
-  /// The audio comes from the dictation microphone as it is heard, so the recogniser may decode it meanwhile.
+  /// The audio comes from a microphone as it is heard, so the recogniser may decode it meanwhile.
   bool is_live = false;
+  /// Which one, since each sounds its own way.
+  std::string microphone;
   bool operator==(const RecognitionRequest&) const = default;
 };
 

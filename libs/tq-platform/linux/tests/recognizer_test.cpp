@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <ranges>
 
 #include "sphinx/recognizer.hpp"
@@ -14,9 +15,9 @@ constexpr std::size_t kPiece = 1600;
 /// A recogniser of its own for each test: what one take teaches it about the microphone stays with it.
 struct Recognition : testing::Test {
   /// Handed over as a microphone would, a tenth of a second at a time, or all at once at the end.
-  RecognitionEvent hear(std::span<const float> samples, bool live) {
+  RecognitionEvent hear(std::span<const float> samples, bool live, std::string microphone = "Built-in") {
     std::promise<RecognitionEvent> heard;
-    const auto task = recognizer->start({.locale = "en-US", .is_live = live},
+    const auto task = recognizer->start({.locale = "en-US", .is_live = live, .microphone = std::move(microphone)},
                                         [&](RecognitionEvent event) { heard.set_value(std::move(event)); });
     for (std::size_t at = 0; at < samples.size(); at += kPiece) {
       task->append(samples.subspan(at, std::min(kPiece, samples.size() - at)));
@@ -25,8 +26,8 @@ struct Recognition : testing::Test {
     return heard.get_future().get();
   }
 
-  std::size_t errors_in(const tq_test::Recording& recording, bool live) {
-    const auto event = hear(recording.samples, live);
+  std::size_t errors_in(const tq_test::Recording& recording, bool live, const std::string& microphone) {
+    const auto event = hear(recording.samples, live, microphone);
     EXPECT_TRUE(event.result) << recording.name;
     return event.result ? tq_test::word_errors(recording.words, event.result->text) : recording.words.size();
   }
@@ -34,22 +35,27 @@ struct Recognition : testing::Test {
   std::unique_ptr<Recognizer> recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
 };
 
-/// Each group is one microphone, which the first live take measures.
-TEST_F(Recognition, ALiveTakeIsHeardAsWellAsAWholeOneOnceTheMicrophoneIsKnown) {
-  const std::vector<std::vector<std::string_view>> microphones = {
-      {"sense_and_sensibility_01_austen_64kb-0870", "sense_and_sensibility_01_austen_64kb-0930",
-       "sense_and_sensibility_01_austen_64kb-0880"},
-      {"004", "002", "005"}};
-  for (const auto& takes : microphones) {
-    recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
-    ASSERT_TRUE(hear(tq_test::real_recording(takes.front()).samples, true).result);
-    std::size_t whole = 0, live = 0;
-    for (const auto name : takes | std::views::drop(1)) {
-      whole += errors_in(tq_test::real_recording(name), false);
-      live += errors_in(tq_test::real_recording(name), true);
+/// The novel and the cards were recorded on different microphones, which take turns here.
+TEST_F(Recognition, ALiveTakeIsHeardAsWellAsAWholeOneOnceItsMicrophoneIsKnown) {
+  const std::map<std::string, std::vector<std::string_view>> microphones = {
+      {"Headset",
+       {"sense_and_sensibility_01_austen_64kb-0870", "sense_and_sensibility_01_austen_64kb-0930",
+        "sense_and_sensibility_01_austen_64kb-0880"}},
+      {"Webcam", {"004", "002", "005"}}};
+  std::map<std::string, std::size_t> whole, live;
+  for (std::size_t turn = 0; turn < 3; ++turn) {
+    for (const auto& [microphone, takes] : microphones) {
+      const auto& recording = tq_test::real_recording(takes[turn]);
+      // The first take of each is decoded whole, and measures the microphone.
+      if (turn == 0) {
+        ASSERT_TRUE(hear(recording.samples, true, microphone).result);
+        continue;
+      }
+      whole[microphone] += errors_in(recording, false, microphone);
+      live[microphone] += errors_in(recording, true, microphone);
     }
-    EXPECT_LE(live, whole) << takes.front();
   }
+  for (const auto& [microphone, errors] : live) EXPECT_LE(errors, whole[microphone]) << microphone;
 }
 
 TEST_F(Recognition, ALongLiveTakeIsHeardToItsEnd) {

@@ -4,13 +4,19 @@
 
 #include <deque>
 #include <map>
+#include <ostream>
 
 #include "tq_desktop_rig/programs.hpp"
 #include "tq_test/sandbox.hpp"
+#include "tq_types/identity.hpp"
 
 namespace tq_portal_rig {
 
 enum class Compositor { Gnome, Kde };
+/// Its name in a test's, with `testing::PrintToStringParamName()`.
+inline void PrintTo(Compositor compositor, std::ostream* out) {
+  *out << (compositor == Compositor::Gnome ? "Gnome" : "Kde");
+}
 
 /// What the user has allowed the application before the desktop starts, so that no dialog asks.
 struct Approvals {
@@ -25,7 +31,7 @@ struct Approvals {
 /// the bus starts end with the namespace.
 class PortalDesktop {
  public:
-  static constexpr const char* kAppId = "app.quelvo.desktop";
+  static constexpr const char* kAppId = tq_types::kDesktopEntryId.data();
 
   PortalDesktop(Compositor compositor, const Approvals& approvals = {});
   ~PortalDesktop();
@@ -36,7 +42,8 @@ class PortalDesktop {
   /// A token that the desktop takes for a keyboard and clipboard session of the application, with no dialog.
   std::string allow_remote_desktop() const;
 
-  /// Keys as the desktop's own keyboard sends them, by their kernel numbers (29 is the left Control).
+  /// Keys from a keyboard of the desktop's, by their kernel numbers (29 is the left Control). On KDE it is a remote
+  /// session of the rig's own, which the desktop's shortcuts hear as they would a real keyboard.
   void press(const std::vector<unsigned>& keys) const;
   void release(const std::vector<unsigned>& keys) const;
   /// Does what a user would to the control named `control` in a window of `application`, as soon as it can be done.
@@ -45,12 +52,18 @@ class PortalDesktop {
   /// The same, false where there is no such control.
   bool try_activate(const std::string& application, const std::string& control, const std::string& role = "") const;
 
+  /// The text of the field that has the focus, read through accessibility.
+  std::string focused_text() const;
+
   /// What the compositor and the portals wrote, for a failed test.
   std::string log() const;
 
  private:
   void await_shell() const;
+  void start_the_portals() const;
   void give_the_seat_a_keyboard();
+  void start_the_tests_keyboard();
+  void send(const std::vector<unsigned>& keys, char direction) const;
 
   const Compositor compositor_;
   tq_test::TempDir home_, runtime_;
@@ -59,6 +72,8 @@ class PortalDesktop {
   GDBusConnection* bus_ = nullptr;
   /// GNOME's seat has a keyboard only while a virtual one exists; this one also sends the test's keys.
   std::string keyboard_session_;
+  /// KWin's keys for the test, from a program of the rig's.
+  tq_desktop_rig::Process keyboard_;
 };
 
 /// The rig's GTK editor, a native Wayland window with one text area.

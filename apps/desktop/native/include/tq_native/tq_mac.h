@@ -59,8 +59,9 @@ char* tq_mac_stt_transcribe_pcm16k(const float* samples, size_t count, const cha
 /// A `NativeMeetingChunkResponse` as JSON, or NULL and an error. Refuses the main thread; takes at most 60 s.
 char* tq_mac_stt_transcribe_meeting_chunk(const float* samples, size_t count, const char* locale, char** error);
 
-/// A dictation recognised while it is spoken, from audio of `sample_rate`: its number, or 0 and an error.
-int64_t tq_mac_stt_live_start(const char* locale, double sample_rate, char** error);
+/// A dictation recognised while it is spoken into the microphone named, from audio of `sample_rate`: its number, or 0
+/// and an error.
+int64_t tq_mac_stt_live_start(const char* locale, const char* microphone, double sample_rate, char** error);
 /// False when the recognition is unknown or over.
 bool tq_mac_stt_live_append(int64_t recognition, const float* samples, size_t count);
 /// Ends its audio, then as `tq_mac_stt_transcribe_pcm16k`. The recognition is over either way.

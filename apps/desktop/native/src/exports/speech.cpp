@@ -53,10 +53,11 @@ char* tq_mac_stt_transcribe_pcm16k(const float* samples, size_t count, const cha
   });
 }
 
-int64_t tq_mac_stt_live_start(const char* locale, double sample_rate, char** error) {
+int64_t tq_mac_stt_live_start(const char* locale, const char* microphone, double sample_rate, char** error) {
   clear_error(error);
   return with_runtime<int64_t>(0, [&](BridgeRuntime& runtime) -> int64_t {
-    const auto started = runtime.live_recognitions.start(locale_or_default(locale), sample_rate);
+    const auto started =
+        runtime.live_recognitions.start(locale_or_default(locale), borrowed_text(microphone), sample_rate);
     if (!started) store_error(error, started.error().message);
     return started.value_or(0);
   });

@@ -32,7 +32,8 @@ SFSpeechRecognizerEngine::SFSpeechRecognizerEngine(const tq_platform::Backend& b
       state_(State{.request = {.locale = std::string(kDefaultLocale),
                                .requires_on_device = options.require_on_device,
                                .adds_punctuation = options.adds_punctuation,
-                               .is_live = options.is_live}}) {}
+                               .is_live = options.is_live,
+                               .microphone = std::move(options.microphone)}}) {}
 
 SFSpeechRecognizerEngine::~SFSpeechRecognizerEngine() {
   // The task's handler uses the state until the task has gone.

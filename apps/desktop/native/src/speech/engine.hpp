@@ -49,8 +49,9 @@ using SpeechResult = tq_base::Result<T, SpeechEngineError>;
 struct SpeechOptions {
   bool require_on_device = false;
   bool adds_punctuation = false;
-  /// The audio is appended as the user speaks.
+  /// The audio is appended as the user speaks into this microphone.
   bool is_live = false;
+  std::string microphone;
 };
 
 /// One session at a time with the platform's recogniser: start, append, then finish or cancel. Safe from any thread.

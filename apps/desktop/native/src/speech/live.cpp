@@ -5,12 +5,12 @@
 namespace tq_native {
 
 tq_base::Result<std::int64_t, NativeSttFailure> LiveRecognitions::start(const std::string& locale,
-                                                                        double sample_rate) {
+                                                                        std::string microphone, double sample_rate) {
   const std::string& name = backend_.phrases.recognizer_name;
   if (is_undecided(*backend_.permissions, tq_platform::Permission::SpeechRecognition)) {
     return std::unexpected(NativeSttFailure{.message = name + " recognition has not been allowed yet"});
   }
-  auto live = std::make_shared<Live>(backend_, sample_rate);
+  auto live = std::make_shared<Live>(backend_, std::move(microphone), sample_rate);
   const auto started = live->engine.prepare(locale, {}).and_then([&] { return live->engine.start_streaming(nullptr); });
   if (!started) return std::unexpected(as_native_failure(name, started.error()));
   const std::int64_t id = ++last_id_;

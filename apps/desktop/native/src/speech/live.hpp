@@ -13,8 +13,10 @@ class LiveRecognitions {
   LiveRecognitions(const tq_platform::Backend& backend, BackgroundTasks& background)
       : backend_(backend), background_(background) {}
 
-  /// Audio of `sample_rate`. Fails while speech recognition has not been allowed: the one-shot path asks first.
-  tq_base::Result<std::int64_t, NativeSttFailure> start(const std::string& locale, double sample_rate);
+  /// Audio of `sample_rate` from the microphone named. Fails while speech recognition has not been allowed: the
+  /// one-shot path asks first.
+  tq_base::Result<std::int64_t, NativeSttFailure> start(const std::string& locale, std::string microphone,
+                                                        double sample_rate);
   /// False for a recognition that is unknown or over.
   bool append(std::int64_t id, std::span<const float> samples);
   /// Ends the audio, waits at most `limit` for the text, and forgets the recognition.
@@ -24,8 +26,9 @@ class LiveRecognitions {
 
  private:
   struct Live {
-    Live(const tq_platform::Backend& backend, double sample_rate)
-        : engine(backend, {.require_on_device = true, .is_live = true}), resampler(StreamingResampler16k(sample_rate)) {}
+    Live(const tq_platform::Backend& backend, std::string microphone, double sample_rate)
+        : engine(backend, {.require_on_device = true, .is_live = true, .microphone = std::move(microphone)}),
+          resampler(StreamingResampler16k(sample_rate)) {}
 
     SFSpeechRecognizerEngine engine;
     tq_base::Guarded<StreamingResampler16k> resampler;

@@ -65,8 +65,10 @@ class DesktopOsBridge : public tq_types::OsBridge {
   /// With the platform's own recogniser. Hearing no speech is an error.
   virtual TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view locale,
                                                   bool require_on_device) = 0;
-  /// On the device. Null where the recogniser can only hear a whole take, or can't start now.
+  /// On the device, from the microphone named. Null where the recogniser can only hear a whole take, or can't start
+  /// now.
   virtual std::unique_ptr<LiveTranscription> start_live_transcription(std::string_view /*locale*/,
+                                                                      std::string_view /*microphone*/,
                                                                       std::uint32_t /*sample_rate*/) {
     return nullptr;
   }

@@ -28,7 +28,7 @@ class MacNativeOsBridge final : public DesktopOsBridge {
   TqResult<void> push_hud_state(const tq_types::HudState& state) override;
   TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view locale,
                                           bool require_on_device) override;
-  std::unique_ptr<LiveTranscription> start_live_transcription(std::string_view locale,
+  std::unique_ptr<LiveTranscription> start_live_transcription(std::string_view locale, std::string_view microphone,
                                                               std::uint32_t sample_rate) override;
   bool supports_meeting_capture() override { return true; }
   TqResult<OsPermissionsSnapshot> request_meeting_permissions(bool microphone, bool speech) override;

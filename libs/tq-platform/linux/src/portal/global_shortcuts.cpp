@@ -151,6 +151,8 @@ tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(st
   Variant shortcuts(g_variant_lookup_value(bound->get(), "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
   auto trigger = shortcuts ? trigger_in(shortcuts.get()) : std::nullopt;
   if (!trigger) return std::unexpected("the desktop did not give it to Quelvo");
+  // KDE answers so once the user has refused it, without asking again.
+  if (trigger->empty()) return std::unexpected("the desktop gave it no keys: choose them in its shortcut settings");
   shortcut->trigger.replace(std::move(*trigger));
   return grab;
 }

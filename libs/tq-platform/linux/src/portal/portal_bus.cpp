@@ -142,7 +142,8 @@ Reply PortalBus::request(const char* interface, const char* method,
     return std::unexpected("the desktop did not answer in time");
   }
   if (pending.code == Response::Cancelled) return std::unexpected("it was refused");
-  if (pending.code != Response::Success) return std::unexpected("the desktop could not do it");
+  // GNOME ends the question this way when the user cancels it.
+  if (pending.code != Response::Success) return std::unexpected("it was refused, or the desktop could not do it");
   return std::move(pending.results);
 }
 

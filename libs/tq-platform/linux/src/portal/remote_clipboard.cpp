@@ -35,7 +35,8 @@ class RemoteClipboard final : public Clipboard {
   }
 
   bool set_text(std::string_view text) override {
-    const auto keyboard = session_->current();
+    // A paste right after the program's start finds the session still opening.
+    const auto keyboard = session_->get();
     return keyboard && keyboard->offer_text(std::string(text));
   }
 

@@ -6,35 +6,45 @@
 
 namespace tq_platform::portal {
 
+std::shared_ptr<RemoteKeyboard> RemoteSession::open_session() const {
+  return session_ && session_->is_open() ? session_ : nullptr;
+}
+
+std::shared_ptr<RemoteKeyboard> RemoteSession::get() {
+  std::unique_lock lock(mutex_);
+  if (auto session = open_session()) return session;
+  begin_start();
+  settled_.wait_for(lock, wait_limit_, [this] { return !starting_; });
+  return open_session();
+}
+
 std::shared_ptr<RemoteKeyboard> RemoteSession::current() {
-  auto session = session_.copy();
-  if (session && session->is_open()) return session;
-  start_meanwhile();
+  const std::lock_guard lock(mutex_);
+  if (auto session = open_session()) return session;
+  begin_start();
   return nullptr;
 }
 
 void RemoteSession::start_meanwhile() {
-  std::thread([self = shared_from_this()] {
-    std::unique_lock asking(self->starting_, std::try_to_lock);
-    if (asking) self->start_while_asking();
-  }).detach();
+  const std::lock_guard lock(mutex_);
+  begin_start();
 }
 
-std::shared_ptr<RemoteKeyboard> RemoteSession::get() {
-  const std::lock_guard one_question_at_a_time(starting_);
-  return start_while_asking();
+void RemoteSession::begin_start() {
+  if (starting_ || open_session()) return;
+  starting_ = true;
+  std::thread([self = shared_from_this()] { self->start(); }).detach();
 }
 
-std::shared_ptr<RemoteKeyboard> RemoteSession::start_while_asking() {
-  if (auto session = session_.copy(); session && session->is_open()) return session;
+void RemoteSession::start() {
   auto started = RemoteKeyboard::start(bus_, options_);
-  if (!started) {
-    tq_base::log::warn("tq_platform::portal", "no remote keyboard", {{"reason", started.error()}});
-    return nullptr;
+  if (!started) tq_base::log::warn("tq_platform::portal", "no remote keyboard", {{"reason", started.error()}});
+  {
+    const std::lock_guard lock(mutex_);
+    if (started) session_ = std::move(*started);
+    starting_ = false;
   }
-  std::shared_ptr<RemoteKeyboard> session = std::move(*started);
-  session_.replace(session);
-  return session;
+  settled_.notify_all();
 }
 
 }  // namespace tq_platform::portal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 
 #include "portal/remote_desktop.hpp"
@@ -10,25 +11,34 @@ namespace tq_platform::portal {
 /// may ask the user, and started again when the desktop or the user ended it. Safe from any thread.
 class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
  public:
-  RemoteSession(std::shared_ptr<PortalBus> bus, RemoteKeyboard::Options options)
-      : bus_(std::move(bus)), options_(std::move(options)) {}
+  /// A call that needs the session waits at most `wait_limit` for one being started: a slow desktop takes seconds.
+  RemoteSession(std::shared_ptr<PortalBus> bus, RemoteKeyboard::Options options, std::chrono::milliseconds wait_limit)
+      : bus_(std::move(bus)), options_(std::move(options)), wait_limit_(wait_limit) {}
 
-  /// Null when the desktop gives no session now; it is asked again at the next call. May wait for the user's answer.
+  /// The open session. Where there is none, one is started meanwhile and waited for, within the wait limit, also on
+  /// the main thread: the user's answer to the desktop's question is not waited for there. Null when none is open by
+  /// then; the next call starts one again.
   std::shared_ptr<RemoteKeyboard> get();
-  /// The open session, or null at once, also while the user is still being asked: for the main thread. Where there is
-  /// none, one is started meanwhile on a thread of its own.
+  /// The open session, or null at once, also while the user is still being asked. Where there is none, one is started
+  /// meanwhile.
   std::shared_ptr<RemoteKeyboard> current();
-  /// Starts one on a thread of its own, unless one is being started.
+  /// Starts one on a thread of its own, unless one is open or being started.
   void start_meanwhile();
 
  private:
-  /// With `starting_` held.
-  std::shared_ptr<RemoteKeyboard> start_while_asking();
+  // These two with `mutex_` held.
+  std::shared_ptr<RemoteKeyboard> open_session() const;
+  void begin_start();
+  /// On the thread that `begin_start` made.
+  void start();
 
   const std::shared_ptr<PortalBus> bus_;
   const RemoteKeyboard::Options options_;
-  std::mutex starting_;
-  tq_base::Guarded<std::shared_ptr<RemoteKeyboard>> session_;
+  const std::chrono::milliseconds wait_limit_;
+  std::mutex mutex_;
+  std::condition_variable settled_;
+  bool starting_ = false;
+  std::shared_ptr<RemoteKeyboard> session_;
 };
 
 }  // namespace tq_platform::portal

@@ -1,6 +1,7 @@
 #include "sphinx/recognizer.hpp"
 
 #include <condition_variable>
+#include <map>
 #include <thread>
 
 #include "sphinx/decoder.hpp"
@@ -33,27 +34,40 @@ struct Model {
     return decoder ? std::move(decoder) : Decoder::load(folder);
   }
 
-  RecognitionEvent recognize(std::span<const float> samples, const std::stop_token& stop, bool is_live) {
+  /// Of a microphone that no live task has measured yet, the measure is taken.
+  RecognitionEvent recognize(std::span<const float> samples, const std::stop_token& stop,
+                             const std::optional<std::string>& microphone) {
     auto decoder = this->decoder();
     if (!decoder) return failure("the speech model could not be loaded");
     auto heard = decoder->transcribe(samples, stop);
-    if (heard && is_live) microphone.replace(decoder->channel());
+    if (heard && microphone) measure(*microphone, *decoder);
     if (heard) idle_decoder.replace(std::move(decoder));
     return outcome(std::move(heard));
   }
 
+  std::string sound_of(const std::string& microphone) {
+    const auto sounds = microphones.lock();
+    const auto found = sounds->find(microphone);
+    return found == sounds->end() ? std::string() : found->second;
+  }
+
+  void measure(const std::string& microphone, const Decoder& decoder) {
+    microphones.lock()->insert_or_assign(microphone, decoder.channel());
+  }
+
   const std::filesystem::path folder;
   tq_base::Guarded<std::unique_ptr<Decoder>> idle_decoder;
-  /// The cepstral mean of the dictation microphone, from its last take.
-  tq_base::Guarded<std::string> microphone;
+  /// The cepstral mean of each microphone, from its last live task.
+  tq_base::Guarded<std::map<std::string, std::string>> microphones;
 };
 
 class Task final : public RecognitionTask {
  public:
   /// A null model stands for a locale that has none.
-  Task(std::shared_ptr<Model> model, bool is_live, Handler handler)
+  /// A live task names its microphone.
+  Task(std::shared_ptr<Model> model, std::optional<std::string> microphone, Handler handler)
       : model_(std::move(model)),
-        is_live_(is_live),
+        microphone_(std::move(microphone)),
         handler_(std::move(handler)),
         worker_(std::bind_front(&Task::run, this)) {}
 
@@ -92,21 +106,21 @@ class Task final : public RecognitionTask {
 
   void run(const std::stop_token& stop) {
     if (!model_) return conclude(stop, failure("only US English can be recognised"));
-    std::string microphone = is_live_ ? *model_->microphone.lock() : std::string();
-    if (microphone.empty()) {
+    const std::string sound = microphone_ ? model_->sound_of(*microphone_) : std::string();
+    if (sound.empty()) {
       const auto samples = await_audio(stop);
       if (stop.stop_requested()) return;
-      return conclude(stop, model_->recognize(samples, stop, is_live_));
+      return conclude(stop, model_->recognize(samples, stop, microphone_));
     }
     auto decoder = model_->decoder();
-    if (!decoder || !decoder->start(microphone)) return conclude(stop, failure("the speech model could not be loaded"));
+    if (!decoder || !decoder->start(sound)) return conclude(stop, failure("the speech model could not be loaded"));
     for (auto samples = await_more_audio(stop); !samples.empty(); samples = await_more_audio(stop)) {
       if (!decoder->hear(samples, stop)) return conclude(stop, failure("the audio could not be decoded"));
     }
     if (stop.stop_requested()) return;
     auto heard = decoder->finish();
     if (heard) {
-      model_->microphone.replace(decoder->channel());
+      model_->measure(*microphone_, *decoder);
       model_->idle_decoder.replace(std::move(decoder));
     }
     conclude(stop, outcome(std::move(heard)));
@@ -117,7 +131,7 @@ class Task final : public RecognitionTask {
   }
 
   const std::shared_ptr<Model> model_;
-  const bool is_live_;
+  const std::optional<std::string> microphone_;
   const Handler handler_;
   tq_base::Guarded<Audio> audio_;
   std::condition_variable_any arrived_;
@@ -134,7 +148,8 @@ class SphinxRecognizer final : public Recognizer {
   }
 
   std::unique_ptr<RecognitionTask> start(const RecognitionRequest& request, Handler handler) override {
-    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr, request.is_live, std::move(handler));
+    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr, request.is_live ? std::optional(request.microphone) : std::nullopt,
+                                  std::move(handler));
   }
 
  private:

@@ -12,7 +12,7 @@ namespace tq_platform {
 struct LinuxTimeLimits {
   std::chrono::milliseconds accessibility_request{500};
   std::chrono::milliseconds clipboard_save{1000};
-  /// For a busy application to take the text that was pasted or typed.
+  /// For a busy application to take the text that was pasted or typed, and for a busy desktop to open what sends it.
   std::chrono::milliseconds text_delivery{5000};
   std::chrono::milliseconds modifier_release{3000};
   std::chrono::milliseconds sound_server{3000};
