@@ -213,6 +213,8 @@ TEST_F(WaylandTextTest, AQtApplicationGetsTheTextThroughItsAccessibilityTree) {
     })) << "the dialog never became the frontmost application";
     EXPECT_EQ(must(create_default_bridge()->inspect_security_context()).ax_role, "AXTextField");
     EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kInsertedOrTyped);
+    // Its path of names holds "Url", which must not make it an address bar.
+    EXPECT_EQ(must(create_default_bridge()->read_focused_context(500)), kUnicode);
     EXPECT_EQ(dialog.save(compositor), kUnicode);
   });
 }

@@ -30,6 +30,13 @@ std::optional<std::string> unless_empty(std::optional<std::string> text) {
   return text && !text->empty() ? std::move(text) : std::nullopt;
 }
 
+/// Qt names an object by the path of names from its application down to it, such as
+/// "QApplication.FileDialog.KFileWidget.KUrlComboBox.KLineEdit": its own is the last.
+std::optional<std::string> own_identifier(std::optional<std::string> identifier) {
+  if (identifier) identifier->erase(0, identifier->rfind('.') + 1);
+  return unless_empty(std::move(identifier));
+}
+
 /// Of the outermost page, as the address bar shows it.
 std::optional<std::string> page_address(const Accessible& object) {
   auto line = object.ancestors();
@@ -55,7 +62,7 @@ class AccessibleElement final : public Element {
       case Attribute::Role: return std::string(role_name(object_, *role_));
       case Attribute::Subrole:
         return is_protected() ? std::optional(std::string(role::kSecureTextField)) : std::nullopt;
-      case Attribute::Identifier: return unless_empty(object_.label("AccessibleId"));
+      case Attribute::Identifier: return own_identifier(object_.label("AccessibleId"));
       case Attribute::Description: return unless_empty(object_.label("Description"));
       case Attribute::Title: return unless_empty(object_.label("Name"));
       case Attribute::Document:
