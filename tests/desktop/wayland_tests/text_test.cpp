@@ -25,12 +25,10 @@ constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen cha
 constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2;
 
 /// The desktop portal's file dialog from KDE: a Qt 6 application on its Wayland back end, whose name field has the
-/// focus. Qt opens its accessibility tree only when told to.
+/// focus. Qt opens its accessibility tree only once accessibility is switched on, which the back end does.
 class QtSaveDialog {
  public:
-  QtSaveDialog()
-      : portal_(start({.program = portal_program(),
-                       .environment = {{"QT_QPA_PLATFORM", "wayland"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}}})) {
+  QtSaveDialog() : portal_(start({.program = portal_program(), .environment = {{"QT_QPA_PLATFORM", "wayland"}}})) {
     if (!eventually([] {
           return try_run("gdbus", {"introspect", "--session", "--dest", kPortal, "--object-path",
                                    "/org/freedesktop/portal/desktop"})
