@@ -119,6 +119,33 @@ std::optional<std::string> Compositor::clipboard(const std::string& type) const 
   return try_run("wl-paste", {"--no-newline", "--type", type});
 }
 
+HiddenGlobal::HiddenGlobal(const std::string& interface)
+    : compositor_display_(tq_base::environment_variable("WAYLAND_DISPLAY").value_or("")),
+      filter_([&] {
+        const fs::path runtime = tq_base::environment_variable("XDG_RUNTIME_DIR").value_or("");
+        return start(
+            {.program = TQ_FILTER_PROGRAM,
+             .arguments = {(runtime / compositor_display_).string(), (folder_ / "wayland").string(), interface}});
+      }()),
+      wayland_display_("WAYLAND_DISPLAY", (folder_ / "wayland").string()) {
+  if (read_line(*filter_) != "ready") tq_test::abandon("the filter did not start");
+}
+
+std::vector<std::string> HiddenGlobal::bound_by(int process) {
+  char buffer[4096];
+  for (;;) {
+    const auto count = filter_->read_output(buffer, tq_base::WaitLimit::within(std::chrono::milliseconds(100)));
+    if (!count || *count == 0) break;
+    printed_.append(buffer, *count);
+  }
+  const std::string prefix = std::format("bound {} ", process);
+  std::vector<std::string> names;
+  for (const auto line : tq_base::split_lines(printed_)) {
+    if (line.starts_with(prefix)) names.emplace_back(line.substr(prefix.size()));
+  }
+  return names;
+}
+
 std::optional<FocusedWindow> focused_wayland_window() {
   if (!tq_base::environment_variable("SWAYSOCK")) return std::nullopt;
   const auto tree = try_run("swaymsg", {"--raw", "--type", "get_tree"});

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
+#include "tq_base/files.hpp"
+#include "tq_base/strings.hpp"
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_desktop_rig/compositor.hpp"
 #include "tq_desktop_rig/session_bus.hpp"
@@ -21,6 +24,66 @@ using tq_test::must;
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
 constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2;
 
+/// The desktop portal's file dialog from KDE: a Qt 6 application on its Wayland back end, whose name field has the
+/// focus. Qt opens its accessibility tree only once accessibility is switched on, which the back end does.
+class QtSaveDialog {
+ public:
+  QtSaveDialog() : portal_(start({.program = portal_program(), .environment = {{"QT_QPA_PLATFORM", "wayland"}}})) {
+    if (!eventually([] {
+          return try_run("gdbus", {"introspect", "--session", "--dest", kPortal, "--object-path",
+                                   "/org/freedesktop/portal/desktop"})
+              .has_value();
+        }))
+      tq_test::abandon("the portal did not start");
+    // Answered only when the dialog closes.
+    request_ =
+        start({.program = "gdbus",
+               .arguments = {"call", "--session", "--dest", kPortal, "--object-path", "/org/freedesktop/portal/desktop",
+                             "--method", "org.freedesktop.impl.portal.FileChooser.SaveFile", "/app/quelvo/test/save",
+                             "app.quelvo.desktop", "", "Save", "{}"}});
+  }
+
+  int pid() const { return portal_->pid(); }
+
+  /// Saves with the Return key, and gives the name of the file that the dialog answers with.
+  std::string save(Compositor& compositor) {
+    compositor.tap({"Return"});
+    const std::string answer = read_line(*request_);
+    const auto uri = answer.find("'file://");
+    if (uri == std::string::npos) tq_test::abandon("the dialog chose no file: " + answer);
+    const auto end = answer.find('\'', uri + 1);
+    const std::string path = answer.substr(uri + 1, end - uri - 1);
+    return percent_decoded(path.substr(path.rfind('/') + 1));
+  }
+
+ private:
+  static constexpr const char* kPortal = "org.freedesktop.impl.portal.desktop.kde";
+
+  static std::string percent_decoded(std::string_view text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] == '%' && at + 2 < text.size() + 0) {
+        bytes += static_cast<char>(std::stoi(std::string(text.substr(at + 1, 2)), nullptr, 16));
+        at += 2;
+      } else {
+        bytes += text[at];
+      }
+    }
+    return bytes;
+  }
+
+  static std::string portal_program() {
+    const std::string service =
+        must(tq_base::read_file(std::string("/usr/share/dbus-1/services/") + kPortal + ".service"));
+    for (const auto line : tq_base::split_lines(service)) {
+      if (line.starts_with("Exec=")) return std::string(line.substr(5));
+    }
+    tq_test::abandon("the KDE portal's service names no program");
+  }
+
+  Process portal_, request_;
+};
+
 class WaylandTextTest : public testing::Test {
  protected:
   void on_desktop(const std::function<void()>& body) { with_linux_backend(body, patient_limits()); }
@@ -33,6 +96,21 @@ class WaylandTextTest : public testing::Test {
              (!options.accessible || application->process_id == target.pid());
     };
     if (!eventually(is_frontmost)) tq_test::abandon("the target never became the frontmost application");
+  }
+
+  /// Into an editor without an accessible, while another application owns the clipboard with two types.
+  void expect_paste_that_puts_the_clipboard_back(bool on_xwayland) {
+    TargetApp source({.text = "mine", .title = "Source", .on_xwayland = on_xwayland});
+    source.copy_rich_text();
+    ASSERT_TRUE(eventually([&] { return compositor.clipboard("text/html") == "<b>mine</b>"; }));
+    const TargetOptions options{.text = "Before. ", .accessible = false, .on_xwayland = on_xwayland};
+    TargetApp editor(options);
+    await_frontmost(editor, options);
+
+    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+    EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+    EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+    EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
   }
 
   SessionBus bus;
@@ -106,18 +184,36 @@ TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardCom
   on_desktop([&] {
     for (const bool on_xwayland : {false, true}) {
       SCOPED_TRACE(on_xwayland ? "X11 application" : "Wayland application");
-      TargetApp source({.text = "mine", .title = "Source", .on_xwayland = on_xwayland});
-      source.copy_rich_text();
-      ASSERT_TRUE(eventually([&] { return compositor.clipboard("text/html") == "<b>mine</b>"; }));
-      const TargetOptions options{.text = "Before. ", .accessible = false, .on_xwayland = on_xwayland};
-      TargetApp editor(options);
-      await_frontmost(editor, options);
-
-      EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
-      EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
-      EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
-      EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
+      expect_paste_that_puts_the_clipboard_back(on_xwayland);
     }
+  });
+}
+
+// The older protocol is all that many compositors have.
+TEST_F(WaylandTextTest, WhereTheCompositorOffersOnlyTheWlrClipboardProtocolThePasteUsesIt) {
+  HiddenGlobal newer("ext_data_control_manager_v1");
+  on_desktop([&] {
+    const tq_test::ScopedVariable applications("WAYLAND_DISPLAY", newer.compositor_display());
+    expect_paste_that_puts_the_clipboard_back(false);
+  });
+  EXPECT_THAT(newer.bound_by(getpid()), testing::Contains("zwlr_data_control_manager_v1"));
+}
+
+// Its name field is the inner part of a combo box, which claims the focus too.
+TEST_F(WaylandTextTest, AQtApplicationGetsTheTextThroughItsAccessibilityTree) {
+  QtSaveDialog dialog;
+  on_desktop([&] {
+    auto& focus = *tq_platform::installed_backend()->focus;
+    ASSERT_TRUE(eventually([&] {
+      const auto application = focus.frontmost_application();
+      return application && application->process_id == dialog.pid() &&
+             application->name == "org.freedesktop.impl.portal.desktop.kde";
+    })) << "the dialog never became the frontmost application";
+    EXPECT_EQ(must(create_default_bridge()->inspect_security_context()).ax_role, "AXTextField");
+    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kInsertedOrTyped);
+    // Its path of names holds "Url", which must not make it an address bar.
+    EXPECT_EQ(must(create_default_bridge()->read_focused_context(500)), kUnicode);
+    EXPECT_EQ(dialog.save(compositor), kUnicode);
   });
 }
 

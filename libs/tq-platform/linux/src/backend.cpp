@@ -125,8 +125,9 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
   // Only where the compositor lacks its own: the desktop asks the user before the first remote session.
   if (portals && (!keys.keys || !data_control) && portals->version("org.freedesktop.portal.RemoteDesktop") > 0)
     remote = std::make_shared<portal::RemoteSession>(
-        portals, portal::RemoteKeyboard::Options{.token_file = portal::RemoteKeyboard::default_token_file(app_id),
-                                                 .time_limit = limits.portal_answer},
+        portals,
+        portal::RemoteKeyboard::Options{.token_file = portal::RemoteKeyboard::default_token_file(app_id),
+                                        .time_limit = limits.portal_answer},
         limits.text_delivery);
   if (remote) {
     // Started now, so that the one question comes at start and the clipboard is followed before the first paste.

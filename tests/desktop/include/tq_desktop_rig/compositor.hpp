@@ -49,6 +49,26 @@ class Compositor {
   Process keyboard_, clipboard_owner_;
 };
 
+/// Stands between the compositor and the clients that start after it, and hides one of the compositor's globals from
+/// them, as a compositor without that protocol would.
+class HiddenGlobal {
+ public:
+  explicit HiddenGlobal(const std::string& interface);
+
+  /// The globals that a process's clients have bound so far, in order.
+  std::vector<std::string> bound_by(int process);
+  /// The compositor's own socket, for the clients that should see all: the compositor knows a client that comes
+  /// through the filter by the filter's process.
+  const std::string& compositor_display() const { return compositor_display_; }
+
+ private:
+  tq_test::TempDir folder_;
+  std::string compositor_display_;
+  Process filter_;
+  tq_test::ScopedVariable wayland_display_;
+  std::string printed_;
+};
+
 /// The focused window where a compositor of this rig runs, else nothing.
 std::optional<FocusedWindow> focused_wayland_window();
 

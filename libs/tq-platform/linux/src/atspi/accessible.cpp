@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tq_base/unicode.hpp"
+
 namespace tq_platform::atspi {
 namespace {
 
@@ -119,9 +121,21 @@ std::optional<Span> Accessible::selection() const {
   return text_number("CaretOffset").transform([](int caret) { return Span{caret, caret}; });
 }
 
-void Accessible::insert_text(int offset, const std::string& text) const {
-  // The offset is in characters, but the length in bytes.
-  GVariant* arguments = g_variant_new("(isi)", offset, text.c_str(), static_cast<int>(text.size()));
+int length_in(TextUnits units, std::string_view text) {
+  return static_cast<int>(units == TextUnits::Utf16 ? tq_base::count_utf16_units(text) : tq_base::count_chars(text));
+}
+
+TextUnits Accessible::text_units() const {
+  const Variant toolkit = conversation_->property({address_.peer, ATSPI_DBUS_PATH_ROOT},
+                                                  ATSPI_DBUS_INTERFACE_APPLICATION, "ToolkitName", "s");
+  const bool is_qt = toolkit && g_variant_get_string(toolkit.get(), nullptr) == std::string_view("Qt");
+  return is_qt ? TextUnits::Utf16 : TextUnits::Characters;
+}
+
+void Accessible::insert_text(int offset, const std::string& text, TextUnits units) const {
+  // The length is in bytes, but Qt cuts or pads the text to that many of its units.
+  const int length = units == TextUnits::Utf16 ? length_in(units, text) : static_cast<int>(text.size());
+  GVariant* arguments = g_variant_new("(isi)", offset, text.c_str(), length);
   call(ATSPI_DBUS_INTERFACE_EDITABLE_TEXT, "InsertText", arguments, "(b)");
 }
 

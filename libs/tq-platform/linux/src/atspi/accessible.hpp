@@ -16,6 +16,12 @@ struct Span {
 
 using Attributes = std::map<std::string, std::string>;
 
+/// AT-SPI counts in characters; Qt's applications count in UTF-16 units, and take an inserted text's length so too.
+enum class TextUnits { Characters, Utf16 };
+
+/// The length of a text in those units.
+int length_in(TextUnits units, std::string_view text);
+
 /// An object in an application's tree. Each call is a request or two; one that fails gives nothing.
 class Accessible {
  public:
@@ -43,8 +49,11 @@ class Accessible {
   /// With nothing selected, the caret.
   std::optional<Span> selection() const;
 
+  /// How its application counts the offsets and lengths of its text.
+  TextUnits text_units() const;
+
   /// These say nothing of success, since applications claim it whatever they did.
-  void insert_text(int offset, const std::string& text) const;
+  void insert_text(int offset, const std::string& text, TextUnits units) const;
   void delete_text(Span span) const;
   void select(Span span) const;
 

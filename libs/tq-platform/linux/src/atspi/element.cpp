@@ -30,6 +30,13 @@ std::optional<std::string> unless_empty(std::optional<std::string> text) {
   return text && !text->empty() ? std::move(text) : std::nullopt;
 }
 
+/// Qt names an object by the path of names from its application down to it, such as
+/// "QApplication.FileDialog.KFileWidget.KUrlComboBox.KLineEdit": its own is the last.
+std::optional<std::string> own_identifier(std::optional<std::string> identifier) {
+  if (identifier) identifier->erase(0, identifier->rfind('.') + 1);
+  return unless_empty(std::move(identifier));
+}
+
 /// Of the outermost page, as the address bar shows it.
 std::optional<std::string> page_address(const Accessible& object) {
   auto line = object.ancestors();
@@ -55,7 +62,7 @@ class AccessibleElement final : public Element {
       case Attribute::Role: return std::string(role_name(object_, *role_));
       case Attribute::Subrole:
         return is_protected() ? std::optional(std::string(role::kSecureTextField)) : std::nullopt;
-      case Attribute::Identifier: return unless_empty(object_.label("AccessibleId"));
+      case Attribute::Identifier: return own_identifier(object_.label("AccessibleId"));
       case Attribute::Description: return unless_empty(object_.label("Description"));
       case Attribute::Title: return unless_empty(object_.label("Name"));
       case Attribute::Document:
@@ -111,12 +118,13 @@ class AccessibleElement final : public Element {
   /// The selection is deleted only once the new text has been seen to arrive behind it.
   TextWrite replace(Span selection, int count_before, const std::string& text) {
     object_.conversation().set_time_limit(write_time_limit_);
-    object_.insert_text(selection.end, text);
+    const TextUnits units = object_.text_units();
+    object_.insert_text(selection.end, text, units);
     const auto count_after = object_.character_count();
     // A request that timed out is still in the application's queue.
     if (!count_after) return object_.conversation().has_timed_out() ? TextWrite::Unknown : TextWrite::NotWritten;
 
-    const int length = static_cast<int>(tq_base::count_chars(text));
+    const int length = length_in(units, text);
     const int added = *count_after - count_before;
     if (added != length) {
       if (added > 0) take_back({selection.end, selection.end + added}, selection);

@@ -76,6 +76,19 @@ bool is_embedded_in(const Accessible& object, std::int32_t process) {
   return host != ancestors.end() && belongs_to(*host, process) && host->has_state(ATSPI_STATE_FOCUSED);
 }
 
+/// An editable combo box, as Qt makes them, claims the focus together with the field inside it, which holds the text.
+Accessible innermost_focused(Accessible object) {
+  constexpr int deepest = 4;
+  for (int depth = 0; depth < deepest && !object.character_count(); ++depth) {
+    const auto children = object.children();
+    const auto inner =
+        std::ranges::find_if(children, [](const Accessible& child) { return child.has_state(ATSPI_STATE_FOCUSED); });
+    if (inner == children.end()) break;
+    object = *inner;
+  }
+  return object;
+}
+
 std::optional<Accessible> search(const std::shared_ptr<Conversation>& conversation, std::int32_t process) {
   const Accessible desktop(conversation, {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
   for (const Accessible& application : desktop.children()) {
@@ -104,7 +117,7 @@ Ref<GDBusConnection> FocusFinder::bus() {
 std::unique_ptr<Element> FocusFinder::focused_element(std::int32_t process) {
   const auto connection = bus();
   auto found = connection ? find(connection.get(), process) : std::nullopt;
-  return found ? make_element(std::move(*found), limits_.text_delivery) : nullptr;
+  return found ? make_element(innermost_focused(std::move(*found)), limits_.text_delivery) : nullptr;
 }
 
 std::optional<std::int32_t> FocusFinder::focused_process() {
