@@ -38,8 +38,8 @@ CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, cons
   tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
   if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = load_vocabulary_prompt(state);
 
-  auto heard_live = live && backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(*live, input)
-                                                                                 : std::nullopt;
+  auto heard_live =
+      live && backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(*live, input) : std::nullopt;
   auto transcript = heard_live ? std::move(*heard_live) : transcribe_captured_audio(state, backend, input, stop);
   if (transcript) {
     if (tq_base::is_blank(transcript->text)) return refuse(kNoSpeech);

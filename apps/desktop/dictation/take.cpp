@@ -18,7 +18,9 @@ constexpr auto kMeterInterval = 75ms;
 constexpr auto kPauseWatchInterval = 50ms;
 /// Each read of the ring may cost the device a block, so the recogniser is fed no more often than this.
 constexpr auto kLiveFeedInterval = 100ms;
-constexpr std::uint64_t kPauseMs = 300;
+/// Whisper base needs longer than people wait between the last word and the release, so its transcription starts as
+/// early as a pause can be told: when speech resumes, it starts again at the next one.
+constexpr std::uint64_t kPauseMs = 150;
 /// A glance at more than this is left to the full copy.
 constexpr std::uint64_t kGlanceMs = 1000;
 constexpr std::uint64_t kQuietBlockMs = 20;

@@ -11,6 +11,8 @@ namespace tq_desktop {
 
 /// The simulated bridge, with a recogniser, a microphone switch and a paste that a test can set.
 class StagedBridge final : public MeetingBridge {
+  class StagedLive;
+
  public:
   tq_base::Guarded<std::function<std::string()>> hears{[] { return "um please send the report"; }};
   std::atomic<bool> muted = false;
@@ -19,6 +21,19 @@ class StagedBridge final : public MeetingBridge {
   tq_base::Guarded<std::vector<std::string>> pasted;
   /// The length of the audio of each transcription.
   tq_base::Guarded<std::vector<std::size_t>> heard;
+
+  /// What each live transcription was given, and how it ended.
+  struct Live {
+    std::vector<float> audio;
+    bool finished = false;
+    bool abandoned = false;
+  };
+  std::atomic<bool> hears_live = false;
+  std::atomic<bool> fails_live = false;
+  std::shared_ptr<tq_base::Guarded<std::vector<Live>>> lives = std::make_shared<tq_base::Guarded<std::vector<Live>>>();
+
+  std::unique_ptr<tq_os_bridge::LiveTranscription> start_live_transcription(std::string_view, std::string_view,
+                                                                            std::uint32_t) override;
 
   TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view, bool) override {
     heard.lock()->push_back(samples.size());
@@ -31,6 +46,37 @@ class StagedBridge final : public MeetingBridge {
     return leaves_paste_unconfirmed ? tq_types::Insertion::Unconfirmed : tq_types::Insertion::Confirmed;
   }
 };
+
+class StagedBridge::StagedLive final : public tq_os_bridge::LiveTranscription {
+ public:
+  StagedLive(StagedBridge& bridge, std::size_t index) : bridge_(bridge), index_(index) {}
+  ~StagedLive() override {
+    const auto lives = bridge_.lives->lock();
+    lives->at(index_).abandoned = !lives->at(index_).finished;
+  }
+
+  void append(std::span<const float> samples) override {
+    bridge_.lives->lock()->at(index_).audio.append_range(samples);
+  }
+  TqResult<std::string> finish() override {
+    bridge_.lives->lock()->at(index_).finished = true;
+    if (bridge_.fails_live) return fail(TqError::Transcription, "the recogniser stopped");
+    return bridge_.hears.copy()();
+  }
+
+ private:
+  StagedBridge& bridge_;
+  const std::size_t index_;
+};
+
+inline std::unique_ptr<tq_os_bridge::LiveTranscription> StagedBridge::start_live_transcription(std::string_view,
+                                                                                               std::string_view,
+                                                                                               std::uint32_t) {
+  if (!hears_live) return nullptr;
+  const auto all = lives->lock();
+  all->emplace_back();
+  return std::make_unique<StagedLive>(*this, all->size() - 1);
+}
 
 class LiveTest : public testing::Test {
  protected:

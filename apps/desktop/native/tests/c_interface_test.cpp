@@ -1,8 +1,8 @@
-#include <numeric>
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <future>
+#include <numeric>
 
 #include "exports/runtime.hpp"
 #include "tq_base/owned.hpp"

@@ -37,17 +37,25 @@ std::pair<std::string, double> hear(tq_platform::Recognizer& recognizer, std::sp
   return {event.result ? event.result->text : "", waited};
 }
 
+double median(std::vector<double> figures) {
+  std::ranges::sort(figures);
+  return figures[figures.size() / 2];
+}
+
 /// From the end of the audio to the text, when the take was heard as it was spoken, after one take that measured the
-/// microphone.
+/// microphone; beside the same take handed over whole at the release.
 TQ_BENCHMARK(RecognizerReleaseToText) {
   const auto recognizer = tq_platform::sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us");
   const auto& recording = tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890");
   hear(*recognizer, tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0880").samples, true, false);
-  std::vector<double> waits;
-  for (int run = 0; run < 5; ++run) waits.push_back(hear(*recognizer, recording.samples, true, true).second);
-  std::ranges::sort(waits);
-  return {.what = "Release to text, on-device recogniser, real 5 s heard live",
-          .figure = waits[waits.size() / 2],
+  std::vector<double> live, whole;
+  for (int run = 0; run < 5; ++run) {
+    live.push_back(hear(*recognizer, recording.samples, true, true).second);
+    whole.push_back(hear(*recognizer, recording.samples, false, false).second);
+  }
+  return {.what = "Release to text, on-device recogniser, real 5 s heard live, against the whole take",
+          .figure = median(live),
+          .reference = median(whole),
           .target = tq_test::at_most(150)};
 }
 

@@ -1,10 +1,11 @@
+#include "sphinx/recognizer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <map>
 #include <ranges>
 
-#include "sphinx/recognizer.hpp"
 #include "tq_test/real_speech.hpp"
 
 namespace tq_platform::sphinx {

@@ -31,7 +31,8 @@ SpeechResult<SpeechTranscriptSegment> recognize(const tq_platform::Backend& back
 
 NativeSttFailure as_native_failure(const std::string& recognizer_name, const SpeechEngineError& error) {
   const bool no_speech = error.kind == SpeechFailure::NoSpeechDetected;
-  return {no_speech, std::format("{} error: {}", recognizer_name, no_speech ? "no speech detected" : error.to_string())};
+  return {no_speech,
+          std::format("{} error: {}", recognizer_name, no_speech ? "no speech detected" : error.to_string())};
 }
 
 NativeSttFailure timed_out(const std::string& recognizer_name, std::chrono::milliseconds limit) {

@@ -61,14 +61,13 @@ class NativeLiveTranscription final : public LiveTranscription {
 }  // namespace
 
 std::unique_ptr<LiveTranscription> MacNativeOsBridge::start_live_transcription(std::string_view locale,
-                                                                                std::string_view microphone,
-                                                                                std::uint32_t sample_rate) {
+                                                                               std::string_view microphone,
+                                                                               std::uint32_t sample_rate) {
   const auto c_locale = to_c_string(locale);
   const auto c_microphone = to_c_string(microphone);
   if (!c_locale || !c_microphone) return nullptr;
   char* error = nullptr;
-  const std::int64_t recognition =
-      tq_mac_stt_live_start(c_locale->c_str(), c_microphone->c_str(), sample_rate, &error);
+  const std::int64_t recognition = tq_mac_stt_live_start(c_locale->c_str(), c_microphone->c_str(), sample_rate, &error);
   static_cast<void>(take_json_string(error));
   if (recognition == 0) return nullptr;
   return std::make_unique<NativeLiveTranscription>(recognition, phrases());

@@ -156,7 +156,8 @@ std::optional<Transcription> Decoder::finish() {
   bool decoded = true;
   if (!live.pending.empty()) {
     live.in_utterance = live.in_utterance || ps_start_utt(decoder_) >= 0;
-    decoded = live.in_utterance && ps_process_raw(decoder_, live.pending.data(), live.pending.size(), false, false) >= 0;
+    decoded =
+        live.in_utterance && ps_process_raw(decoder_, live.pending.data(), live.pending.size(), false, false) >= 0;
   }
   decoded = end_live_utterance() && decoded;
   auto heard = std::move(live.heard);

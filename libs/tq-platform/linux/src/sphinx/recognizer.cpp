@@ -63,8 +63,7 @@ struct Model {
 
 class Task final : public RecognitionTask {
  public:
-  /// A null model stands for a locale that has none.
-  /// A live task names its microphone.
+  /// A null model stands for a locale that has none. A live task names its microphone.
   Task(std::shared_ptr<Model> model, std::optional<std::string> microphone, Handler handler)
       : model_(std::move(model)),
         microphone_(std::move(microphone)),
@@ -148,7 +147,8 @@ class SphinxRecognizer final : public Recognizer {
   }
 
   std::unique_ptr<RecognitionTask> start(const RecognitionRequest& request, Handler handler) override {
-    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr, request.is_live ? std::optional(request.microphone) : std::nullopt,
+    return std::make_unique<Task>(is_us_english(request.locale) ? model_ : nullptr,
+                                  request.is_live ? std::optional(request.microphone) : std::nullopt,
                                   std::move(handler));
   }
 
