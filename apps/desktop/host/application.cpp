@@ -116,7 +116,17 @@ void Application::show_hub() {
   if (window_ && !is_quitting_) window_->show();
 }
 
+void Application::run_bound_dictation_key(DictationKey key) {
+  binding_echoes_.expect(key, tq_dictation_key::BindingEchoes::Clock::now());
+  drive_dictation_key({.key = key});
+}
+
 void Application::press_dictation_key(DictationRequest request) {
+  if (binding_echoes_.is_echo(request.key, tq_dictation_key::BindingEchoes::Clock::now())) return;
+  drive_dictation_key(request);
+}
+
+void Application::drive_dictation_key(DictationRequest request) {
   with_core([request](Core& core) {
     switch (request.key) {
       case DictationKey::Press: return core.drive_hotkey(tq_desktop::HotkeyEdge::Pressed, request.sender_started);

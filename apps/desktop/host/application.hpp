@@ -4,6 +4,7 @@
 
 #include "dictation_remote.hpp"
 #include "hub_window.hpp"
+#include "tq_dictation_key/binding_echoes.hpp"
 #include "tq_platform/backend.hpp"
 #include "tray.hpp"
 
@@ -21,6 +22,9 @@ class Application final : private tq_desktop::Frontend {
   void show_hub();
   /// From a key binding of the desktop's own, as the hotkey's edges.
   void press_dictation_key(DictationRequest request);
+  /// The same, as the compositor tells that it ran the binding: earlier than the binding's command can, which then
+  /// brings the same key again.
+  void run_bound_dictation_key(DictationKey key);
   /// Returns at once; `run` returns when the core has shut down.
   void quit();
 
@@ -43,6 +47,7 @@ class Application final : private tq_desktop::Frontend {
   void on_start_up_failed(const tq_desktop::CommandError& error);
   /// At once, or as soon as the core is there; never once the application quits.
   void with_core(CoreTask task);
+  void drive_dictation_key(DictationRequest request);
 
   const tq_platform::Backend& platform_;
   const bool launched_at_login_;
@@ -51,6 +56,7 @@ class Application final : private tq_desktop::Frontend {
   std::optional<Tray> tray_;
   tq_desktop::Core* core_ = nullptr;
   std::vector<CoreTask> waiting_for_core_;
+  tq_dictation_key::BindingEchoes binding_echoes_;
   bool is_quitting_ = false;
   int exit_status_ = 0;
   std::jthread core_thread_;

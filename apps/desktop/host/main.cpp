@@ -13,6 +13,8 @@
 #include "shell/autostart.hpp"
 #include "tq_base/log.hpp"
 #include "tq_platform/linux/backend.hpp"
+#include "tq_platform/linux/compositor_bindings.hpp"
+#include "tq_platform/main_loop.hpp"
 #include "tq_types/identity.hpp"
 #include "web_view.hpp"
 
@@ -64,6 +66,12 @@ int run(bool launched_at_login) {
   }
 
   if (instance) connect(instance.get(), "activate", &application, [](Application* running) { running->show_hub(); });
+  // The compositor tells of a binding as it runs it, before the process of the binding's command has started.
+  const auto main_loop = tq_platform::installed_backend()->main_loop;
+  const auto bindings = tq_platform::watch_compositor_bindings([&application, main_loop](std::string_view command) {
+    if (const auto key = tq_dictation_key::key_of_binding_command(command))
+      main_loop->post([&application, key = *key] { application.run_bound_dictation_key(key); });
+  });
   quit_on_signals(application);
   return application.run();
 }

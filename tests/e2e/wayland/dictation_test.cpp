@@ -64,6 +64,17 @@ TEST_F(WaylandDictation, AToggleTurnsOnAndOffWithTheBindingsTaps) {
   EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
 }
 
+// The compositor tells of the binding before its command's process reaches us with the same key, which must count once.
+TEST_F(WaylandDictation, ABindingThatTogglesStartsAndStopsOnceForEachTap) {
+  start();
+  TargetApp editor;
+  tap_toggle_key();
+  say(words);
+  tap_toggle_key();
+  app->next_event(kResult);
+  EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
+}
+
 TEST_F(WaylandDictation, APasswordFieldGetsNothingAndNothingIsStored) {
   start();
   TargetApp login({.field = Field::Password});

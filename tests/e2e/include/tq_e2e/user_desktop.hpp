@@ -31,6 +31,8 @@ struct WaylandUserDesktop {
   void press_hotkey() { compositor.press({"Control_L", "Shift_L", "space"}); }
   void release_hotkey() { compositor.release({"space", "Shift_L", "Control_L"}); }
   void tap_hotkey() { compositor.tap({"Control_L", "Shift_L", "space"}); }
+  /// Bound to `Quelvo --dictation toggle`.
+  void tap_toggle_key() { compositor.tap({"Control_L", "Shift_L", "t"}); }
 
   void say(const tq_desktop_rig::Sound& words) const;
   void dictate(const tq_desktop_rig::Sound& words);

@@ -1,0 +1,26 @@
+#include "tq_dictation_key/binding_echoes.hpp"
+
+#include <algorithm>
+#include <ranges>
+
+namespace tq_dictation_key {
+
+std::optional<DictationKey> key_of_binding_command(std::string_view command) {
+  auto words = command | std::views::split(' ') |
+               std::views::transform([](auto word) { return std::string_view(word.begin(), word.end()); });
+  const auto flag = std::ranges::find(words, kDictationFlag);
+  if (flag == words.end() || std::next(flag) == words.end()) return std::nullopt;
+  return parse_dictation_key(*std::next(flag));
+}
+
+void BindingEchoes::expect(DictationKey key, Clock::time_point now) { expected_.push_back({key, now}); }
+
+bool BindingEchoes::is_echo(DictationKey key, Clock::time_point now) {
+  std::erase_if(expected_, [&](const Expected& expected) { return now - expected.since > kEchoWait; });
+  const auto echo = std::ranges::find(expected_, key, &Expected::key);
+  if (echo == expected_.end()) return false;
+  expected_.erase(echo);
+  return true;
+}
+
+}  // namespace tq_dictation_key
