@@ -8,6 +8,7 @@
 namespace tq_desktop {
 namespace {
 
+using tq_platform::GrabFailure;
 using tq_types::HotkeyConfig;
 
 constexpr const char* kFallbackShortcuts[] = {"Option+Space", "Command+Shift+Space"};
@@ -61,11 +62,21 @@ Result<HotkeyRuntimeStatus, std::string> DictationHotkey::bind_or_fall_back(Hotk
   const auto bound = bind(config.shortcut);
   if (bound) return HotkeyRuntimeStatus{config.shortcut, config.shortcut};
 
-  const std::string trouble = std::format("'{}' is not available ({})", config.shortcut, bound.error());
+  std::string trouble = std::format("'{}' is not available ({})", config.shortcut, bound.error().reason);
+  const auto declined = [&] {
+    return std::unexpected(std::format("{}. The desktop chooses the keys, so no other shortcut is tried.", trouble));
+  };
+  // Another chord would only put the same question to the user again.
+  if (bound.error().kind == GrabFailure::Kind::DesktopDeclined) return declined();
   for (const char* fallback : kFallbackShortcuts) {
-    if (bind(fallback))
+    const auto tried = bind(fallback);
+    if (tried)
       return HotkeyRuntimeStatus{config.shortcut, fallback, true,
                                  std::format("{}, so '{}' is used instead.", trouble, fallback)};
+    if (tried.error().kind == GrabFailure::Kind::DesktopDeclined) {
+      trouble += std::format(", nor is '{}' ({})", fallback, tried.error().reason);
+      return declined();
+    }
   }
   return std::unexpected(std::format("{}, and no fallback is. Choose another shortcut in Personalization.", trouble));
 }

@@ -23,7 +23,7 @@ class SystemBinder final : public HotkeyBinder {
   explicit SystemBinder(const tq_platform::Backend& platform) : platform_(platform) {}
   ~SystemBinder() override { unbind(); }
 
-  Result<void, std::string> bind(const std::string& shortcut, bool prompt, EdgeHandler on_edge) override {
+  Result<void, tq_platform::GrabFailure> bind(const std::string& shortcut, bool prompt, EdgeHandler on_edge) override {
     unbind();
     return is_modifier_only_shortcut(shortcut) ? listen(shortcut, prompt, std::move(on_edge))
                                                : grab(shortcut, std::move(on_edge));
@@ -40,19 +40,21 @@ class SystemBinder final : public HotkeyBinder {
   bool needs_desktop_binding() const override { return platform_.keyboard->needs_desktop_binding(); }
 
  private:
-  static Result<void, std::string> listen(const std::string& shortcut, bool prompt, EdgeHandler on_edge) {
+  static Result<void, tq_platform::GrabFailure> listen(const std::string& shortcut, bool prompt, EdgeHandler on_edge) {
+    using tq_platform::GrabFailure;
     native_handler().replace(std::move(on_edge));
     // As a hold, the tap reports the bare edges; what they mean is the handler's business for both kinds of shortcut.
     switch (tq_mac_hotkey_register(shortcut.c_str(), "hold_to_talk", "dictate", prompt, on_native_edge)) {
       case 0: return {};
-      case -2: return std::unexpected("Quelvo may not watch the keyboard");
-      default: return std::unexpected("the keyboard does not report that key");
+      case -2: return std::unexpected(GrabFailure{"Quelvo may not watch the keyboard"});
+      default: return std::unexpected(GrabFailure{"the keyboard does not report that key"});
     }
   }
 
-  Result<void, std::string> grab(const std::string& shortcut, EdgeHandler on_edge) {
-    TQ_TRY(const auto chord, parse_global_shortcut(shortcut));
-    TQ_TRY(grab_, platform_.keyboard->grab_chord(chord, [on_edge = std::move(on_edge)](tq_platform::ChordEdge edge) {
+  Result<void, tq_platform::GrabFailure> grab(const std::string& shortcut, EdgeHandler on_edge) {
+    auto chord = parse_global_shortcut(shortcut);
+    if (!chord) return std::unexpected(tq_platform::GrabFailure{std::move(chord).error()});
+    TQ_TRY(grab_, platform_.keyboard->grab_chord(*chord, [on_edge = std::move(on_edge)](tq_platform::ChordEdge edge) {
       on_edge(edge == tq_platform::ChordEdge::Pressed ? HotkeyEdge::Pressed : HotkeyEdge::Released);
     }));
     return {};
@@ -64,7 +66,7 @@ class SystemBinder final : public HotkeyBinder {
 
 class KeyboardlessBinder final : public HotkeyBinder {
  public:
-  Result<void, std::string> bind(const std::string&, bool, EdgeHandler) override { return {}; }
+  Result<void, tq_platform::GrabFailure> bind(const std::string&, bool, EdgeHandler) override { return {}; }
   void unbind() override {}
 };
 

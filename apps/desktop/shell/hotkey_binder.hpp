@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "dictation/hotkey_handler.hpp"
+#include "tq_platform/keyboard.hpp"
 
 namespace tq_desktop {
 
@@ -13,8 +14,9 @@ class HotkeyBinder {
   using EdgeHandler = std::function<void(HotkeyEdge)>;
 
   virtual ~HotkeyBinder() = default;
-  /// The shortcut has been validated. The error says why the system will not give it.
-  virtual Result<void, std::string> bind(const std::string& shortcut, bool prompt, EdgeHandler on_edge) = 0;
+  /// The shortcut has been validated. The error says why the system will not give it, and whether another might do.
+  virtual Result<void, tq_platform::GrabFailure> bind(const std::string& shortcut, bool prompt,
+                                                      EdgeHandler on_edge) = 0;
   virtual void unbind() = 0;
   /// What the user should know even when the shortcut is bound.
   virtual std::optional<std::string> caveat() const { return std::nullopt; }

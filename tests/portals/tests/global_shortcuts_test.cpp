@@ -59,13 +59,15 @@ TEST_P(GlobalShortcuts, AHeldChordIsOnePressAndOneReleaseAndTheDesktopNamesIt) {
 TEST_P(GlobalShortcuts, AKeyThatTheDesktopCantNameIsRefusedWithoutAsking) {
   const auto refused = bind_portal_shortcut(bus, {.key_code = 2, .modifiers = flag::kFn}, [](ChordEdge) {}, 60s);
   EXPECT_THAT(tq_test::error_text(refused), HasSubstr("can't bind that key"));
+  // A named key may do instead.
+  EXPECT_EQ(refused.error().kind, GrabFailure::Kind::Unavailable);
 }
 
 // Nothing allowed beforehand, as at a user's first start.
 class FirstBinding : public testing::TestWithParam<Compositor> {
  protected:
   /// Binds on a thread of its own while the desktop asks, and answers with `answer` as a user would.
-  tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_answering(const std::string& answer) {
+  tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_answering(const std::string& answer) {
     auto bound = std::async(std::launch::async, [&] {
       return bind_portal_shortcut(bus, kControlAltD, [this](ChordEdge edge) { edges.lock()->push_back(edge); }, 60s);
     });
@@ -94,14 +96,23 @@ TEST_P(FirstBinding, AsksOnceAndTheKeysThenWork) {
 }
 
 TEST_P(FirstBinding, ARefusalSaysSoAtThisStartAndTheNext) {
-  EXPECT_THAT(tq_test::error_text(bind_answering("Cancel")), HasSubstr("refused"));
+  // So that no other chord is put to the user.
+  const auto declined = [](const auto& bound) {
+    return !bound && bound.error().kind == GrabFailure::Kind::DesktopDeclined;
+  };
+  const auto first = bind_answering("Cancel");
+  EXPECT_THAT(tq_test::error_text(first), HasSubstr("refused"));
+  EXPECT_TRUE(declined(first));
   // KDE keeps the answer, and binds the shortcut to no keys without asking; GNOME asks again.
-  if (GetParam() == Compositor::Kde)
-    EXPECT_THAT(tq_test::error_text(bind_portal_shortcut(
-                    bus, kControlAltD, [](ChordEdge) {}, 10s)),
-                HasSubstr("no keys: choose them in its shortcut settings"));
-  else
-    EXPECT_THAT(tq_test::error_text(bind_answering("Cancel")), HasSubstr("refused"));
+  if (GetParam() == Compositor::Kde) {
+    const auto next = bind_portal_shortcut(bus, kControlAltD, [](ChordEdge) {}, 10s);
+    EXPECT_THAT(tq_test::error_text(next), HasSubstr("no keys: choose them in its shortcut settings"));
+    EXPECT_TRUE(declined(next));
+  } else {
+    const auto next = bind_answering("Cancel");
+    EXPECT_THAT(tq_test::error_text(next), HasSubstr("refused"));
+    EXPECT_TRUE(declined(next));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FirstBinding, testing::Values(Compositor::Gnome, Compositor::Kde),

@@ -70,8 +70,12 @@ TEST(HotkeyBinder, HoldsOneShortcutAtATimeWhetherGrabbedOrListenedFor) {
 class DictationHotkeyTest : public testing::Test, RecorderActivity {
  protected:
   struct Binder final : HotkeyBinder {
-    Result<void, std::string> bind(const std::string& shortcut, bool, EdgeHandler handler) override {
-      if (taken.contains(shortcut)) return std::unexpected("taken");
+    Result<void, tq_platform::GrabFailure> bind(const std::string& shortcut, bool, EdgeHandler handler) override {
+      tried.push_back(shortcut);
+      if (taken.contains(shortcut)) return std::unexpected(tq_platform::GrabFailure{"taken"});
+      if (declined.contains(shortcut))
+        return std::unexpected(
+            tq_platform::GrabFailure{"it was refused", tq_platform::GrabFailure::Kind::DesktopDeclined});
       on_edge = std::move(handler);
       return {};
     }
@@ -80,6 +84,8 @@ class DictationHotkeyTest : public testing::Test, RecorderActivity {
     bool needs_desktop_binding() const override { return desktop_binds; }
 
     std::set<std::string> taken;
+    std::set<std::string> declined;
+    std::vector<std::string> tried;
     EdgeHandler on_edge;
     std::string assigned;
     bool desktop_binds = false;
@@ -112,6 +118,35 @@ TEST_F(DictationHotkeyTest, FallsBackInOrderAndSaysWhatIsReallyBound) {
   binder->taken.insert("Command+Shift+Space");
   EXPECT_THAT(error_text(bind("Fn")), HasSubstr("'Fn' is not available (taken)"));
   EXPECT_EQ(hotkey.current_hotkey_runtime_status().active_shortcut, std::nullopt);
+}
+
+TEST_F(DictationHotkeyTest, OnceTheDesktopDeclinedNoFurtherShortcutIsTried) {
+  struct Row {
+    std::string shortcut;
+    std::vector<std::string> tried;
+    std::string error;
+  };
+  binder->taken = {"Fn"};
+  binder->declined = {"Control+Option+D", "Option+Space"};
+  const Row rows[] = {
+      {"Control+Option+D",
+       {"Control+Option+D"},
+       "'Control+Option+D' is not available (it was refused). The desktop chooses the keys, so no other shortcut is "
+       "tried."},
+      // The key that the desktop can't bind, and then the first fallback, which it asks the user for.
+      {"Fn",
+       {"Fn", "Option+Space"},
+       "'Fn' is not available (taken), nor is 'Option+Space' (it was refused). The desktop chooses the keys, so no "
+       "other shortcut is tried."},
+  };
+  for (const auto& row : rows) {
+    binder->tried.clear();
+    EXPECT_EQ(error_text(bind(row.shortcut)), row.error);
+    EXPECT_EQ(binder->tried, row.tried);
+    const auto status = hotkey.current_hotkey_runtime_status();
+    EXPECT_EQ(status.active_shortcut, std::nullopt);
+    EXPECT_EQ(status.note, row.error);
+  }
 }
 
 TEST_F(DictationHotkeyTest, TellsThePageWhatTheDesktopAssignedOrMustBindItself) {

@@ -45,6 +45,23 @@ struct Chord {
 
 enum class ChordEdge { Pressed, Released };
 
+/// Why a chord was not grabbed.
+struct GrabFailure {
+  enum class Kind {
+    /// Another chord may do: another application has this one, or the keyboard lacks its key.
+    Unavailable,
+    /// The desktop chooses the keys and gave Quelvo none, as when the user refused: another chord would only ask
+    /// the user again.
+    DesktopDeclined,
+  };
+
+  /// Follows "'Ctrl+Space' is not available (…)".
+  std::string reason;
+  Kind kind = Kind::Unavailable;
+
+  std::string to_string() const { return reason; }
+};
+
 /// Keeps a chord from every other application for as long as it lives. Destroyed as a `KeyTap` is.
 class ChordGrab {
  public:
@@ -64,7 +81,7 @@ class Keyboard {
   virtual std::unique_ptr<KeyTap> listen(std::function<void(const KeyEvent&)> handler) = 0;
   /// Reports one press and one release however long the chord is held, whatever the lock keys. The error says why
   /// not, as when another application has the chord.
-  virtual tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(
+  virtual tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> grab_chord(
       Chord chord, std::function<void(ChordEdge)> handler) = 0;
   /// Where the desktop lets no application bind a chord, so that its own settings must run Quelvo's dictation command.
   virtual bool needs_desktop_binding() const { return false; }

@@ -78,10 +78,10 @@ std::unique_ptr<KeyTap> ScriptedKeyboard::listen(std::function<void(const KeyEve
   return tap;
 }
 
-tq_base::Result<std::unique_ptr<ChordGrab>, std::string> ScriptedKeyboard::grab_chord(
+tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> ScriptedKeyboard::grab_chord(
     Chord chord, std::function<void(ChordEdge)> handler) {
   if (std::ranges::contains(script.copy().taken_chords, chord)) {
-    return std::unexpected("another application has this shortcut");
+    return std::unexpected(GrabFailure{"another application has this shortcut"});
   }
   auto grab = std::make_unique<Grab>(*this, chord, std::move(handler));
   grabs_.lock()->push_back(grab.get());

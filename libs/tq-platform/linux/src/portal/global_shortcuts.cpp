@@ -108,12 +108,15 @@ class PortalShortcut final : public ChordGrab {
 
 }  // namespace
 
-tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
+tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
                                                                               Chord chord,
                                                                               std::function<void(ChordEdge)> handler,
                                                                               std::chrono::milliseconds time_limit) {
   const auto preferred = trigger_of(chord);
-  if (!preferred) return std::unexpected("the desktop can't bind that key");
+  if (!preferred) return std::unexpected(GrabFailure{"the desktop can't bind that key"});
+  const auto declined = [](std::string reason) {
+    return std::unexpected(GrabFailure{std::move(reason), GrabFailure::Kind::DesktopDeclined});
+  };
 
   const std::string session_token = PortalBus::new_token();
   const auto created = bus->request(
@@ -126,9 +129,9 @@ tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(st
         return g_variant_new("(@a{sv})", g_variant_builder_end(&options));
       },
       time_limit);
-  if (!created) return std::unexpected("the desktop gave no shortcut session: " + created.error());
+  if (!created) return declined("the desktop gave no shortcut session: " + created.error());
   auto session = session_handle_in(created->get());
-  if (!session) return std::unexpected("the desktop gave no shortcut session");
+  if (!session) return declined("the desktop gave no shortcut session");
 
   // Following the signals before binding, so that a press right after is not lost.
   const auto shortcut = std::make_shared<Shortcut>(std::move(handler));
@@ -147,12 +150,12 @@ tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(st
                              options_with_token(token));
       },
       time_limit);
-  if (!bound) return std::unexpected(std::format("the desktop did not bind it: {}", bound.error()));
+  if (!bound) return declined(std::format("the desktop did not bind it: {}", bound.error()));
   Variant shortcuts(g_variant_lookup_value(bound->get(), "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
   auto trigger = shortcuts ? trigger_in(shortcuts.get()) : std::nullopt;
-  if (!trigger) return std::unexpected("the desktop did not give it to Quelvo");
+  if (!trigger) return declined("the desktop did not give it to Quelvo");
   // KDE answers so once the user has refused it, without asking again.
-  if (trigger->empty()) return std::unexpected("the desktop gave it no keys: choose them in its shortcut settings");
+  if (trigger->empty()) return declined("the desktop gave it no keys: choose them in its shortcut settings");
   shortcut->trigger.replace(std::move(*trigger));
   return grab;
 }

@@ -9,9 +9,10 @@ inline constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalSh
 
 /// Binds `chord` through the desktop's GlobalShortcuts portal, in a session that lasts as long as the grab. The
 /// desktop may ask the user first, and may assign another trigger, which the grab then names. One press and one release
-/// however long the chord is held, also where the desktop repeats the press. The error says why not, in words that
-/// follow "'Ctrl+Space' is not available (…)": also where the desktop binds it to no keys.
-tq_base::Result<std::unique_ptr<ChordGrab>, std::string> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
+/// however long the chord is held, also where the desktop repeats the press. The error says why not: also where the
+/// desktop binds it to no keys. Every failure but a key that the portal can't name is `DesktopDeclined`, since the
+/// desktop would put any other chord to the user in the same way.
+tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
                                                                               Chord chord,
                                                                               std::function<void(ChordEdge)> handler,
                                                                               std::chrono::milliseconds time_limit);

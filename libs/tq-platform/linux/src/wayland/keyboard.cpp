@@ -27,7 +27,7 @@ class WaylandKeyboard final : public Keyboard {
 
   std::unique_ptr<KeyTap> listen(std::function<void(const KeyEvent&)>) override { return nullptr; }
 
-  tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(Chord chord,
+  tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> grab_chord(Chord chord,
                                                                       std::function<void(ChordEdge)> handler) override {
     if (!pieces_.bind_chord) return std::make_unique<CompositorBinding>();
     return pieces_.bind_chord(chord, std::move(handler));

@@ -8,7 +8,7 @@
 namespace tq_platform::wayland {
 
 /// Binds a chord through the desktop, which then tells its presses and releases.
-using ChordBinder = std::function<tq_base::Result<std::unique_ptr<ChordGrab>, std::string>(
+using ChordBinder = std::function<tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure>(
     Chord chord, std::function<void(ChordEdge)> handler)>;
 
 struct KeyboardPieces {

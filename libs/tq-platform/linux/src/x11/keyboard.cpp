@@ -35,13 +35,15 @@ class XKeyboard final : public Keyboard {
     return std::make_unique<Registration<KeyTap>>(hub_, hub_->add_tap(std::move(handler)));
   }
 
-  tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(Chord chord,
+  tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> grab_chord(Chord chord,
                                                                       std::function<void(ChordEdge)> handler) override {
-    if (!hub_) return std::unexpected("global shortcuts need an X11 display");
+    if (!hub_) return std::unexpected(GrabFailure{"global shortcuts need an X11 display"});
     const auto key = key_at(chord.key_code);
-    if (!key || (chord.modifiers & flag::kFn)) return std::unexpected("the keyboard does not report that key");
-    TQ_TRY(const auto id, hub_->add_grab(*key, mask_of(chord.modifiers), std::move(handler)));
-    return std::make_unique<Registration<ChordGrab>>(hub_, id);
+    if (!key || (chord.modifiers & flag::kFn))
+      return std::unexpected(GrabFailure{"the keyboard does not report that key"});
+    auto id = hub_->add_grab(*key, mask_of(chord.modifiers), std::move(handler));
+    if (!id) return std::unexpected(GrabFailure{std::move(id).error()});
+    return std::make_unique<Registration<ChordGrab>>(hub_, *id);
   }
 
   bool wait_for_modifier_release() override {

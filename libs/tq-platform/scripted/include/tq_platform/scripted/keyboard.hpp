@@ -41,7 +41,7 @@ class ScriptedKeyboard final : public Keyboard {
 
   bool reports_fn_key() const override { return script.lock()->reports_fn_key; }
   std::unique_ptr<KeyTap> listen(std::function<void(const KeyEvent&)> handler) override;
-  tq_base::Result<std::unique_ptr<ChordGrab>, std::string> grab_chord(Chord chord,
+  tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> grab_chord(Chord chord,
                                                                       std::function<void(ChordEdge)> handler) override;
   bool wait_for_modifier_release() override { return !script.lock()->modifiers_stay_down; }
   bool press_paste_chord(std::chrono::milliseconds hold) override;

@@ -1,0 +1,27 @@
+#include "tq_e2e/program.hpp"
+
+#include <gmock/gmock.h>
+
+#include "tq_portal_rig/portal_desktop.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_portal_rig {
+namespace {
+
+using testing::HasSubstr;
+
+// A first start, with the default shortcut.
+TEST(ProgramOnGnome, ARefusedShortcutIsAskedForOnceAndTheUserToldWhy) {
+  const PortalDesktop desktop(Compositor::Gnome);
+  const tq_e2e::Program quelvo;
+  desktop.activate("gnome-control-center-global-shortcuts-provider", "Cancel");
+  // Had the next fallback been tried, its question would stand unanswered and this would not be written.
+  EXPECT_TRUE(tq_test::eventually([&] { return quelvo.errors().contains("no dictation hotkey"); }));
+  const std::string errors = quelvo.errors();
+  EXPECT_THAT(errors, HasSubstr("'Control+Shift+Space' is not available (the desktop did not bind it: it was refused"));
+  EXPECT_THAT(errors, HasSubstr("The desktop chooses the keys, so no other shortcut is tried."));
+  EXPECT_THAT(errors, testing::Not(HasSubstr("Option+Space")));
+}
+
+}  // namespace
+}  // namespace tq_portal_rig
