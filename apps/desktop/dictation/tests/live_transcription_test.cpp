@@ -53,9 +53,11 @@ TEST_F(LiveTranscriptionTest, ACancelledOrRefusedTakeAbandonsIt) {
   rig.ok("start_live_dictation");
   EXPECT_FALSE(stop());
 
-  const auto lives = bridge->lives->copy();
-  ASSERT_EQ(lives.size(), 2u);
-  for (const auto& live : lives) EXPECT_TRUE(live.abandoned);
+  // The take goes once its answer is given.
+  EXPECT_TRUE(tq_test::eventually([&] {
+    const auto lives = bridge->lives->copy();
+    return lives.size() == 2 && std::ranges::all_of(lives, &StagedBridge::Live::abandoned);
+  }));
   EXPECT_THAT(bridge->pasted.copy(), IsEmpty());
 }
 
