@@ -23,6 +23,16 @@ function clippedText(control) {
   const room = control.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
   return context.measureText(text).width > room + 1 ? text : null;
 }
+
+/** Classic scroll bars narrow what they scroll; floating ones take no room. */
+function scrollBarsTakeRoom() {
+  const probe = document.body.appendChild(document.createElement("div"));
+  probe.style.cssText = "position: absolute; top: -100px; width: 50px; height: 50px; overflow: scroll";
+  const room = probe.offsetWidth - probe.clientWidth;
+  probe.remove();
+  return room > 0;
+}
+
 const named = (selector, name) => shown(selector).find((element) => nameOf(element) === name);
 
 window.page = {
@@ -55,8 +65,10 @@ window.page = {
     const { scrollWidth, clientWidth } = document.documentElement;
     const nameless = shown(CONTROLS).filter((control) => !nameOf(control));
     const clipped = shown("select, input[placeholder]").map(clippedText).filter(Boolean);
-    // Without a kept gutter, a page that needs no scroll bar is wider, and the header moves.
-    const gutterless = innerWidth === clientWidth && document.documentElement.scrollHeight <= innerHeight;
+    // Without a kept gutter, a page that needs no scroll bar is wider, and the header moves. Scroll bars that float
+    // over the page take no room, and need none kept.
+    const gutterless =
+      scrollBarsTakeRoom() && innerWidth === clientWidth && document.documentElement.scrollHeight <= innerHeight;
     return [
       ...nameless.map((control) => `no name: ${control.outerHTML}`),
       ...(scrollWidth > clientWidth ? [`wider than the window: ${scrollWidth}`] : []),
