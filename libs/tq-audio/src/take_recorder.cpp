@@ -17,14 +17,30 @@ void TakeRecorder::record(tq_platform::AudioBlock block) {
   if (mono.empty()) return;
 
   const std::unique_lock ring_lock(ring_mutex_, std::try_to_lock);
+  if (ring_lock) flush_spill();
   Level level;
   for (; !mono.empty(); mono = decode_input_data_to_mono(block, scratch_)) {
     level.add(mono);
-    if (!ring_lock) continue;
-    if (mono.size() > ring_.free_slots()) overflowed_ = true;
-    ring_.push_slice(mono);
+    ring_lock ? push(mono) : spill(mono);
   }
   note_level(level.rms());
+}
+
+void TakeRecorder::push(std::span<const float> samples) {
+  if (samples.size() > ring_.free_slots()) overflowed_ = true;
+  ring_.push_slice(samples);
+}
+
+void TakeRecorder::flush_spill() {
+  push(std::span(spill_).first(spilled_));
+  spilled_ = 0;
+}
+
+void TakeRecorder::spill(std::span<const float> samples) {
+  const std::size_t kept = std::min(samples.size(), spill_.size() - spilled_);
+  if (kept < samples.size()) overflowed_ = true;
+  std::ranges::copy(samples.first(kept), spill_.begin() + static_cast<std::ptrdiff_t>(spilled_));
+  spilled_ += kept;
 }
 
 void TakeRecorder::note_level(float rms) {

@@ -14,7 +14,8 @@ class TakeRecorder {
  public:
   explicit TakeRecorder(std::size_t ring_capacity) : ring_(ring_capacity) {}
 
-  /// For the device's thread alone. It neither waits nor allocates: while the owner reads the ring, a block is lost.
+  /// For the device's thread alone. It neither waits nor allocates: while the owner reads the ring, a block waits in
+  /// a spill of its own, and goes into the ring, in order, with the next block that finds the ring free.
   void record(tq_platform::AudioBlock block);
 
   Samples latest(std::size_t count) const;
@@ -32,8 +33,15 @@ class TakeRecorder {
 
  private:
   void note_level(float rms);
+  /// Both under the ring's lock.
+  void push(std::span<const float> samples);
+  void flush_spill();
+  void spill(std::span<const float> samples);
 
   Samples scratch_ = Samples(4096);
+  /// Over a second of sound, far longer than any read holds the ring.
+  Samples spill_ = Samples(65536);
+  std::size_t spilled_ = 0;
 
   std::atomic<float> rms_ = 0;
   std::atomic<std::size_t> silent_blocks_in_a_row_ = 0;

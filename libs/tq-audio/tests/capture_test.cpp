@@ -6,6 +6,7 @@
 
 #include "level.hpp"
 #include "signals.hpp"
+#include "take_recorder.hpp"
 #include "tq_platform/scripted/audio_capture.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/log_capture.hpp"
@@ -107,6 +108,40 @@ TEST_F(Capture, KeepsTheNewestSamplesAndTellsWhenTheStartIsCut) {
   auto unlimited = start({.sample_rate = 4}, std::nullopt);
   feed(std::vector(300, 0.5f));
   EXPECT_EQ(unlimited.drain_mono_samples().size(), 240);
+}
+
+TEST(TakeRecorder, KeepsEveryBlockInOrderWhileTheOwnerKeepsReadingTheRing) {
+  constexpr int kBlocks = 2000;
+  constexpr std::size_t kBlockSize = 64;
+  TakeRecorder take((kBlocks + 1) * kBlockSize);
+  std::atomic<bool> recording = true;
+  std::atomic<int> reads = 0;
+  // As the pause watch and a live transcription do, but without a pause, so the device's thread often finds the
+  // ring taken.
+  std::jthread reader([&] {
+    while (recording) {
+      (void)take.since(0);
+      ++reads;
+    }
+  });
+  std::vector<float> block(kBlockSize);
+  const auto record = [&](int index) {
+    std::ranges::fill(block, static_cast<float>(index));
+    take.record({.format = {}, .bytes = std::as_bytes(std::span(block))});
+  };
+  for (int index = 0; index < kBlocks; ++index) {
+    for (const int seen = reads; reads == seen;) std::this_thread::yield();
+    record(index);
+  }
+  recording = false;
+  reader.join();
+  record(kBlocks);
+
+  const Samples taken = take.drain();
+  ASSERT_EQ(taken.size(), (kBlocks + 1) * kBlockSize);
+  for (std::size_t at = 0; at < taken.size(); at += kBlockSize)
+    ASSERT_EQ(taken[at], static_cast<float>(at / kBlockSize));
+  EXPECT_FALSE(take.has_overflowed());
 }
 
 TEST_F(Capture, OnlyATakeWithoutAnySignalIsSilent) {

@@ -62,7 +62,7 @@ class QtSaveDialog {
   static std::string percent_decoded(std::string_view text) {
     std::string bytes;
     for (std::size_t at = 0; at < text.size(); ++at) {
-      if (text[at] == '%' && at + 2 < text.size() + 0) {
+      if (text[at] == '%' && at + 2 < text.size()) {
         bytes += static_cast<char>(std::stoi(std::string(text.substr(at + 1, 2)), nullptr, 16));
         at += 2;
       } else {

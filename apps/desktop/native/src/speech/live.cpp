@@ -33,7 +33,7 @@ bool LiveRecognitions::append(std::int64_t id, std::span<const float> samples) {
 NativeSttOutcome LiveRecognitions::finish(std::int64_t id, std::chrono::milliseconds limit) {
   const std::string& name = backend_.phrases.recognizer_name;
   auto live = take(id);
-  if (!live) return std::unexpected(NativeSttFailure{.message = name + " error: sessionNotStarted"});
+  if (!live) return std::unexpected(as_native_failure(name, {SpeechFailure::SessionNotStarted}));
   const auto outcome = background_.run_within(limit, WhenLate::Stop, [live](const std::stop_token& stop) {
     const std::stop_callback cancel_when_stopped(stop, [&] { live->engine.cancel(); });
     return live->engine.finish_streaming();

@@ -19,6 +19,8 @@ constexpr std::string_view kMagic = "i3-ipc";
 constexpr std::uint32_t kSubscribe = 2;
 constexpr std::uint32_t kBindingEvent = 0x80000005;
 constexpr std::size_t kHeaderSize = kMagic.size() + 2 * sizeof(std::uint32_t);
+/// Far more than any event; a larger size is a broken stream.
+constexpr std::uint32_t kLargestPayload = 16 * 1024 * 1024;
 
 bool send_all(int socket, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -65,6 +67,7 @@ class SwayBindings final : public CompositorBindings {
       std::uint32_t size = 0, type = 0;
       std::memcpy(&size, header + kMagic.size(), sizeof size);
       std::memcpy(&type, header + kMagic.size() + sizeof size, sizeof type);
+      if (size > kLargestPayload) break;
       std::string payload(size, '\0');
       if (!receive_all(socket_, payload.data(), size)) break;
       if (type != kBindingEvent) continue;
