@@ -10,11 +10,15 @@ namespace {
 
 using testing::HasSubstr;
 
+class Program : public testing::TestWithParam<Compositor> {};
+
 // A first start, with the default shortcut.
-TEST(ProgramOnGnome, ARefusedShortcutIsAskedForOnceAndTheUserToldWhy) {
-  const PortalDesktop desktop(Compositor::Gnome);
+TEST_P(Program, ARefusedShortcutIsAskedForOnceAndTheUserToldWhy) {
+  const PortalDesktop desktop(GetParam());
   const tq_e2e::Program quelvo;
-  desktop.activate("gnome-control-center-global-shortcuts-provider", "Cancel");
+  desktop.activate(
+      GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde",
+      "Cancel");
   // Had the next fallback been tried, its question would stand unanswered and this would not be written.
   EXPECT_TRUE(tq_test::eventually([&] { return quelvo.errors().contains("no dictation hotkey"); }));
   const std::string errors = quelvo.errors();
@@ -22,6 +26,9 @@ TEST(ProgramOnGnome, ARefusedShortcutIsAskedForOnceAndTheUserToldWhy) {
   EXPECT_THAT(errors, HasSubstr("The desktop chooses the keys, so no other shortcut is tried."));
   EXPECT_THAT(errors, testing::Not(HasSubstr("Option+Space")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Program, testing::Values(Compositor::Gnome, Compositor::Kde),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tq_portal_rig
