@@ -1,5 +1,8 @@
 #include "tq_desktop_rig/browser_page.hpp"
 
+#include <cctype>
+#include <format>
+
 #include "tq_desktop_rig/compositor.hpp"
 #include "tq_test/check.hpp"
 
@@ -14,7 +17,7 @@ constexpr std::string_view page = R"(<!doctype html>
 <input id="secret" type="password">
 <script>
   const show = () => {
-    document.title = JSON.stringify({page: location.pathname, focus: document.activeElement.id,
+    document.title = decodeURIComponent(location.search.slice(1)) + JSON.stringify({page: location.pathname, focus: document.activeElement.id,
                                      page_focused: document.hasFocus(), note: note.value, secret: secret.value});
   };
   for (const field of [note, secret]) {
@@ -27,6 +30,14 @@ constexpr std::string_view page = R"(<!doctype html>
 </script>
 )";
 
+std::string percent_encoded(std::string_view text) {
+  std::string encoded;
+  for (const unsigned char byte : text) {
+    encoded += std::isalnum(byte) ? std::string(1, static_cast<char>(byte)) : std::format("%{:02X}", byte);
+  }
+  return encoded;
+}
+
 tq_base::Command command_for(const BrowserOptions& options, const std::string& page_file,
                              const tq_test::TempDir& folder) {
   // A network namespace of its own holds only the loopback device.
@@ -37,7 +48,8 @@ tq_base::Command command_for(const BrowserOptions& options, const std::string& p
                     "--no-first-run", "--no-default-browser-check", "--password-store=basic",
                     "--disable-background-networking", "--disable-component-update"});
   if (options.tree_kept_open) arguments.emplace_back("--force-renderer-accessibility");
-  arguments.push_back("file://" + page_file + (options.field == Field::Password ? "#secret" : "#note"));
+  arguments.push_back(std::format("file://{}?{}#{}", page_file, percent_encoded(options.title),
+                                  options.field == Field::Password ? "secret" : "note"));
   return {.program = "bwrap", .arguments = std::move(arguments), .environment = {{"LC_ALL", "C.UTF-8"}}};
 }
 
@@ -50,7 +62,7 @@ BrowserPage::BrowserPage(const BrowserOptions& options)
   // An earlier browser's window may linger for a moment.
   const auto is_ready = [&] {
     const auto window = focused_wayland_window();
-    if (!window || !window->title.starts_with('{')) return false;
+    if (!window || !window->title.contains(page_file_)) return false;
     pid_ = window->pid;
     const Fields shown = fields();
     return shown.page == page_file_ && shown.page_focused && shown.focus == wanted;
@@ -65,7 +77,8 @@ BrowserPage::Fields BrowserPage::fields() const {
                      (window ? window->app_id + " " + window->title : "none"));
   // "{…} - Chromium"
   const std::string& title = window->title;
-  const auto json = tq_test::json(title.substr(0, title.rfind('}') + 1));
+  const auto start = title.find('{');
+  const auto json = tq_test::json(title.substr(start, title.rfind('}') + 1 - start));
   return {.page = std::string(json["page"].as_string().value_or("")),
           .focus = std::string(json["focus"].as_string().value_or("")),
           .note = std::string(json["note"].as_string().value_or("")),

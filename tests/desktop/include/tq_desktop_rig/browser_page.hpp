@@ -9,6 +9,8 @@ namespace tq_desktop_rig {
 struct BrowserOptions {
   /// `TextArea` or `Password`: the field of the page that has the focus.
   Field field = Field::TextArea;
+  /// What the page's title starts with. The rest tells the fields' state.
+  std::string title;
   /// As a user who keeps the page's accessibility tree open, as screen reader users do. Otherwise the browser waits to
   /// be asked, and builds the tree only if the desktop's accessibility was on when it started.
   bool tree_kept_open = false;
