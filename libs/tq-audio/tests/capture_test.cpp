@@ -196,6 +196,22 @@ TEST_F(Capture, DrainsAsSpeechAndClosesTheMicrophone) {
   EXPECT_EQ(audio.running_streams(kMicrophone), 0);
 }
 
+TEST_F(Capture, TellsWhenTheFirstBlockArrivedAndNoLaterOne) {
+  auto stream = start();
+  feed({});
+  EXPECT_EQ(stream.first_block_at(), std::nullopt);
+  const auto before = std::chrono::steady_clock::now();
+  feed({0.5});
+  const auto first = stream.first_block_at();
+  ASSERT_TRUE(first);
+  EXPECT_GE(*first, before);
+  EXPECT_LE(*first, std::chrono::steady_clock::now());
+  feed({0.5});
+  stream.drain_mono_samples();
+  feed({0.5});
+  EXPECT_EQ(stream.first_block_at(), first);
+}
+
 TEST_F(Capture, ABusyOwnerLosesWholeBlocksButNeverTheirOrder) {
   auto stream = start();
   feed(std::vector(10, 0.5f));
