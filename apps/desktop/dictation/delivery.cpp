@@ -125,6 +125,10 @@ void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& r
   if (!pasted) result.paste_error = CommandError(rescue_to_clipboard(state, text, pasted.error())).message();
 }
 
+std::int64_t monotonic_microseconds(tq_base::Instant instant) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(instant.time_since_epoch()).count();
+}
+
 bool runs_on_this_machine(const ResolvedSttBackend& backend) {
   return backend.as<ResolvedSttBackend::EmbeddedWhisper>() || backend.as<ResolvedSttBackend::PlatformRecognizer>();
 }
@@ -184,7 +188,8 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
                      .cut_short = speech.cut_short,
                      .audio_duration_ms = speech.duration_ms,
                      .device_name = status.device_name,
-                     .engine_notice = backend.stand_in_notice}};
+                     .engine_notice = backend.stand_in_notice,
+                     .first_block_monotonic_us = take.first_block_at().transform(monotonic_microseconds)}};
   if (!kept) delivery.storage_failure = kept.error();
   if (options.auto_paste) insert(state, job, delivery.result);
   return delivery;

@@ -48,9 +48,12 @@ struct StopLiveDictationResult {
   std::string device_name;
   /// Why another engine than the chosen one heard it.
   std::optional<std::string> engine_notice;
+  /// When the microphone's first block of the take arrived, in microseconds of the machine's monotonic clock, which
+  /// other processes read too: what pressed the hotkey can tell how long the microphone took to be heard.
+  std::optional<std::int64_t> first_block_monotonic_us;
 
   TQ_JSON_RECORD(StopLiveDictationResult, dictation, pasted, paste_error, cut_short, audio_duration_ms, device_name,
-                 engine_notice)
+                 engine_notice, first_block_monotonic_us)
 };
 
 struct MicStatusSnapshot {

@@ -137,7 +137,8 @@ void Take::end() {
              .was_silent = stream_->is_silent_take(),
              // Muting the microphone after speaking must not cost what was said.
              .was_muted = !stream_->has_had_signal() && state_.bridge->is_mic_muted(),
-             .has_overflowed = stream_->has_overflowed()};
+             .has_overflowed = stream_->has_overflowed(),
+             .first_block_at = stream_->first_block_at()};
   stream_.reset();
   // A take that outlasted the ring was not all heard.
   if (live_ && (ending_.has_overflowed || fed_live_ > ending_.samples.size())) live_.reset();

@@ -47,6 +47,9 @@ class Take {
   /// Of a take that has ended. Refuses one that is not worth transcribing, and says why.
   CommandResult<Speech> speech() const;
 
+  /// Of a take that has ended: when the microphone's first block arrived, if one did.
+  std::optional<tq_base::Instant> first_block_at() const { return ending_.first_block_at; }
+
   /// Of a take that has ended: what was heard up to its last pause, when all that came after was quiet. Else nothing,
   /// and that transcription is stopped.
   std::optional<Speculation::Transcript> transcript_at_last_pause() const;
@@ -62,6 +65,7 @@ class Take {
     bool was_silent = false;
     bool was_muted = false;
     bool has_overflowed = false;
+    std::optional<tq_base::Instant> first_block_at;
   };
 
   Take(AppState& state, tq_audio::capture::AudioCaptureStream stream) : state_(state), stream_(std::move(stream)) {}

@@ -1,5 +1,6 @@
 #include "tray.hpp"
 
+#include <gdk/gdkwayland.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "tq_base/ascii.hpp"
@@ -35,6 +36,21 @@ bool is_theme_dark() {
          (theme && tq_base::ascii::lowercased(name).contains("dark"));
 }
 
+/// Where the desktop shows no tray, the library falls back to an icon in the old X11 tray. Wayland has none: the icon
+/// gets no window, and GTK printed a critical warning at every start. There such a desktop shows no icon at all.
+GType indicator_type() {
+  static const GType type = g_type_register_static_simple(
+      APP_INDICATOR_TYPE, "QuelvoIndicator", sizeof(AppIndicatorClass),
+      [](gpointer type_class, gpointer) {
+        if (!GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) return;
+        auto* indicator_class = static_cast<AppIndicatorClass*>(type_class);
+        indicator_class->fallback = [](AppIndicator*) -> GtkStatusIcon* { return nullptr; };
+        indicator_class->unfallback = [](AppIndicator*, GtkStatusIcon*) {};
+      },
+      sizeof(AppIndicator), nullptr, GTypeFlags{});
+  return type;
+}
+
 }  // namespace
 
 Tray::Tray(const std::filesystem::path& icon_folder, const TrayActions& actions) : icon_folder_(icon_folder) {
@@ -64,7 +80,7 @@ void Tray::create_indicator() {
   indicator_.reset();
   const std::string id(tq_types::kBundleIdentifier);
   // Not by the constructor function, which prints its deprecation at every start.
-  indicator_.reset(APP_INDICATOR(g_object_new(APP_INDICATOR_TYPE, "id", id.c_str(), "category", "ApplicationStatus",
+  indicator_.reset(APP_INDICATOR(g_object_new(indicator_type(), "id", id.c_str(), "category", "ApplicationStatus",
                                               "icon-theme-path", icon_folder_.c_str(), nullptr)));
   show_status(icon_.status);
   app_indicator_set_title(indicator_.get(), "Quelvo");

@@ -100,6 +100,10 @@ bool AudioCaptureStream::is_silent_zero_trapped() const { return shared_->take.i
 bool AudioCaptureStream::has_had_signal() const { return shared_->take.has_had_signal(); }
 bool AudioCaptureStream::has_overflowed() const { return shared_->take.has_overflowed(); }
 
+std::optional<std::chrono::steady_clock::time_point> AudioCaptureStream::first_block_at() const {
+  return shared_->take.first_block_at();
+}
+
 bool AudioCaptureStream::has_stream_error() const { return shared_->error.lock()->has_value(); }
 std::optional<std::string> AudioCaptureStream::last_stream_error() const { return shared_->error.copy(); }
 std::optional<std::string> AudioCaptureStream::take_stream_error() { return shared_->error.replace(std::nullopt); }

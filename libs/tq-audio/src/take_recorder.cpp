@@ -15,6 +15,7 @@ constexpr std::size_t kTrapBlocks = 25;
 void TakeRecorder::record(tq_platform::AudioBlock block) {
   auto mono = decode_input_data_to_mono(block, scratch_);
   if (mono.empty()) return;
+  if (first_block_at_ == 0) first_block_at_ = std::chrono::steady_clock::now().time_since_epoch().count();
 
   const std::unique_lock ring_lock(ring_mutex_, std::try_to_lock);
   if (ring_lock) flush_spill();
@@ -51,6 +52,12 @@ void TakeRecorder::note_level(float rms) {
     silent_blocks_in_a_row_ = 0;
     had_signal_ = true;
   }
+}
+
+std::optional<std::chrono::steady_clock::time_point> TakeRecorder::first_block_at() const {
+  const auto ticks = first_block_at_.load();
+  if (ticks == 0) return std::nullopt;
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
 }
 
 bool TakeRecorder::is_trapped() const { return silent_blocks_in_a_row_ >= kTrapBlocks; }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 
 #include "ring_buffer.hpp"
 #include "tq_platform/audio_capture.hpp"
@@ -26,6 +28,9 @@ class TakeRecorder {
   Samples since(std::size_t start) const;
   Samples drain();
 
+  /// Of the first block with a sample in it, on the steady clock; nothing before.
+  std::optional<std::chrono::steady_clock::time_point> first_block_at() const;
+
   float rms() const { return rms_; }
   bool is_trapped() const;
   bool has_had_signal() const { return had_signal_; }
@@ -43,6 +48,8 @@ class TakeRecorder {
   Samples spill_ = Samples(65536);
   std::size_t spilled_ = 0;
 
+  /// 0 until the first block.
+  std::atomic<std::chrono::steady_clock::rep> first_block_at_ = 0;
   std::atomic<float> rms_ = 0;
   std::atomic<std::size_t> silent_blocks_in_a_row_ = 0;
   std::atomic<bool> had_signal_ = false;

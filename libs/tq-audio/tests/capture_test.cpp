@@ -139,8 +139,8 @@ TEST(TakeRecorder, KeepsEveryBlockInOrderWhileTheOwnerKeepsReadingTheRing) {
 
   const Samples taken = take.drain();
   ASSERT_EQ(taken.size(), (kBlocks + 1) * kBlockSize);
-  for (std::size_t at = 0; at < taken.size(); at += kBlockSize)
-    ASSERT_EQ(taken[at], static_cast<float>(at / kBlockSize));
+  for (std::size_t index = 0; index <= kBlocks; ++index)
+    ASSERT_EQ(taken[index * kBlockSize], static_cast<float>(index));
   EXPECT_FALSE(take.has_overflowed());
 }
 
@@ -194,6 +194,22 @@ TEST_F(Capture, DrainsAsSpeechAndClosesTheMicrophone) {
     EXPECT_NEAR(Level(lifted).peak() / Level(plain).peak(), 10, 0.5);
   }
   EXPECT_EQ(audio.running_streams(kMicrophone), 0);
+}
+
+TEST_F(Capture, TellsWhenTheFirstBlockArrivedAndNoLaterOne) {
+  auto stream = start();
+  feed({});
+  EXPECT_EQ(stream.first_block_at(), std::nullopt);
+  const auto before = std::chrono::steady_clock::now();
+  feed({0.5});
+  const auto first = stream.first_block_at();
+  ASSERT_TRUE(first);
+  EXPECT_GE(*first, before);
+  EXPECT_LE(*first, std::chrono::steady_clock::now());
+  feed({0.5});
+  stream.drain_mono_samples();
+  feed({0.5});
+  EXPECT_EQ(stream.first_block_at(), first);
 }
 
 TEST_F(Capture, ABusyOwnerLosesWholeBlocksButNeverTheirOrder) {

@@ -27,7 +27,11 @@ double key_event_ms(const Screen& screen) {
                          [](const char*, const char*, const char*) { edge_reported.release(); });
   bool down = false;
   return median_ms(40, [&] {
-    (down = !down) ? screen.press({"Control_R"}) : screen.release({"Control_R"});
+    if ((down = !down)) {
+      screen.press({"Control_R"});
+    } else {
+      screen.release({"Control_R"});
+    }
     edge_reported.acquire();
   });
 }

@@ -93,8 +93,13 @@ void Compositor::send_key(const std::string& verb, const std::string& key) {
   if (const auto answer = read_line(*keyboard_); answer != "ok") tq_test::abandon("key " + key + ": " + answer);
 }
 
-void Compositor::press(const std::vector<std::string>& keys) {
-  for (const auto& key : keys) send_key("down", key);
+std::chrono::steady_clock::time_point Compositor::press(const std::vector<std::string>& keys) {
+  auto sent = std::chrono::steady_clock::now();
+  for (const auto& key : keys) {
+    sent = std::chrono::steady_clock::now();
+    send_key("down", key);
+  }
+  return sent;
 }
 
 void Compositor::release(const std::vector<std::string>& keys) {

@@ -26,7 +26,8 @@ constexpr std::string_view window_manager_settings = R"(<openbox_config xmlns="h
   <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
 </openbox_config>)";
 
-void send_keys(const std::vector<std::string>& keys, bool down) {
+/// Gives the moment that the keys went out.
+std::chrono::steady_clock::time_point send_keys(const std::vector<std::string>& keys, bool down) {
   const tq_base::Owned<Display, XCloseDisplay> display(XOpenDisplay(nullptr));
   if (!display) tq_test::abandon("the X server does not answer");
   for (const auto& key : keys) {
@@ -34,6 +35,9 @@ void send_keys(const std::vector<std::string>& keys, bool down) {
     if (code == 0) tq_test::abandon("there is no key " + key);
     XTestFakeKeyEvent(display.get(), code, down, CurrentTime);
   }
+  const auto sent = std::chrono::steady_clock::now();
+  XFlush(display.get());
+  return sent;
 }
 
 std::optional<std::string> window_id(const std::string& title) {
@@ -64,7 +68,9 @@ Screen::~Screen() {
   (void)server_->wait(tq_base::WaitLimit::within(std::chrono::seconds(5)));
 }
 
-void Screen::press(const std::vector<std::string>& keys) const { send_keys(keys, true); }
+std::chrono::steady_clock::time_point Screen::press(const std::vector<std::string>& keys) const {
+  return send_keys(keys, true);
+}
 
 void Screen::release(const std::vector<std::string>& keys) const { send_keys(keys, false); }
 

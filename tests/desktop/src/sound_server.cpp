@@ -46,6 +46,12 @@ void SoundServer::play(const Sound& sound, const std::string& speakers) const {
       {reinterpret_cast<const char*>(sound.samples.data()), sound.samples.size() * sizeof(float)});
 }
 
+Process SoundServer::keep_clocked(const std::string& microphone) const {
+  return start({.program = "pacat",
+                .arguments = {"--playback", "--raw", "--format=float32le", "--channels=1", "--rate=48000",
+                              "--latency-msec=10", "--device=" + feed_of(microphone), "/dev/zero"}});
+}
+
 void SoundServer::add_microphone(const std::string& id, const std::string& name) {
   pactl(null_sink(feed_of(id), 1));
   module_of_device_[id] = tq_base::trim(

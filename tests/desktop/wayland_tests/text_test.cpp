@@ -98,6 +98,16 @@ class WaylandTextTest : public testing::Test {
     if (!eventually(is_frontmost)) tq_test::abandon("the target never became the frontmost application");
   }
 
+  static void await_frontmost(const QtSaveDialog& dialog) {
+    auto& focus = *tq_platform::installed_backend()->focus;
+    if (!eventually([&] {
+          const auto application = focus.frontmost_application();
+          return application && application->process_id == dialog.pid() &&
+                 application->name == "org.freedesktop.impl.portal.desktop.kde";
+        }))
+      tq_test::abandon("the dialog never became the frontmost application");
+  }
+
   /// Into an editor without an accessible, while another application owns the clipboard with two types.
   void expect_paste_that_puts_the_clipboard_back(bool on_xwayland) {
     TargetApp source({.text = "mine", .title = "Source", .on_xwayland = on_xwayland});
@@ -203,17 +213,31 @@ TEST_F(WaylandTextTest, WhereTheCompositorOffersOnlyTheWlrClipboardProtocolThePa
 TEST_F(WaylandTextTest, AQtApplicationGetsTheTextThroughItsAccessibilityTree) {
   QtSaveDialog dialog;
   on_desktop([&] {
-    auto& focus = *tq_platform::installed_backend()->focus;
-    ASSERT_TRUE(eventually([&] {
-      const auto application = focus.frontmost_application();
-      return application && application->process_id == dialog.pid() &&
-             application->name == "org.freedesktop.impl.portal.desktop.kde";
-    })) << "the dialog never became the frontmost application";
+    await_frontmost(dialog);
     EXPECT_EQ(must(create_default_bridge()->inspect_security_context()).ax_role, "AXTextField");
     EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kInsertedOrTyped);
     // Its path of names holds "Url", which must not make it an address bar.
     EXPECT_EQ(must(create_default_bridge()->read_focused_context(500)), kUnicode);
     EXPECT_EQ(dialog.save(compositor), kUnicode);
+  });
+}
+
+// Qt counts its offsets in UTF-16 units, so each emoji before the caret is one more than AT-SPI's characters.
+TEST_F(WaylandTextTest, InAQtApplicationTheCaretAndSelectionAreFoundPastEmoji) {
+  QtSaveDialog dialog;
+  on_desktop([&] {
+    await_frontmost(dialog);
+    const auto bridge = create_default_bridge();
+    EXPECT_EQ(tq_mac_inject_text("🙂🙂 one two three", true), kInsertedOrTyped);
+    for (int left = 0; left < 6; ++left) compositor.tap({"Left"});
+    for (int left = 0; left < 3; ++left) compositor.tap({"Shift_L", "Left"});
+    ASSERT_TRUE(eventually([&] { return must(bridge->read_selected_text()) == "two"; }));
+    EXPECT_EQ(must(bridge->read_text_before_caret(500)), "🙂🙂 one ");
+    EXPECT_EQ(must(bridge->read_focused_context(500)), "🙂🙂 one  three");
+
+    EXPECT_EQ(tq_mac_inject_text("2 🙂", true), kInsertedOrTyped);
+    EXPECT_EQ(must(bridge->read_text_before_caret(500)), "🙂🙂 one 2 🙂");
+    EXPECT_EQ(dialog.save(compositor), "🙂🙂 one 2 🙂 three");
   });
 }
 
@@ -233,7 +257,7 @@ TEST_F(WaylandTextTest, AChordIsTheCompositorsToBindAndTheUserIsToldHow) {
     const auto& backend = *tq_platform::installed_backend();
     EXPECT_EQ(backend.keyboard->listen([](const tq_platform::KeyEvent&) {}), nullptr);
     EXPECT_TRUE(backend.keyboard->grab_chord({tq_platform::key::kSpace, tq_platform::flag::kControl}, [](auto) {}));
-    EXPECT_THAT(backend.phrases.hotkey_caveat.value_or(""), testing::HasSubstr("Quelvo --dictation press"));
+    EXPECT_THAT(backend.phrases.desktop_binding_caveat.value_or(""), testing::HasSubstr("Quelvo --dictation press"));
     EXPECT_EQ(backend.phrases.insertion_caveat, std::nullopt);
   });
 }

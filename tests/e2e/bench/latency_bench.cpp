@@ -21,11 +21,15 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double median(std::vector<double> figures) {
+  std::ranges::sort(figures);
+  return figures[figures.size() / 2];
+}
+
 double median_of(int runs, const std::function<double()>& measure) {
   std::vector<double> figures(runs);
   std::ranges::generate(figures, measure);
-  std::ranges::sort(figures);
-  return figures[figures.size() / 2];
+  return median(std::move(figures));
 }
 
 /// Its speech engine answers at once, so all the time that passes is ours.
@@ -43,17 +47,41 @@ struct InstantEngine : Desktop {
   TargetApp editor;
 };
 
-/// By how much the recording is shorter than the key was held. What is still on its way at the release counts too.
+/// From the moment that the hotkey was sent to the moment that the microphone's first block reached Quelvo, which
+/// tells it by the machine's monotonic clock, as this process reads it too.
 template <class Desktop>
-double press_to_first_sample_ms() {
-  InstantEngine<Desktop> desktop;
-  const Sound sound = tone(440, 0.3);
-  return median_of(7, [&] {
-    const auto pressed = Clock::now();
-    desktop.dictate(sound);
-    const double held_ms = ms_since(pressed);
-    return held_ms - tq_test::must(desktop.next_result()["audio_duration_ms"].as_f64());
-  });
+double press_to_first_block_ms(InstantEngine<Desktop>& desktop, const Sound& sound) {
+  const auto pressed = desktop.press_hotkey();
+  desktop.say(sound);
+  desktop.release_hotkey();
+  const Json result = desktop.next_result();
+  const std::chrono::microseconds heard(tq_test::must(result["first_block_monotonic_us"].as_i64()));
+  return std::chrono::duration<double, std::milli>(heard - pressed.time_since_epoch()).count();
+}
+
+struct PressFigures {
+  double x11 = 0, wayland = 0;
+};
+
+/// The takes on the two back ends alternate, so that both meet the same load.
+PressFigures press_figures() {
+  static const PressFigures figures = [] {
+    constexpr int kRuns = 15;
+    WaylandRuns wayland("WaylandPressToFirstSample");
+    InstantEngine<UserDesktop> x11;
+    const Process clock = x11.sound.keep_clocked();
+    const Sound sound = tone(440, 0.3);
+    std::vector<double> on_x11, on_wayland;
+    for (int run = 0; run < kRuns; ++run) {
+      if (run % 2 == 1) on_wayland.push_back(wayland.next());
+      on_x11.push_back(press_to_first_block_ms(x11, sound));
+      if (run % 2 == 0) on_wayland.push_back(wayland.next());
+      tq_base::log::error("bench", std::format("press to first block: X11 {:.1f} ms, Wayland {:.1f} ms", on_x11.back(),
+                                               on_wayland.back()));
+    }
+    return PressFigures{.x11 = median(on_x11), .wayland = median(on_wayland)};
+  }();
+  return figures;
 }
 
 template <class Desktop>
@@ -77,9 +105,8 @@ double measured_once() {
 }
 
 TQ_BENCHMARK(PressToFirstSample) {
-  return {.what = "Hotkey press to first captured sample",
-          .figure = measured_once<press_to_first_sample_ms<UserDesktop>>(),
-          .target = tq_test::at_most(80)};
+  return {
+      .what = "Hotkey press to first captured sample", .figure = press_figures().x11, .target = tq_test::at_most(80)};
 }
 
 TQ_BENCHMARK(ReleaseToInsertedText) {
@@ -142,12 +169,18 @@ TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
           .target = tq_test::at_most(150)};
 }
 
-// On Wayland the compositor's binding starts `Quelvo --dictation`, which tells the running program.
+// On Wayland the compositor runs its binding, `Quelvo --dictation press`, which tells the running program.
 TQ_BENCHMARK(WaylandPressToFirstSample) {
-  if (measuring_on_wayland()) return {.figure = press_to_first_sample_ms<WaylandUserDesktop>()};
+  if (measuring_on_wayland()) {
+    InstantEngine<WaylandUserDesktop> desktop;
+    const Process clock = desktop.sound.keep_clocked();
+    const Sound sound = tone(440, 0.3);
+    answer_wayland_runs([&] { return press_to_first_block_ms(desktop, sound); });
+    return {};
+  }
   return {.what = "Hotkey press to first captured sample, Wayland",
-          .figure = wayland_figure("WaylandPressToFirstSample"),
-          .reference = measured_once<press_to_first_sample_ms<UserDesktop>>(),
+          .figure = press_figures().wayland,
+          .reference = press_figures().x11,
           .target = tq_test::at_most_times_reference(1.3)};
 }
 

@@ -25,6 +25,8 @@ TEST_P(Program, ARefusedShortcutIsAskedForOnceAndTheUserToldWhy) {
   EXPECT_THAT(errors, HasSubstr("'Control+Shift+Space' is not available (the desktop did not bind it: it was refused"));
   EXPECT_THAT(errors, HasSubstr("The desktop chooses the keys, so no other shortcut is tried."));
   EXPECT_THAT(errors, testing::Not(HasSubstr("Option+Space")));
+  // These desktops show no tray, and the tray's fallback once made GTK complain at every start.
+  EXPECT_THAT(errors, testing::Not(HasSubstr("CRITICAL")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Program, testing::Values(Compositor::Gnome, Compositor::Kde),

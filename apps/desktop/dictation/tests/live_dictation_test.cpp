@@ -17,13 +17,20 @@ using LiveDictationTest = LiveTest;
 TEST_F(LiveDictationTest, SpeechBecomesInsertedAndStoredTextWhileOtherAudioIsDucked) {
   EXPECT_EQ(rig.ok("start_live_dictation")["device_name"], "Built-in Microphone");
   EXPECT_TRUE(bridge->snapshot().ducking_active);
+  const auto monotonic_us = [] {
+    return duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  const std::int64_t before_speech = monotonic_us();
   speak(1);
+  const std::int64_t after_speech = monotonic_us();
   ASSERT_TRUE(eventually([&] { return !rig.frontend.payloads(event::kDictationMeter).empty(); }));
   EXPECT_EQ(rig.frontend.payloads(event::kDictationMeter)[0]["waveform_levels"].items().size(), 12u);
 
   const Json result = must(stop());
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
   EXPECT_EQ(result["audio_duration_ms"], 1000);
+  EXPECT_THAT(result["first_block_monotonic_us"].as_i64(),
+              testing::Optional(testing::AllOf(testing::Ge(before_speech), testing::Le(after_speech))));
   EXPECT_THAT(rig.frontend.payloads(event::kDictationResult), ElementsAre(result));
   EXPECT_THAT(statuses(), ElementsAre("recording", "processing", "idle"));
   EXPECT_FALSE(bridge->snapshot().ducking_active);

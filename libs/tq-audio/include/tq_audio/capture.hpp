@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,10 @@ class AudioCaptureStream {
   bool is_silent_take() const { return is_silent_zero_trapped() && !has_had_signal(); }
   /// The take has outlasted the ring, so its start is being cut. Stays true.
   bool has_overflowed() const;
+
+  /// When the device's first block reached the take: the moment from which it was really heard. On the steady clock,
+  /// which all processes of the machine share. Nothing until then.
+  std::optional<std::chrono::steady_clock::time_point> first_block_at() const;
 
   /// An error does not end the capture.
   bool has_stream_error() const;

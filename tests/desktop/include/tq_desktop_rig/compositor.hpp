@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "tq_desktop_rig/programs.hpp"
 #include "tq_test/sandbox.hpp"
 
@@ -23,8 +25,9 @@ class Compositor {
   explicit Compositor(const std::vector<std::string>& bindings = {});
   ~Compositor();
 
-  /// Keys by their XKB names, through one keyboard that stays for the whole test.
-  void press(const std::vector<std::string>& keys);
+  /// Keys by their XKB names, through one keyboard that stays for the whole test. Gives the moment that the last one
+  /// was sent.
+  std::chrono::steady_clock::time_point press(const std::vector<std::string>& keys);
   void release(const std::vector<std::string>& keys);
   /// Presses all the keys, then lets them go, the last one first.
   void tap(const std::vector<std::string>& keys);

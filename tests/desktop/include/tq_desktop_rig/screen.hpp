@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "tq_desktop_rig/programs.hpp"
 #include "tq_test/sandbox.hpp"
 
@@ -19,8 +21,9 @@ class Screen {
   Screen();
   ~Screen();
 
-  /// Keys by their X names, each alone and in order: `press({"Control_L", "space"})`.
-  void press(const std::vector<std::string>& keys) const;
+  /// Keys by their X names, each alone and in order: `press({"Control_L", "space"})`. Gives the moment that they were
+  /// sent to the server.
+  std::chrono::steady_clock::time_point press(const std::vector<std::string>& keys) const;
   void release(const std::vector<std::string>& keys) const;
   /// Presses all the keys, then lets them go, the last one first.
   void tap(const std::vector<std::string>& keys) const;

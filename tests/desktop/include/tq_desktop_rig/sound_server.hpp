@@ -16,6 +16,11 @@ class SoundServer {
   void speak(const Sound& sound, const std::string& microphone = "microphone") const;
   void play(const Sound& sound, const std::string& speakers = "speakers") const;
 
+  /// Plays silence into the microphone while the result lives, so that the server keeps its clock running, as a real
+  /// microphone's runs. Else the server sleeps while nothing plays, and a new recording's first block may wait up to
+  /// 50 ms for it to wake, which swamps what a benchmark measures.
+  Process keep_clocked(const std::string& microphone = "microphone") const;
+
   void add_microphone(const std::string& id, const std::string& name);
   void add_speakers(const std::string& id);
   void unplug(const std::string& id);

@@ -10,7 +10,8 @@ namespace tq_e2e {
 
 /// A desktop with a tray and a home folder of its own, and what a user does on it.
 struct UserDesktop : tq_desktop_rig::Desktop {
-  void press_hotkey() const { screen.press({"Control_L", "Shift_L", "space"}); }
+  /// Gives the moment that the keys were sent.
+  std::chrono::steady_clock::time_point press_hotkey() const { return screen.press({"Control_L", "Shift_L", "space"}); }
   void release_hotkey() const { screen.release({"space", "Shift_L", "Control_L"}); }
   void tap_hotkey() const { screen.tap({"Control_L", "Shift_L", "space"}); }
 
@@ -28,7 +29,8 @@ struct UserDesktop : tq_desktop_rig::Desktop {
 /// The same on a Wayland compositor, which binds the hotkey itself, as a user would: to `Quelvo --dictation press`, and
 /// to `release` on its release. Its tests run as another user than root, as `tests/desktop/as-user` does.
 struct WaylandUserDesktop {
-  void press_hotkey() { compositor.press({"Control_L", "Shift_L", "space"}); }
+  /// Gives the moment that the last key was sent.
+  std::chrono::steady_clock::time_point press_hotkey() { return compositor.press({"Control_L", "Shift_L", "space"}); }
   void release_hotkey() { compositor.release({"space", "Shift_L", "Control_L"}); }
   void tap_hotkey() { compositor.tap({"Control_L", "Shift_L", "space"}); }
   /// Bound to `Quelvo --dictation toggle`.

@@ -125,6 +125,13 @@ int length_in(TextUnits units, std::string_view text) {
   return static_cast<int>(units == TextUnits::Utf16 ? tq_base::count_utf16_units(text) : tq_base::count_chars(text));
 }
 
+std::int64_t utf16_units_before(TextUnits units, std::string_view text, int offset) {
+  const auto all = static_cast<std::int64_t>(tq_base::count_utf16_units(text));
+  if (offset <= 0) return 0;
+  if (units == TextUnits::Utf16) return std::min<std::int64_t>(offset, all);
+  return static_cast<std::int64_t>(tq_base::count_utf16_units(tq_base::first_chars(text, offset)));
+}
+
 TextUnits Accessible::text_units() const {
   const Variant toolkit = conversation_->property({address_.peer, ATSPI_DBUS_PATH_ROOT},
                                                   ATSPI_DBUS_INTERFACE_APPLICATION, "ToolkitName", "s");

@@ -8,7 +8,7 @@
 
 namespace tq_platform::atspi {
 
-/// In characters, as all of AT-SPI's offsets are.
+/// In the application's own units (`TextUnits`).
 struct Span {
   int start = 0;
   int end = 0;
@@ -16,11 +16,14 @@ struct Span {
 
 using Attributes = std::map<std::string, std::string>;
 
-/// AT-SPI counts in characters; Qt's applications count in UTF-16 units, and take an inserted text's length so too.
+/// AT-SPI counts offsets and lengths in characters; Qt's applications count them in UTF-16 units. Every offset read
+/// from an application or sent to it stays in its own units: only these two functions measure a text of ours in them.
 enum class TextUnits { Characters, Utf16 };
 
 /// The length of a text in those units.
 int length_in(TextUnits units, std::string_view text);
+/// How many UTF-16 units of `text` come before an application's `offset` into it; at most all of them.
+std::int64_t utf16_units_before(TextUnits units, std::string_view text, int offset);
 
 /// An object in an application's tree. Each call is a request or two; one that fails gives nothing.
 class Accessible {

@@ -83,11 +83,8 @@ class AccessibleElement final : public Element {
   std::optional<Utf16Range> selected_range() override {
     const auto span = value() ? object_.selection() : std::nullopt;
     if (!span) return std::nullopt;
-    const auto units_before = [&](int offset) {
-      return static_cast<std::int64_t>(tq_base::count_utf16_units(tq_base::first_chars(*value_, offset)));
-    };
-    const std::int64_t start = units_before(span->start);
-    return Utf16Range{start, units_before(span->end) - start};
+    const std::int64_t start = utf16_units_before(units(), *value_, span->start);
+    return Utf16Range{start, utf16_units_before(units(), *value_, span->end) - start};
   }
 
   TextWrite replace_selection(std::string_view text) override {
@@ -104,6 +101,11 @@ class AccessibleElement final : public Element {
  private:
   bool is_open_to_us() { return role_ && !is_protected(); }
 
+  TextUnits units() {
+    if (!units_) units_ = object_.text_units();
+    return *units_;
+  }
+
   const std::optional<std::string>& value() {
     if (!value_ && is_open_to_us()) value_ = object_.text({0, -1});
     return value_;
@@ -118,13 +120,12 @@ class AccessibleElement final : public Element {
   /// The selection is deleted only once the new text has been seen to arrive behind it.
   TextWrite replace(Span selection, int count_before, const std::string& text) {
     object_.conversation().set_time_limit(write_time_limit_);
-    const TextUnits units = object_.text_units();
-    object_.insert_text(selection.end, text, units);
+    object_.insert_text(selection.end, text, units());
     const auto count_after = object_.character_count();
     // A request that timed out is still in the application's queue.
     if (!count_after) return object_.conversation().has_timed_out() ? TextWrite::Unknown : TextWrite::NotWritten;
 
-    const int length = length_in(units, text);
+    const int length = length_in(units(), text);
     const int added = *count_after - count_before;
     if (added != length) {
       if (added > 0) take_back({selection.end, selection.end + added}, selection);
@@ -144,6 +145,7 @@ class AccessibleElement final : public Element {
   const std::chrono::milliseconds write_time_limit_;
   const std::optional<AtspiRole> role_;
   std::optional<std::string> value_;
+  std::optional<TextUnits> units_;
 };
 
 }  // namespace
