@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <format>
+#include <vector>
 
 #include "tq_audio/codec.hpp"
 #include "tq_base/process.hpp"
@@ -25,9 +27,9 @@ class WhisperProgram {
  public:
   explicit WhisperProgram(std::filesystem::path model) : model_(std::move(model)) {}
 
-  std::string transcribe(const std::string& wav) const {
+  std::string transcribe(const std::string& wav, const std::string& language = "en") const {
     const tq_base::Command program{"whisper-cli",
-                                   {"-m", model_.string(), "-f", wav, "-l", "en", "--no-prints", "--no-timestamps",
+                                   {"-m", model_.string(), "-f", wav, "-l", language, "--no-prints", "--no-timestamps",
                                     "--no-gpu", "--no-flash-attn", "-bo", "1", "-bs", "1"}};
     const auto ran = must(tq_base::run_process(program));
     if (!ran.status.success()) tq_test::abandon(ran.errors);
@@ -82,6 +84,32 @@ tq_test::Measurement word_errors(std::string_view repository, std::string_view s
           .figure = static_cast<double>(ours),
           .reference = static_cast<double>(theirs),
           .unit = "words",
+          .target = tq_test::at_most_times_reference(1)};
+}
+
+/// With the language left to the model, each take after a long one, as a meeting's chunks and a dictation can follow
+/// each other. The long one leaves the state with the whole window.
+TQ_BENCHMARK(WhisperBaseAutoLanguageAfterALongTake) {
+  const tq_test::TempDir folder;
+  const auto model = trained("openai/whisper-base");
+  const auto& recording = tq_test::real_recording(kFiveSeconds);
+  std::vector<float> long_take;
+  while (long_take.size() < 29 * tq_types::kSpeechSampleRate) long_take.append_range(recording.samples);
+  const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false,
+                                                      std::make_shared<tq_stt::local::WhisperModelKeeper>());
+  const tq_types::SttAudioInput input{recording.samples, "auto"}, long_input{long_take, "auto"};
+  std::vector<double> figures;
+  for (int run = 0; run < 3; ++run) {
+    must(engine.transcribe(long_input, {}));
+    figures.push_back(median_ms(1, [&] { must(engine.transcribe(input, {})); }));
+  }
+  std::ranges::sort(figures);
+
+  const WhisperProgram program(model);
+  const std::string wav = wav_of(folder, recording);
+  return {.what = "Release to text, whisper base, language auto after a long take, real 5 s, against whisper-cli",
+          .figure = figures[1],
+          .reference = median_ms(3, [&] { program.transcribe(wav, "auto"); }),
           .target = tq_test::at_most_times_reference(1)};
 }
 

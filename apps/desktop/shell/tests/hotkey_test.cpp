@@ -67,6 +67,29 @@ TEST(HotkeyBinder, HoldsOneShortcutAtATimeWhetherGrabbedOrListenedFor) {
   EXPECT_TRUE(tq_test::eventually([&] { return keyboard->tap_count() == 0; }));
 }
 
+// The desktop's service that binds chords may come after Quelvo, as on a slow login, and go when it is restarted.
+TEST(CoreHotkey, IsBoundAgainEachTimeTheDesktopsWayToBindChanges) {
+  const auto keyboard = tq_platform::ScriptedBackend::install().keyboard;
+  CoreRig rig;
+  rig.ok("update_hotkey_config", R"({"config": {"shortcut": "Control+Shift+Space", "trigger": "hold_to_talk",
+                                                "mode": "dictate", "debounce_ms": 80}})");
+  const auto stored = must(parse_global_shortcut("Control+Shift+Space"));
+  ASSERT_EQ(keyboard->grabbed_chords(), std::vector{stored});
+  const auto active = [&] { return rig.ok("get_hotkey_runtime_status")["active_shortcut"]; };
+
+  // Gone: nothing can be had then, the fallbacks neither.
+  keyboard->script.lock()->taken_chords = {stored, must(parse_global_shortcut("Option+Space")),
+                                           must(parse_global_shortcut("Command+Shift+Space"))};
+  keyboard->change_binding();
+  EXPECT_TRUE(tq_test::eventually([&] { return keyboard->grabbed_chords().empty(); }));
+  EXPECT_TRUE(tq_test::eventually([&] { return active().is_null(); }));
+
+  keyboard->script.lock()->taken_chords.clear();
+  keyboard->change_binding();
+  EXPECT_TRUE(tq_test::eventually([&] { return keyboard->grabbed_chords() == std::vector{stored}; }));
+  EXPECT_TRUE(tq_test::eventually([&] { return active().dump() == R"("Control+Shift+Space")"; }));
+}
+
 class DictationHotkeyTest : public testing::Test, RecorderActivity {
  protected:
   struct Binder final : HotkeyBinder {
