@@ -88,6 +88,7 @@ void on_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
 
 void on_vanished(GDBusConnection*, const char*, gpointer data) {
   State& state = state_of(data);
+  tq_base::log::info("tq_platform::portal", "no desktop portals running: waiting for them");
   {
     const std::lock_guard lock(state.mutex);
     ++state.generation;
