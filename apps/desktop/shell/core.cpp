@@ -90,7 +90,8 @@ struct Core::Parts {
 Core::Core(std::unique_ptr<AppState> state, Frontend& frontend, CoreOptions options)
     : parts_(std::make_unique<Parts>(std::move(state), frontend, std::move(options))) {
   // The desktop's service that binds shortcuts may come after us, as on a slow login, or be restarted.
-  parts_->hotkey.on_binding_change([parts = parts_.get()] { parts->workers.post([parts] { parts->register_hotkey(); }); });
+  parts_->hotkey.on_binding_change(
+      [parts = parts_.get()] { parts->workers.post([parts] { parts->register_hotkey(); }); });
   parts_->register_hotkey();
 }
 

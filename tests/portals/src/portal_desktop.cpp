@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <csignal>
-
 #include <format>
 #include <thread>
 
@@ -328,20 +327,18 @@ void PortalDesktop::start_portals() {
 }
 
 void PortalDesktop::stop_portals() const {
-  GVariant* owner =
-      g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "GetConnectionUnixProcessID", g_variant_new("(s)", kPortalName), nullptr,
-                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  GVariant* owner = g_dbus_connection_call_sync(
+      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+      g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
   if (!owner) tq_test::abandon("the portals are not running");
   std::uint32_t pid = 0;
   g_variant_get(owner, "(u)", &pid);
   g_variant_unref(owner);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
   const auto has_owner = [&] {
-    GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner",
-                                                  g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  -1, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     gboolean owned = TRUE;
     if (reply) g_variant_get(reply, "(b)", &owned);
     if (reply) g_variant_unref(reply);
@@ -373,10 +370,9 @@ void PortalDesktop::await_shell() const {
 void PortalDesktop::start_the_portals() const {
   // As a login does, so that the first call of the test, whose limit is the program's own, finds them running.
   GError* error = nullptr;
-  GVariant* started =
-      g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "StartServiceByName", g_variant_new("(su)", kPortalName, 0U),
-                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 180'000, nullptr, &error);
+  GVariant* started = g_dbus_connection_call_sync(
+      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+      g_variant_new("(su)", kPortalName, 0U), nullptr, G_DBUS_CALL_FLAGS_NONE, 180'000, nullptr, &error);
   if (!started) tq_test::abandon(std::format("the portals did not start: {}\n{}", error->message, log()));
   g_variant_unref(started);
 }

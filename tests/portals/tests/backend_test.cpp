@@ -29,7 +29,7 @@ class WaylandBackEnd : public testing::TestWithParam<Compositor> {};
 
 TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNobody) {
   const std::string control_alt_d = GetParam() == Compositor::Gnome ? "<Control><Alt>d" : "Ctrl+Alt+D";
-  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation", control_alt_d}}});
+  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation-CTRL-ALT-d", control_alt_d}}});
   const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
   std::filesystem::create_directories(token_file.parent_path());
   must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
@@ -59,7 +59,7 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNob
 // On a slow login the portals come after Quelvo, and a restart of theirs ends every session that Quelvo had with them.
 TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnceTheyComeBack) {
   const std::string control_alt_d = GetParam() == Compositor::Gnome ? "<Control><Alt>d" : "Ctrl+Alt+D";
-  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation", control_alt_d}}}, /*late_portals=*/true);
+  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation-CTRL-ALT-d", control_alt_d}}}, /*late_portals=*/true);
   const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
   std::filesystem::create_directories(token_file.parent_path());
   tq_portal_rig::WaylandEditor editor("Before.", /*accessible=*/false);

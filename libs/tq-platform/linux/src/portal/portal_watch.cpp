@@ -30,7 +30,8 @@ struct PortalWatch::State {
 
   std::mutex mutex;
   std::condition_variable settled_changed;
-  /// Whether `portals` is known: false from the start, and from each coming of the portals until the bus to them opened.
+  /// Whether `portals` is known: false from the start, and from each coming of the portals until the bus to them
+  /// opened.
   bool settled = false;
   /// Moves at each coming and going, so that a bus opened to portals that have gone meanwhile is dropped.
   std::uint64_t generation = 0;
@@ -48,10 +49,10 @@ State& state_of(gpointer data) { return **static_cast<std::shared_ptr<State>*>(d
 void open_portals(const std::shared_ptr<State>& state, std::uint64_t generation) {
   std::shared_ptr<Portals> portals;
   if (auto bus = PortalBus::open(state->app_id)) {
-    portals = std::make_shared<Portals>(Portals{.bus = *bus,
-                                                .shortcuts_version = (*bus)->version(kGlobalShortcuts),
-                                                .remote_desktop_version =
-                                                    (*bus)->version("org.freedesktop.portal.RemoteDesktop")});
+    portals = std::make_shared<Portals>(
+        Portals{.bus = *bus,
+                .shortcuts_version = (*bus)->version(kGlobalShortcuts),
+                .remote_desktop_version = (*bus)->version("org.freedesktop.portal.RemoteDesktop")});
   } else {
     tq_base::log::info("tq_platform::portal", "no desktop portals", {{"reason", bus.error()}});
   }
@@ -87,6 +88,7 @@ void on_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
 
 void on_vanished(GDBusConnection*, const char*, gpointer data) {
   State& state = state_of(data);
+  tq_base::log::info("tq_platform::portal", "no desktop portals running: waiting for them");
   {
     const std::lock_guard lock(state.mutex);
     ++state.generation;
@@ -102,11 +104,11 @@ void on_vanished(GDBusConnection*, const char*, gpointer data) {
 std::shared_ptr<PortalWatch> PortalWatch::start(std::string app_id) {
   auto state = std::make_shared<State>(std::move(app_id));
   auto watch = std::make_shared<PortalWatch>(state);
-  // Starting them, as our first call to them did before: a login may not have yet.
-  watch->watch_id_ = g_bus_watch_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop",
-                                      G_BUS_NAME_WATCHER_FLAGS_AUTO_START, on_appeared, on_vanished,
-                                      new std::shared_ptr<State>(std::move(state)),
-                                      [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+  // Started too, since a login may not have yet.
+  watch->watch_id_ =
+      g_bus_watch_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
+                       on_appeared, on_vanished, new std::shared_ptr<State>(std::move(state)),
+                       [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
   return watch;
 }
 
