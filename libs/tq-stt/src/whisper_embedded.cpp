@@ -73,7 +73,7 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
   const auto window =
       fitted_window(samples.size(), whisper_model_n_audio_state(&context), whisper_is_multilingual(&context) != 0);
   TQ_CHECK(run(window));
-  if (window && ran_away(text_tokens(context, state), samples.size())) return run(std::nullopt);
+  if (window && ran_away(text_tokens(context, state), samples)) return run(std::nullopt);
   return {};
 }
 

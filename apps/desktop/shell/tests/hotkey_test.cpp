@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <format>
 #include <set>
 
 #include "shell/dictation_hotkey.hpp"
@@ -67,12 +68,17 @@ TEST(HotkeyBinder, HoldsOneShortcutAtATimeWhetherGrabbedOrListenedFor) {
   EXPECT_TRUE(tq_test::eventually([&] { return keyboard->tap_count() == 0; }));
 }
 
+std::string hotkey_config(std::string_view shortcut) {
+  return std::format(R"({{"config": {{"shortcut": "{}", "trigger": "hold_to_talk", "mode": "dictate",
+                                     "debounce_ms": 80}}}})",
+                     shortcut);
+}
+
 // The desktop's service that binds chords may come after Quelvo, as on a slow login, and go when it is restarted.
 TEST(CoreHotkey, IsBoundAgainEachTimeTheDesktopsWayToBindChanges) {
   const auto keyboard = tq_platform::ScriptedBackend::install().keyboard;
   CoreRig rig;
-  rig.ok("update_hotkey_config", R"({"config": {"shortcut": "Control+Shift+Space", "trigger": "hold_to_talk",
-                                                "mode": "dictate", "debounce_ms": 80}})");
+  rig.ok("update_hotkey_config", hotkey_config("Control+Shift+Space"));
   const auto stored = must(parse_global_shortcut("Control+Shift+Space"));
   ASSERT_EQ(keyboard->grabbed_chords(), std::vector{stored});
   const auto active = [&] { return rig.ok("get_hotkey_runtime_status")["active_shortcut"]; };
@@ -88,6 +94,20 @@ TEST(CoreHotkey, IsBoundAgainEachTimeTheDesktopsWayToBindChanges) {
   keyboard->change_binding();
   EXPECT_TRUE(tq_test::eventually([&] { return keyboard->grabbed_chords() == std::vector{stored}; }));
   EXPECT_TRUE(tq_test::eventually([&] { return active().dump() == R"("Control+Shift+Space")"; }));
+}
+
+// The last shortcut is let go of for the new one, which the desktop may refuse, as when the user cancels its question.
+TEST(CoreHotkey, ARefusedChangeLeavesTheStoredShortcutBound) {
+  const auto keyboard = tq_platform::ScriptedBackend::install().keyboard;
+  CoreRig rig;
+  rig.ok("update_hotkey_config", hotkey_config("Control+Shift+Space"));
+  keyboard->script.lock()->taken_chords = {must(parse_global_shortcut("Control+Option+D")),
+                                           must(parse_global_shortcut("Option+Space")),
+                                           must(parse_global_shortcut("Command+Shift+Space"))};
+  EXPECT_THAT(rig.error("update_hotkey_config", hotkey_config("Control+Option+D")),
+              HasSubstr("'Control+Option+D' is not available"));
+  EXPECT_EQ(keyboard->grabbed_chords(), std::vector{must(parse_global_shortcut("Control+Shift+Space"))});
+  EXPECT_EQ(rig.ok("get_hotkey_runtime_status")["active_shortcut"], "Control+Shift+Space");
 }
 
 class DictationHotkeyTest : public testing::Test, RecorderActivity {
