@@ -20,6 +20,9 @@ CommandResult<HotkeyConfig> update_hotkey_config_impl(AppState& state, HotkeySer
   const std::scoped_lock changing(state.changing.hotkey_config);
   if (const auto registered = hotkey.register_quick_activation_shortcut_with_prompt(config, /*prompt=*/true);
       !registered) {
+    // The last shortcut was let go of for this one, which the desktop may have refused as the user answered its
+    // question: that one holds again, as it is still the stored one.
+    static_cast<void>(hotkey.register_quick_activation_shortcut_with_prompt(state.hotkey_config.copy(), false));
     return refuse(registered.error());
   }
   TQ_CHECK(state.store_setting(keys::kHotkeyConfig, tq_base::to_json(config)));

@@ -15,12 +15,14 @@ constexpr std::uint32_t kRingSeconds = 120;
 constexpr std::uint64_t kShortestTakeMs = 150;
 constexpr std::size_t kMeterBars = 12;
 constexpr auto kMeterInterval = 75ms;
-constexpr auto kPauseWatchInterval = 50ms;
+/// Each look at the take delays the start of its transcription by up to this much.
+constexpr auto kPauseWatchInterval = 20ms;
 /// Each read of the ring may cost the device a block, so the recogniser is fed no more often than this.
 constexpr auto kLiveFeedInterval = 100ms;
-/// Whisper base needs longer than people wait between the last word and the release, so its transcription starts as
-/// early as a pause can be told: when speech resumes, it starts again at the next one.
-constexpr std::uint64_t kPauseMs = 150;
+/// Whisper base needs longer than people wait between the last word and the release, so its transcription starts at
+/// the first stretch of quiet that could end the take, even the gap before a consonant: when speech resumes, it starts
+/// again at the next one, and only CPU time is lost.
+constexpr std::uint64_t kPauseMs = 80;
 /// A glance at more than this is left to the full copy.
 constexpr std::uint64_t kGlanceMs = 1000;
 constexpr std::uint64_t kQuietBlockMs = 20;

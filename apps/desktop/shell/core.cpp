@@ -58,6 +58,14 @@ struct Core::Parts {
     add_workspace_commands(dispatcher, *state);
   }
 
+  /// The stored shortcut, as at the start.
+  void register_hotkey() {
+    const std::scoped_lock changing(state->changing.hotkey_config);
+    const auto registered = hotkey.register_quick_activation_shortcut_with_prompt(state->hotkey_config.copy(),
+                                                                                  /*prompt=*/false);
+    if (!registered) tq_base::log::warn("tq_desktop::shell", "no dictation hotkey", {{"error", registered.error()}});
+  }
+
   TqResult<void> toggle(TrayToggle item) {
     switch (item) {
       case TrayToggle::HollinMode: return toggle_hollin_mode(*state, frontend);
@@ -81,9 +89,10 @@ struct Core::Parts {
 
 Core::Core(std::unique_ptr<AppState> state, Frontend& frontend, CoreOptions options)
     : parts_(std::make_unique<Parts>(std::move(state), frontend, std::move(options))) {
-  const auto registered = parts_->hotkey.register_quick_activation_shortcut_with_prompt(
-      parts_->state->hotkey_config.copy(), /*prompt=*/false);
-  if (!registered) tq_base::log::warn("tq_desktop::shell", "no dictation hotkey", {{"error", registered.error()}});
+  // The desktop's service that binds shortcuts may come after us, as on a slow login, or be restarted.
+  parts_->hotkey.on_binding_change(
+      [parts = parts_.get()] { parts->workers.post([parts] { parts->register_hotkey(); }); });
+  parts_->register_hotkey();
 }
 
 Core::~Core() { shut_down(); }

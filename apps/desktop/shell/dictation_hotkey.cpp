@@ -110,6 +110,10 @@ void DictationHotkey::toggle(tq_types::DictationMode mode) {
   edges_.post([this, mode] { handler_.toggle(mode); });
 }
 
+void DictationHotkey::on_binding_change(std::function<void()> handler) {
+  if (const auto binder = binder_.lock(); *binder) (*binder)->on_binding_change(std::move(handler));
+}
+
 void DictationHotkey::shut_down() {
   binder_.replace(nullptr);
   edges_.finish();

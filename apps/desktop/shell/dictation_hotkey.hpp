@@ -26,6 +26,10 @@ class DictationHotkey final : public HotkeyService {
   /// it. 0 when unknown. Returns at once.
   void drive(HotkeyEdge edge, const tq_types::HotkeyConfig& config, std::uint64_t sender_started = 0);
 
+  /// `handler` runs on the main thread each time the system's way to bind shortcuts has changed, until shut down: the
+  /// shortcut then holds nothing and must be registered again. It must be quick.
+  void on_binding_change(std::function<void()> handler);
+
   /// Lets go of the shortcut for good.
   void shut_down();
 

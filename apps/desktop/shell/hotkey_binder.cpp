@@ -21,7 +21,10 @@ void on_native_edge(const char* event, const char* /*mode*/, const char* /*trigg
 class SystemBinder final : public HotkeyBinder {
  public:
   explicit SystemBinder(const tq_platform::Backend& platform) : platform_(platform) {}
-  ~SystemBinder() override { unbind(); }
+  ~SystemBinder() override {
+    platform_.keyboard->on_binding_change(nullptr);
+    unbind();
+  }
 
   Result<void, tq_platform::GrabFailure> bind(const std::string& shortcut, bool prompt, EdgeHandler on_edge) override {
     unbind();
@@ -35,9 +38,16 @@ class SystemBinder final : public HotkeyBinder {
     native_handler().replace({});
   }
 
-  std::optional<std::string> caveat() const override { return platform_.phrases.hotkey_caveat; }
+  std::optional<std::string> caveat() const override {
+    if (needs_desktop_binding() && platform_.phrases.desktop_binding_caveat)
+      return platform_.phrases.desktop_binding_caveat;
+    return platform_.phrases.hotkey_caveat;
+  }
   std::string assigned_trigger() const override { return grab_ ? grab_->assigned_trigger() : std::string(); }
   bool needs_desktop_binding() const override { return platform_.keyboard->needs_desktop_binding(); }
+  void on_binding_change(std::function<void()> handler) override {
+    platform_.keyboard->on_binding_change(std::move(handler));
+  }
 
  private:
   static Result<void, tq_platform::GrabFailure> listen(const std::string& shortcut, bool prompt, EdgeHandler on_edge) {

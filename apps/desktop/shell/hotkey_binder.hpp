@@ -24,6 +24,9 @@ class HotkeyBinder {
   virtual std::string assigned_trigger() const { return {}; }
   /// Where the desktop's own settings must bind the keys to Quelvo's dictation command.
   virtual bool needs_desktop_binding() const { return false; }
+  /// `handler` runs on the main thread each time the system's way to bind shortcuts has changed, so that the shortcut
+  /// is bound again. As `tq_platform::Keyboard::on_binding_change`, also when the binder is destroyed.
+  virtual void on_binding_change(std::function<void()> /*handler*/) {}
 };
 
 /// The native key tap for a shortcut of modifiers only, and a grab for a chord. With no platform back end installed

@@ -139,8 +139,8 @@ TEST(TakeRecorder, KeepsEveryBlockInOrderWhileTheOwnerKeepsReadingTheRing) {
 
   const Samples taken = take.drain();
   ASSERT_EQ(taken.size(), (kBlocks + 1) * kBlockSize);
-  for (std::size_t at = 0; at < taken.size(); at += kBlockSize)
-    ASSERT_EQ(taken[at], static_cast<float>(at / kBlockSize));
+  for (std::size_t index = 0; index <= kBlocks; ++index)
+    ASSERT_EQ(taken[index * kBlockSize], static_cast<float>(index));
   EXPECT_FALSE(take.has_overflowed());
 }
 

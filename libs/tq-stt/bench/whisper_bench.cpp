@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <format>
+#include <vector>
 
 #include "tq_audio/codec.hpp"
+#include "tq_base/log.hpp"
 #include "tq_base/process.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/whisper_models.hpp"
@@ -25,9 +28,9 @@ class WhisperProgram {
  public:
   explicit WhisperProgram(std::filesystem::path model) : model_(std::move(model)) {}
 
-  std::string transcribe(const std::string& wav) const {
+  std::string transcribe(const std::string& wav, const std::string& language = "en") const {
     const tq_base::Command program{"whisper-cli",
-                                   {"-m", model_.string(), "-f", wav, "-l", "en", "--no-prints", "--no-timestamps",
+                                   {"-m", model_.string(), "-f", wav, "-l", language, "--no-prints", "--no-timestamps",
                                     "--no-gpu", "--no-flash-attn", "-bo", "1", "-bs", "1"}};
     const auto ran = must(tq_base::run_process(program));
     if (!ran.status.success()) tq_test::abandon(ran.errors);
@@ -66,22 +69,90 @@ tq_test::Measurement release_to_text(std::string_view repository, std::string_vi
           .target = tq_test::at_most(300)};
 }
 
-/// Over all ten recordings.
+/// Each recording as it is, and as a dictation holds it, with quiet before and after; and two after each other with a
+/// pause between, as people dictate sentences. A window fitted to the take loses more words in these than in the bare
+/// recordings.
+std::vector<tq_test::Recording> real_takes() {
+  const auto quiet = [](int ms) { return std::vector<float>(static_cast<std::size_t>(ms) * 16); };
+  const auto joined = [&](std::string name, int before, std::vector<const tq_test::Recording*> parts, int pause,
+                          int after) {
+    tq_test::Recording take{std::move(name), quiet(before), {}};
+    for (const auto* part : parts) {
+      if (part != parts.front()) {
+        take.samples.append_range(quiet(pause));
+        take.words += ' ';
+      }
+      take.samples.append_range(part->samples);
+      take.words += part->words;
+    }
+    take.samples.append_range(quiet(after));
+    return take;
+  };
+  const auto& recordings = tq_test::real_recordings();
+  std::vector<tq_test::Recording> takes;
+  for (const auto& recording : recordings) {
+    takes.push_back(recording);
+    takes.push_back(joined(recording.name + " after 250 ms", 250, {&recording}, 0, 400));
+    takes.push_back(joined(recording.name + " after 800 ms", 800, {&recording}, 0, 300));
+  }
+  for (std::size_t index = 0; index + 1 < recordings.size(); ++index) {
+    takes.push_back(
+        joined(recordings[index].name + " and the next", 250, {&recordings[index], &recordings[index + 1]}, 300, 400));
+  }
+  return takes;
+}
+
 tq_test::Measurement word_errors(std::string_view repository, std::string_view size) {
   const tq_test::TempDir folder;
   const auto model = trained(repository);
   const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false,
                                                       std::make_shared<tq_stt::local::WhisperModelKeeper>());
   const WhisperProgram program(model);
-  std::size_t ours = 0, theirs = 0;
-  for (const auto& recording : tq_test::real_recordings()) {
-    ours += tq_test::word_errors(recording.words, must(engine.transcribe({recording.samples, "en"}, {})).text);
-    theirs += tq_test::word_errors(recording.words, program.transcribe(wav_of(folder, recording)));
+  const auto takes = real_takes();
+  std::size_t ours = 0, theirs = 0, words = 0;
+  for (const auto& take : takes) {
+    const std::size_t our_errors =
+        tq_test::word_errors(take.words, must(engine.transcribe({take.samples, "en"}, {})).text);
+    const std::size_t their_errors = tq_test::word_errors(take.words, program.transcribe(wav_of(folder, take)));
+    // Where they part is worth seeing; the sum hides it.
+    if (our_errors != their_errors) {
+      tq_base::log::error("bench", std::format("{}: {} errors against {}", take.name, our_errors, their_errors));
+    }
+    ours += our_errors;
+    theirs += their_errors;
+    words += tq_test::word_count(take.words);
   }
-  return {.what = std::format("Word errors in 92 words, whisper {}: fitted window against whisper-cli's whole", size),
+  return {.what = std::format("Word errors in {} words of {} real takes, whisper {}: ours against whisper-cli's", words,
+                              takes.size(), size),
           .figure = static_cast<double>(ours),
           .reference = static_cast<double>(theirs),
           .unit = "words",
+          .target = tq_test::at_most_times_reference(1)};
+}
+
+/// With the language left to the model, each take after a long one, as a meeting's chunks and a dictation can follow
+/// each other. The long one leaves the state with the whole window.
+TQ_BENCHMARK(WhisperBaseAutoLanguageAfterALongTake) {
+  const tq_test::TempDir folder;
+  const auto model = trained("openai/whisper-base");
+  const auto& recording = tq_test::real_recording(kFiveSeconds);
+  std::vector<float> long_take;
+  while (long_take.size() < 29 * tq_types::kSpeechSampleRate) long_take.append_range(recording.samples);
+  const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false,
+                                                      std::make_shared<tq_stt::local::WhisperModelKeeper>());
+  const tq_types::SttAudioInput input{recording.samples, "auto"}, long_input{long_take, "auto"};
+  std::vector<double> figures;
+  for (int run = 0; run < 3; ++run) {
+    must(engine.transcribe(long_input, {}));
+    figures.push_back(median_ms(1, [&] { must(engine.transcribe(input, {})); }));
+  }
+  std::ranges::sort(figures);
+
+  const WhisperProgram program(model);
+  const std::string wav = wav_of(folder, recording);
+  return {.what = "Release to text, whisper base, language auto after a long take, real 5 s, against whisper-cli",
+          .figure = figures[1],
+          .reference = median_ms(3, [&] { program.transcribe(wav, "auto"); }),
           .target = tq_test::at_most_times_reference(1)};
 }
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <format>
+#include <span>
+#include <string_view>
 
 #include "speech_input.hpp"
 #include "tq_audio/samples.hpp"
@@ -33,6 +35,18 @@ std::vector<whisper_token> text_tokens(whisper_context& context, whisper_state& 
   return tokens;
 }
 
+/// whisper.cpp detects the language before it fits the encoder to the call's window, so the detection would take the
+/// window of the state's last call: the whole 30 s on a new state or after a long take, three times the cost, and a
+/// language that depends on the take before. A call that stops just before the encoder leaves its window set.
+void fit_language_detection(whisper_context& context, whisper_state& state, whisper_full_params parameters,
+                            std::span<const float> samples) {
+  parameters.language = "en";
+  parameters.encoder_begin_callback = [](whisper_context*, whisper_state*, void*) { return false; };
+  (void)whisper_full_with_state(&context, &state, parameters, samples.data(), static_cast<int>(samples.size()));
+  // It says that it stopped, which is no failure of the call.
+  (void)take_whisper_complaint();
+}
+
 TqResult<void> recognize(whisper_context& context, whisper_state& state, const SttAudioInput& input,
                          std::stop_token stop) {
   // Language detection fails on less than one frame, and one NaN would spread over the whole spectrogram.
@@ -48,6 +62,7 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
 
   const auto run = [&](std::optional<int> window) -> TqResult<void> {
     parameters.audio_ctx = window.value_or(0);
+    if (std::string_view(parameters.language) == "auto") fit_language_detection(context, state, parameters, samples);
     const int status =
         whisper_full_with_state(&context, &state, parameters, samples.data(), static_cast<int>(samples.size()));
     if (stop.stop_requested()) return whisper_failure(kWhisperJobFailed, "it was cancelled");
@@ -58,7 +73,7 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
   const auto window =
       fitted_window(samples.size(), whisper_model_n_audio_state(&context), whisper_is_multilingual(&context) != 0);
   TQ_CHECK(run(window));
-  if (window && ran_away(text_tokens(context, state), samples.size())) return run(std::nullopt);
+  if (window && ran_away(text_tokens(context, state), samples)) return run(std::nullopt);
   return {};
 }
 

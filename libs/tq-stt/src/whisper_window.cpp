@@ -16,19 +16,26 @@ struct Fit {
   int floor, margin;
 };
 
-// Measured on real speech against the whole window, with this engine's decoding. base.en made fewer errors with a
-// floor of 256 frames; base made one more with that, and as many as the whole window with 640. tiny.en made more
-// with every floor and margin tried, and looped with a margin of 32, so it keeps the whole window, as do the sizes not
-// measured.
-constexpr Fit kFits[] = {{512, false, 256, 128}, {512, true, 640, 128}};
+// Measured on real speech against the whole window, with this engine's decoding, on 90 takes of 956 words: the
+// recordings bare, with quiet before and after, and one after another. base.en made as many errors as whisper-cli with
+// a floor of 512 frames, and twice as many with 256. base made more than whisper-cli with every floor tried up to 640,
+// and 640 made the fewest of them. tiny.en made more with every floor and margin tried, and looped with a margin of 32,
+// so it keeps the whole window, as do the sizes not measured.
+constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 640, 128}};
 constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.
 constexpr double kMostTokensPerSecond = 10;
 constexpr std::size_t kSpareTokens = 16;
-/// A phrase said this often in a row, over at least that many tokens, was not said. Should it have been, the whole
-/// window only costs time, and hears it again.
-constexpr std::size_t kMostRepeats = 3, kLeastRepeatedTokens = 6, kLongestPhrase = 32;
+/// Slow speech made 1.7 tokens for each second that sounded; a decode that stopped a sentence early, far fewer.
+constexpr double kLeastTokensPerSoundingSecond = 1.25;
+/// A phrase said this often in a row, over at least that many tokens, or a long one said twice, was not said. Should
+/// it have been, the whole window only costs time, and hears it again.
+constexpr std::size_t kMostRepeats = 3, kLeastRepeatedTokens = 6, kLongestPhrase = 32, kLeastPhraseSaidTwice = 8;
+
+/// Blocks of 20 ms below -46 dBFS: no word is so soft, and a quiet room stays below it.
+constexpr std::size_t kBlock = 320;
+constexpr double kQuietRms = 0.005;
 
 bool repeats_a_phrase(std::span<const whisper_token> tokens) {
   for (std::size_t length = 1; length <= kLongestPhrase && 2 * length <= tokens.size(); ++length) {
@@ -39,9 +46,21 @@ bool repeats_a_phrase(std::span<const whisper_token> tokens) {
         ++repeats;
       }
       if (repeats > kMostRepeats && repeats * length >= kLeastRepeatedTokens) return true;
+      if (repeats > 1 && length >= kLeastPhraseSaidTwice) return true;
     }
   }
   return false;
+}
+
+double sounding_seconds(std::span<const float> samples) {
+  std::size_t sounding = 0;
+  for (std::size_t start = 0; start < samples.size(); start += kBlock) {
+    const auto block = samples.subspan(start, std::min(kBlock, samples.size() - start));
+    double squares = 0;
+    for (const double sample : block) squares += sample * sample;
+    if (std::sqrt(squares / static_cast<double>(block.size())) >= kQuietRms) sounding += block.size();
+  }
+  return static_cast<double>(sounding) / kSampleRate;
 }
 
 int frames_of(std::size_t samples) {
@@ -59,10 +78,11 @@ std::optional<int> fitted_window(std::size_t samples, int model_width, bool mult
   return std::max(fit->floor, frames_of(samples) + fit->margin);
 }
 
-bool ran_away(std::span<const whisper_token> text_tokens, std::size_t samples) {
-  const double seconds = static_cast<double>(samples) / kSampleRate;
+bool ran_away(std::span<const whisper_token> text_tokens, std::span<const float> samples) {
+  const double seconds = static_cast<double>(samples.size()) / kSampleRate;
   const auto most = static_cast<std::size_t>(std::ceil(seconds * kMostTokensPerSecond)) + kSpareTokens;
-  return text_tokens.size() > most || repeats_a_phrase(text_tokens);
+  const double least = sounding_seconds(samples) * kLeastTokensPerSoundingSecond;
+  return text_tokens.size() > most || static_cast<double>(text_tokens.size()) < least || repeats_a_phrase(text_tokens);
 }
 
 }  // namespace tq_stt::local

@@ -18,8 +18,8 @@ std::optional<int> fitted_window(std::size_t samples, int model_width, bool mult
 /// Whether the take lies within one window, with room to spare.
 bool fills_one_window_at_most(std::size_t samples);
 
-/// Whether the text is what a model says once it has lost its way: more tokens than the take could hold, or one
-/// phrase over and over.
-bool ran_away(std::span<const whisper_token> text_tokens, std::size_t samples);
+/// Whether the text is what a model says once it has lost its way: more tokens than the take could hold, too few for
+/// the speech in it, or one phrase over and over.
+bool ran_away(std::span<const whisper_token> text_tokens, std::span<const float> samples);
 
 }  // namespace tq_stt::local

@@ -127,7 +127,7 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
     bool multilingual;
     std::optional<int> frames;
   } cases[] = {
-      {kSecond / 2, 512, false, 256}, {5 * kSecond, 512, false, 378}, {5 * kSecond + 1, 512, false, 379},
+      {kSecond / 2, 512, false, 512}, {8 * kSecond, 512, false, 528}, {8 * kSecond + 1, 512, false, 529},
       {5 * kSecond, 512, true, 640},  {12 * kSecond, 512, true, 728}, {27 * kSecond, 512, false, 1478},
       {28 * kSecond, 512, false, {}}, {5 * kSecond, 384, false, {}},  {5 * kSecond, 1280, true, {}},
   };
@@ -137,7 +137,10 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
 }
 
 TEST(WhisperWindow, TellsARunawayDecodeFromSpeech) {
-  constexpr std::size_t kTwoSeconds = 32'000;
+  const std::vector<float> two_quiet_seconds(32'000), twenty_quiet_seconds(320'000), four_quiet_seconds(64'000);
+  // Two seconds of a voice, of which a word's worth is quiet.
+  std::vector<float> two_seconds_said(32'000, 0.1f);
+  std::fill_n(two_seconds_said.begin(), 8'000, 0.0f);
   const std::vector<whisper_token> sentence{314, 1101, 257, 1310, 286, 1243, 13, 314, 1101, 257, 1310, 286};
   std::vector<whisper_token> looping{2681, 286, 9784};
   for (int repeat = 0; repeat < 4; ++repeat) looping.insert(looping.end(), {2681, 286, 9784});
@@ -146,14 +149,31 @@ TEST(WhisperWindow, TellsARunawayDecodeFromSpeech) {
   const std::vector<whisper_token> counting(8, 1936);
   std::vector<whisper_token> long_speech;
   for (whisper_token token = 0; token < 40; ++token) long_speech.push_back(1000 + token);
+  // "He was not an ill-disposed young man." twice for once.
+  std::vector<whisper_token> said_twice{679, 390, 407, 281, 3171, 12, 6381, 1335, 1862, 582, 13};
+  said_twice.append_range(std::vector(said_twice));
 
-  EXPECT_FALSE(ran_away(sentence, kTwoSeconds));
-  EXPECT_FALSE(ran_away(std::vector<whisper_token>{1110, 1110, 1110, 1110}, kTwoSeconds));
-  EXPECT_TRUE(ran_away(looping, kTwoSeconds));
-  EXPECT_TRUE(ran_away(counting, kTwoSeconds));
-  EXPECT_TRUE(ran_away(chattering, 10 * kTwoSeconds));
-  EXPECT_TRUE(ran_away(long_speech, kTwoSeconds));
-  EXPECT_FALSE(ran_away(long_speech, 2 * kTwoSeconds));
+  const struct {
+    std::span<const whisper_token> tokens;
+    const std::vector<float>& samples;
+    bool ran_away;
+  } cases[] = {
+      {sentence, two_quiet_seconds, false},
+      {std::vector<whisper_token>{1110, 1110, 1110, 1110}, two_quiet_seconds, false},
+      {looping, two_quiet_seconds, true},
+      {counting, two_quiet_seconds, true},
+      {chattering, twenty_quiet_seconds, true},
+      {long_speech, two_quiet_seconds, true},
+      {long_speech, four_quiet_seconds, false},
+      {said_twice, four_quiet_seconds, true},
+      {std::span(said_twice).first(11), two_seconds_said, false},
+      // A sentence's worth of voice, and the decode stopped after a word.
+      {std::span(sentence).first(1), two_seconds_said, true},
+      {std::span(sentence).first(2), two_seconds_said, false},
+  };
+  for (std::size_t index = 0; const auto& [tokens, samples, expected] : cases) {
+    EXPECT_EQ(ran_away(tokens, samples), expected) << "case " << index++;
+  }
 }
 
 TEST(WhisperModels, KeepOneModelForOverlappingCallsUntilItIsIdle) {

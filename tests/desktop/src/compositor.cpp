@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <format>
+#include <functional>
 
 #include "tq_base/environment.hpp"
 #include "tq_base/files.hpp"
@@ -26,8 +27,9 @@ default_border none
 exec sh -c 'echo "$WAYLAND_DISPLAY $DISPLAY $SWAYSOCK" > {}/sockets.partial && mv {}/sockets.partial {}/sockets'
 )";
 
-std::optional<FocusedWindow> focused_in(const tq_base::Json& node) {
-  if (node["focused"].as_bool() == true && node["pid"].is_integer()) {
+std::optional<FocusedWindow> window_in(const tq_base::Json& node,
+                                       const std::function<bool(const tq_base::Json&)>& wanted) {
+  if (node["pid"].is_integer() && wanted(node)) {
     const auto app_id =
         node["app_id"].as_string().or_else([&] { return node["window_properties"]["class"].as_string(); });
     return FocusedWindow{std::string(app_id.value_or("")), std::string(node["name"].as_string().value_or("")),
@@ -35,10 +37,17 @@ std::optional<FocusedWindow> focused_in(const tq_base::Json& node) {
   }
   for (const char* children : {"nodes", "floating_nodes"}) {
     for (const auto& child : node[children].items()) {
-      if (auto found = focused_in(child)) return found;
+      if (auto found = window_in(child, wanted)) return found;
     }
   }
   return std::nullopt;
+}
+
+std::optional<FocusedWindow> wayland_window(const std::function<bool(const tq_base::Json&)>& wanted) {
+  if (!tq_base::environment_variable("SWAYSOCK")) return std::nullopt;
+  const auto tree = try_run("swaymsg", {"--raw", "--type", "get_tree"});
+  if (!tree) return std::nullopt;
+  return window_in(tq_test::json(*tree), wanted);
 }
 
 /// WAYLAND_DISPLAY, DISPLAY and SWAYSOCK.
@@ -152,10 +161,11 @@ std::vector<std::string> HiddenGlobal::bound_by(int process) {
 }
 
 std::optional<FocusedWindow> focused_wayland_window() {
-  if (!tq_base::environment_variable("SWAYSOCK")) return std::nullopt;
-  const auto tree = try_run("swaymsg", {"--raw", "--type", "get_tree"});
-  if (!tree) return std::nullopt;
-  return focused_in(tq_test::json(*tree));
+  return wayland_window([](const tq_base::Json& node) { return node["focused"].as_bool() == true; });
+}
+
+std::optional<FocusedWindow> wayland_window_of(int pid) {
+  return wayland_window([&](const tq_base::Json& node) { return node["pid"].as_i64() == pid; });
 }
 
 }  // namespace tq_desktop_rig

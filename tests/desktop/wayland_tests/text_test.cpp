@@ -257,7 +257,7 @@ TEST_F(WaylandTextTest, AChordIsTheCompositorsToBindAndTheUserIsToldHow) {
     const auto& backend = *tq_platform::installed_backend();
     EXPECT_EQ(backend.keyboard->listen([](const tq_platform::KeyEvent&) {}), nullptr);
     EXPECT_TRUE(backend.keyboard->grab_chord({tq_platform::key::kSpace, tq_platform::flag::kControl}, [](auto) {}));
-    EXPECT_THAT(backend.phrases.hotkey_caveat.value_or(""), testing::HasSubstr("Quelvo --dictation press"));
+    EXPECT_THAT(backend.phrases.desktop_binding_caveat.value_or(""), testing::HasSubstr("Quelvo --dictation press"));
     EXPECT_EQ(backend.phrases.insertion_caveat, std::nullopt);
   });
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
 #include <format>
 #include <thread>
 
@@ -20,6 +21,7 @@ using tq_desktop_rig::try_run;
 constexpr std::string_view kSessionBus = R"(<busconfig>
   <type>session</type>
   <listen>unix:path={}</listen>
+  <servicedir>{}</servicedir>
   <standard_session_servicedirs/>
   <limit name="service_start_timeout">180000</limit>
   <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
@@ -45,12 +47,23 @@ tq_desktop_rig::Process start_logged(const fs::path& log, const std::string& pro
   return tq_desktop_rig::start({.program = "sh", .arguments = std::move(arguments)});
 }
 
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+
+/// Where the session bus looks first for what it can start, so that a service there stands in for the desktop's own.
+constexpr std::string_view kHeldServices = "held-services";
+
+/// Starts the portals as the desktop's own service does, once the flag file beside it is there; till then it fails at
+/// once, as they do on a slow login.
+constexpr std::string_view kHeldPortals = R"([ -e "$0.allowed" ] || exit 1
+exec $(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service))";
+
 /// Sets `variable` to its address.
 tq_desktop_rig::Process start_bus(const tq_test::TempDir& folder, std::string_view name, std::string_view form,
                                   const std::string& variable, std::deque<tq_test::ScopedVariable>& variables) {
   const fs::path socket = folder / std::format("{}-bus", name);
-  const auto config =
-      folder.write(std::format("{}-bus.conf", name), std::vformat(form, std::make_format_args(socket.native())));
+  const fs::path held = folder / kHeldServices;
+  const auto config = folder.write(std::format("{}-bus.conf", name),
+                                   std::vformat(form, std::make_format_args(socket.native(), held.native())));
   auto daemon = start_logged(folder / "desktop.log", "dbus-daemon",
                              {"--nofork", "--nopidfile", "--config-file", config.string()});
   if (!tq_test::eventually([&] { return fs::exists(socket); })) tq_test::abandon("the bus did not start");
@@ -242,7 +255,8 @@ void grant_remote_desktop(Compositor compositor, const std::string& application,
 
 }  // namespace
 
-PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals) : compositor_(compositor) {
+PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, bool late_portals)
+    : compositor_(compositor) {
   ::chmod(runtime_.path().c_str(), 0700);
   const bool gnome = compositor == Compositor::Gnome;
   const std::string home = home_.path().string();
@@ -272,6 +286,11 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals) 
     home_.write(".config/kglobalshortcutsrc", granted);
   }
 
+  if (late_portals) {
+    const auto program = runtime_.write_script(std::format("{}/portals", kHeldServices), kHeldPortals);
+    runtime_.write(std::format("{}/{}.service", kHeldServices, kPortalName),
+                   std::format("[D-BUS Service]\nName={}\nExec={}\n", kPortalName, program.string()));
+  }
   system_bus_ = start_bus(runtime_, "system", kSystemBus, "DBUS_SYSTEM_BUS_ADDRESS", variables_);
   session_bus_ = start_bus(runtime_, "session", kSessionBus, "DBUS_SESSION_BUS_ADDRESS", variables_);
 
@@ -294,15 +313,47 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals) 
       tq_test::abandon("KWin did not start:\n" + log());
   }
   bus_ = tq_test::must(std::optional(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)));
-  start_the_portals();
+  if (!late_portals) start_the_portals();
   if (gnome) {
     give_the_seat_a_keyboard();
   } else {
     // Qt's windows, the portal's dialogs among them, are accessible only once someone asks for it.
     run("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
                   "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"});
+    // It is a portal's.
+    if (!late_portals) start_the_tests_keyboard();
+  }
+}
+
+void PortalDesktop::start_portals() {
+  runtime_.write(std::format("{}/portals.allowed", kHeldServices), "");
+  start_the_portals();
+  // Its session ended with the last portals.
+  if (compositor_ == Compositor::Kde) {
+    keyboard_.reset();
     start_the_tests_keyboard();
   }
+}
+
+void PortalDesktop::stop_portals() const {
+  GVariant* owner = g_dbus_connection_call_sync(
+      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+      g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (!owner) tq_test::abandon("the portals are not running");
+  std::uint32_t pid = 0;
+  g_variant_get(owner, "(u)", &pid);
+  g_variant_unref(owner);
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  const auto has_owner = [&] {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    gboolean owned = TRUE;
+    if (reply) g_variant_get(reply, "(b)", &owned);
+    if (reply) g_variant_unref(reply);
+    return owned == TRUE;
+  };
+  if (!tq_test::eventually([&] { return !has_owner(); })) tq_test::abandon("the portals did not end");
 }
 
 PortalDesktop::~PortalDesktop() {
@@ -328,10 +379,9 @@ void PortalDesktop::await_shell() const {
 void PortalDesktop::start_the_portals() const {
   // As a login does, so that the first call of the test, whose limit is the program's own, finds them running.
   GError* error = nullptr;
-  GVariant* started =
-      g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "StartServiceByName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 0U),
-                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 180'000, nullptr, &error);
+  GVariant* started = g_dbus_connection_call_sync(
+      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+      g_variant_new("(su)", kPortalName, 0U), nullptr, G_DBUS_CALL_FLAGS_NONE, 180'000, nullptr, &error);
   if (!started) tq_test::abandon(std::format("the portals did not start: {}\n{}", error->message, log()));
   g_variant_unref(started);
 }

@@ -29,7 +29,7 @@ class WaylandBackEnd : public testing::TestWithParam<Compositor> {};
 
 TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNobody) {
   const std::string control_alt_d = GetParam() == Compositor::Gnome ? "<Control><Alt>d" : "Ctrl+Alt+D";
-  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation", control_alt_d}}});
+  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation-CTRL-ALT-d", control_alt_d}}});
   const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
   std::filesystem::create_directories(token_file.parent_path());
   must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
@@ -52,6 +52,70 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNob
 
         EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
         EXPECT_EQ(editor.await_text_containing(kUnicode), std::string("Before. ") + kUnicode);
+      },
+      tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
+}
+
+// On a slow login the portals come after Quelvo, and a restart of theirs ends every session that Quelvo had with them.
+TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnceTheyComeBack) {
+  const std::string control_alt_d = GetParam() == Compositor::Gnome ? "<Control><Alt>d" : "Ctrl+Alt+D";
+  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation-CTRL-ALT-d", control_alt_d}}}, /*late_portals=*/true);
+  const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
+  std::filesystem::create_directories(token_file.parent_path());
+  tq_portal_rig::WaylandEditor editor("Before.", /*accessible=*/false);
+
+  tq_desktop_rig::with_linux_backend(
+      [&] {
+        const auto& platform = *installed_backend();
+        std::atomic<int> changes = 0;
+        platform.keyboard->on_binding_change([&] { ++changes; });
+        tq_base::Guarded<std::vector<ChordEdge>> edges;
+        std::unique_ptr<ChordGrab> grab;
+        // As the shell does at each change.
+        const auto bind = [&] {
+          grab.reset();
+          grab = must(platform.keyboard->grab_chord({.key_code = 2, .modifiers = flag::kControl | flag::kOption},
+                                                    [&](ChordEdge edge) { edges.lock()->push_back(edge); }));
+        };
+        constexpr unsigned kControl = 29, kAlt = 56, kD = 32;
+        const auto press_the_hotkey = [&] {
+          edges.lock()->clear();
+          desktop.press({kControl, kAlt, kD});
+          desktop.release({kD, kAlt, kControl});
+          EXPECT_TRUE(eventually([&] { return edges.lock()->size() == 2; }));
+        };
+        const auto paste = [&](const char* text) {
+          EXPECT_EQ(tq_mac_inject_text(text, true), kPasted);
+          EXPECT_THAT(editor.await_text_containing(text), HasSubstr(text));
+        };
+
+        bind();
+        EXPECT_TRUE(platform.keyboard->needs_desktop_binding());
+        EXPECT_EQ(grab->assigned_trigger(), "");
+
+        // The desktop already knows the user's answer, as from an earlier start.
+        must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
+        desktop.start_portals();
+        ASSERT_TRUE(eventually([&] { return changes > 0; }));
+        bind();
+        EXPECT_FALSE(platform.keyboard->needs_desktop_binding());
+        EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
+        press_the_hotkey();
+        paste(" Late.");
+
+        const int before_restart = changes;
+        desktop.stop_portals();
+        desktop.start_portals();
+        // They went, and came.
+        ASSERT_TRUE(eventually([&] { return changes >= before_restart + 2; }));
+        ASSERT_TRUE(eventually([&] { return !platform.keyboard->needs_desktop_binding(); }));
+        bind();
+        EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
+        // GNOME's own part of the portals keeps the keys for the session that the last portals had, until it ends
+        // itself, so they reach nobody.
+        if (GetParam() == Compositor::Kde) press_the_hotkey();
+        paste(" Again.");
+        EXPECT_EQ(editor.text(), "Before. Late. Again.");
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
 }

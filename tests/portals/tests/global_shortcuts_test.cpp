@@ -36,7 +36,7 @@ class GlobalShortcuts : public testing::TestWithParam<Compositor> {
   }
 
   const std::string control_alt_d = GetParam() == Compositor::Gnome ? "<Control><Alt>d" : "Ctrl+Alt+D";
-  PortalDesktop desktop{GetParam(), {.shortcuts = {{"dictation", control_alt_d}}}};
+  PortalDesktop desktop{GetParam(), {.shortcuts = {{"dictation-CTRL-ALT-d", control_alt_d}}}};
   MainContextThread main_thread;
   std::shared_ptr<PortalBus> bus = must(PortalBus::open(PortalDesktop::kAppId));
   tq_base::Guarded<std::vector<ChordEdge>> edges;
@@ -54,6 +54,36 @@ TEST_P(GlobalShortcuts, AHeldChordIsOnePressAndOneReleaseAndTheDesktopNamesIt) {
   desktop.release({kD, kAlt, kControl});
   EXPECT_THAT(await_edges(4),
               ElementsAre(ChordEdge::Pressed, ChordEdge::Released, ChordEdge::Pressed, ChordEdge::Released));
+}
+
+// The desktops keep the keys that they first gave a shortcut, whatever is asked for later.
+TEST_P(GlobalShortcuts, AChangedChordIsPutToTheUserAndTakesEffect) {
+  bind(kControlAltD).reset();
+  constexpr Chord kControlShiftSpace{.key_code = key::kSpace, .modifiers = flag::kControl | flag::kShift};
+  auto changed = std::async(std::launch::async, [&] { return bind(kControlShiftSpace); });
+  desktop.activate(
+      GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde",
+      GetParam() == Compositor::Gnome ? "Add" : "OK");
+  auto grab = changed.get();
+  EXPECT_THAT(grab->assigned_trigger(), testing::ContainsRegex("(Shift.*Control.*space)|(Ctrl\\+Shift\\+Space)"));
+
+  constexpr unsigned kShift = 42, kSpace = 57;
+  desktop.press({kControl, kAlt, kD});
+  desktop.release({kD, kAlt, kControl});
+  // Its signals would come within milliseconds.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_THAT(edges.copy(), testing::IsEmpty());
+  desktop.press({kControl, kShift, kSpace});
+  desktop.release({kSpace, kShift, kControl});
+  EXPECT_THAT(await_edges(2), ElementsAre(ChordEdge::Pressed, ChordEdge::Released));
+
+  // Back to the first. KDE still knows it, so a question would outlast this limit; GNOME keeps only what it was last
+  // asked, so it asks again.
+  grab.reset();
+  auto back =
+      std::async(std::launch::async, [&] { return bind_portal_shortcut(bus, kControlAltD, [](ChordEdge) {}, 10s); });
+  if (GetParam() == Compositor::Gnome) desktop.activate("gnome-control-center-global-shortcuts-provider", "Add");
+  EXPECT_THAT(must(back.get())->assigned_trigger(), testing::ContainsRegex("(Control.*Alt.*d)|(Ctrl\\+Alt\\+D)"));
 }
 
 TEST_P(GlobalShortcuts, AKeyThatTheDesktopCantNameIsRefusedWithoutAsking) {

@@ -29,6 +29,18 @@ TEST_P(Program, ARefusedShortcutIsAskedForOnceAndTheUserToldWhy) {
   EXPECT_THAT(errors, testing::Not(HasSubstr("CRITICAL")));
 }
 
+// As on a slow login, the portals come after the program, which then binds its shortcut, and so asks for it.
+TEST_P(Program, AsksForItsShortcutOnceThePortalsComeLate) {
+  PortalDesktop desktop(GetParam(), {}, /*late_portals=*/true);
+  const tq_e2e::Program quelvo;
+  ASSERT_TRUE(tq_test::eventually([&] { return quelvo.errors().contains("waiting for them"); }));
+  desktop.start_portals();
+  desktop.activate(
+      GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde",
+      GetParam() == Compositor::Gnome ? "Add" : "OK");
+  EXPECT_THAT(quelvo.errors(), testing::Not(HasSubstr("no dictation hotkey")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, Program, testing::Values(Compositor::Gnome, Compositor::Kde),
                          testing::PrintToStringParamName());
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <format>
 #include <set>
 
 #include "shell/dictation_hotkey.hpp"
@@ -65,6 +66,48 @@ TEST(HotkeyBinder, HoldsOneShortcutAtATimeWhetherGrabbedOrListenedFor) {
   keyboard->script.lock()->taken_chords = {chord};
   EXPECT_FALSE(bind("Option+Space"));
   EXPECT_TRUE(tq_test::eventually([&] { return keyboard->tap_count() == 0; }));
+}
+
+std::string hotkey_config(std::string_view shortcut) {
+  return std::format(R"({{"config": {{"shortcut": "{}", "trigger": "hold_to_talk", "mode": "dictate",
+                                     "debounce_ms": 80}}}})",
+                     shortcut);
+}
+
+// The desktop's service that binds chords may come after Quelvo, as on a slow login, and go when it is restarted.
+TEST(CoreHotkey, IsBoundAgainEachTimeTheDesktopsWayToBindChanges) {
+  const auto keyboard = tq_platform::ScriptedBackend::install().keyboard;
+  CoreRig rig;
+  rig.ok("update_hotkey_config", hotkey_config("Control+Shift+Space"));
+  const auto stored = must(parse_global_shortcut("Control+Shift+Space"));
+  ASSERT_EQ(keyboard->grabbed_chords(), std::vector{stored});
+  const auto active = [&] { return rig.ok("get_hotkey_runtime_status")["active_shortcut"]; };
+
+  // Gone: nothing can be had then, the fallbacks neither.
+  keyboard->script.lock()->taken_chords = {stored, must(parse_global_shortcut("Option+Space")),
+                                           must(parse_global_shortcut("Command+Shift+Space"))};
+  keyboard->change_binding();
+  EXPECT_TRUE(tq_test::eventually([&] { return keyboard->grabbed_chords().empty(); }));
+  EXPECT_TRUE(tq_test::eventually([&] { return active().is_null(); }));
+
+  keyboard->script.lock()->taken_chords.clear();
+  keyboard->change_binding();
+  EXPECT_TRUE(tq_test::eventually([&] { return keyboard->grabbed_chords() == std::vector{stored}; }));
+  EXPECT_TRUE(tq_test::eventually([&] { return active().dump() == R"("Control+Shift+Space")"; }));
+}
+
+// The last shortcut is let go of for the new one, which the desktop may refuse, as when the user cancels its question.
+TEST(CoreHotkey, ARefusedChangeLeavesTheStoredShortcutBound) {
+  const auto keyboard = tq_platform::ScriptedBackend::install().keyboard;
+  CoreRig rig;
+  rig.ok("update_hotkey_config", hotkey_config("Control+Shift+Space"));
+  keyboard->script.lock()->taken_chords = {must(parse_global_shortcut("Control+Option+D")),
+                                           must(parse_global_shortcut("Option+Space")),
+                                           must(parse_global_shortcut("Command+Shift+Space"))};
+  EXPECT_THAT(rig.error("update_hotkey_config", hotkey_config("Control+Option+D")),
+              HasSubstr("'Control+Option+D' is not available"));
+  EXPECT_EQ(keyboard->grabbed_chords(), std::vector{must(parse_global_shortcut("Control+Shift+Space"))});
+  EXPECT_EQ(rig.ok("get_hotkey_runtime_status")["active_shortcut"], "Control+Shift+Space");
 }
 
 class DictationHotkeyTest : public testing::Test, RecorderActivity {

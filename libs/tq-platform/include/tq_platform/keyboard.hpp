@@ -85,6 +85,10 @@ class Keyboard {
       Chord chord, std::function<void(ChordEdge)> handler) = 0;
   /// Where the desktop lets no application bind a chord, so that its own settings must run Quelvo's dictation command.
   virtual bool needs_desktop_binding() const { return false; }
+  /// `handler` runs on the main thread each time what `grab_chord` can do has changed, as when the desktop's service
+  /// that binds chords has come or gone: a grab made before holds nothing then, so bind again. Replaces the last; once
+  /// this returns with null, none runs. Not for the handler to call.
+  virtual void on_binding_change(std::function<void()> /*handler*/) {}
 
   /// Keys that the user still holds would mix with ours. False when some are still down after a time limit.
   virtual bool wait_for_modifier_release() = 0;

@@ -45,6 +45,8 @@ struct Phrases {
 
   /// Where the hotkey does not reach, on a desktop that has such places.
   std::optional<std::string> hotkey_caveat;
+  /// How to bind the hotkey while the keyboard `needs_desktop_binding`.
+  std::optional<std::string> desktop_binding_caveat;
   /// The same for inserting text.
   std::optional<std::string> insertion_caveat;
 };

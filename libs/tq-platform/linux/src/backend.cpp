@@ -4,9 +4,9 @@
 
 #include "gtk/clipboard.hpp"
 #include "gtk/display.hpp"
-#include "portal/global_shortcuts.hpp"
 #include "portal/remote_clipboard.hpp"
 #include "portal/remote_keys.hpp"
+#include "portal/shortcut_binders.hpp"
 #include "pulse/mixer.hpp"
 #include "sphinx/recognizer.hpp"
 #include "tq_base/environment.hpp"
@@ -109,29 +109,22 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
   wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
   auto data_control = wayland::DataControlClipboard::open(connection, main_loop, limits);
 
-  std::shared_ptr<portal::PortalBus> portals;
-  if (!app_id.empty()) {
-    auto opened = portal::PortalBus::open(app_id);
-    if (opened)
-      portals = std::move(*opened);
-    else
-      tq_base::log::info("tq_platform::portal", "no desktop portals", {{"reason", opened.error()}});
-  }
+  // Watched rather than called, since on a slow login they come long after us, and they may be restarted.
+  const auto portals = app_id.empty() ? nullptr : portal::PortalWatch::start(std::string(app_id));
+  if (portals) keys.chords = portal::make_shortcut_binders(portals, limits.text_delivery, limits.portal_answer);
   std::shared_ptr<portal::RemoteSession> remote;
-  if (portals && portals->version(portal::kGlobalShortcuts) > 0)
-    keys.bind_chord = [portals, limits](Chord chord, std::function<void(ChordEdge)> handler) {
-      return portal::bind_portal_shortcut(portals, chord, std::move(handler), limits.portal_answer);
-    };
   // Only where the compositor lacks its own: the desktop asks the user before the first remote session.
-  if (portals && (!keys.keys || !data_control) && portals->version("org.freedesktop.portal.RemoteDesktop") > 0)
+  if (portals && (!keys.keys || !data_control)) {
     remote = std::make_shared<portal::RemoteSession>(
-        portals,
+        nullptr,
         portal::RemoteKeyboard::Options{.token_file = portal::RemoteKeyboard::default_token_file(app_id),
                                         .time_limit = limits.portal_answer},
         limits.text_delivery);
-  if (remote) {
-    // Started now, so that the one question comes at start and the clipboard is followed before the first paste.
-    remote->start_meanwhile();
+    // Started as the portals come, so that the one question comes at start and the clipboard is followed before the
+    // first paste.
+    portals->follow([remote](const std::shared_ptr<const portal::Portals>& now) {
+      remote->use(now && now->remote_desktop_version > 0 ? now->bus : nullptr);
+    });
     if (!keys.keys) keys.keys = portal::make_remote_key_sender(remote);
   }
 
@@ -140,21 +133,26 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
   if (data_control) {
     before_paste = [data_control] { data_control->expect_paste(); };
     clipboard = std::move(data_control);
-  } else if (remote) {
-    before_paste = [] {};
-    clipboard = portal::make_remote_clipboard(remote, limits.clipboard_save);
   } else {
     // The toolkit's clipboard reaches only the application that has the focus.
     auto selection = std::make_shared<gtk::SelectionClipboard>(main_loop, limits);
-    before_paste = [selection] { selection->expect_paste(); };
-    clipboard = std::move(selection);
+    if (remote) {
+      before_paste = [selection, remote] {
+        if (!remote->has_portals()) selection->expect_paste();
+      };
+      clipboard = portal::make_clipboard_while_portals(
+          remote, portal::make_remote_clipboard(remote, limits.clipboard_save), std::move(selection));
+    } else {
+      before_paste = [selection] { selection->expect_paste(); };
+      clipboard = std::move(selection);
+    }
   }
 
   Backend backend = common_parts(limits, main_loop, settings);
   // Accessibility needs no permission here, and keys that can't be sent fail one by one.
   backend.permissions = std::make_shared<LinuxPermissions>(true);
   backend.focus = focus;
-  if (!keys.bind_chord) backend.phrases.hotkey_caveat = std::string(wayland::kCompositorBindingCaveat);
+  backend.phrases.desktop_binding_caveat = std::string(wayland::kCompositorBindingCaveat);
   backend.keyboard = wayland::make_keyboard(std::move(keys), focus, std::move(before_paste));
   backend.clipboard = std::move(clipboard);
   return backend;

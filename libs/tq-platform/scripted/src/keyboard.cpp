@@ -62,6 +62,12 @@ void ScriptedKeyboard::send_chord(Chord chord, ChordEdge edge) {
   });
 }
 
+void ScriptedKeyboard::change_binding() {
+  main_loop_->run([&] {
+    if (const auto handler = binding_changed_.lock(); *handler) (*handler)();
+  });
+}
+
 std::size_t ScriptedKeyboard::tap_count() const { return taps_.lock()->size(); }
 
 std::vector<Chord> ScriptedKeyboard::grabbed_chords() const {

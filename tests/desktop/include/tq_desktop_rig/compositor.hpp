@@ -74,5 +74,7 @@ class HiddenGlobal {
 
 /// The focused window where a compositor of this rig runs, else nothing.
 std::optional<FocusedWindow> focused_wayland_window();
+/// The window of that process, focused or not.
+std::optional<FocusedWindow> wayland_window_of(int pid);
 
 }  // namespace tq_desktop_rig

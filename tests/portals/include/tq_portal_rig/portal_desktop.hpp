@@ -42,8 +42,15 @@ class PortalDesktop {
  public:
   static constexpr const char* kAppId = tq_types::kDesktopEntryId.data();
 
-  PortalDesktop(Compositor compositor, const Approvals& approvals = {});
+  /// With `late_portals`, as on a slow login, the bus can't start the portals until `start_portals`.
+  PortalDesktop(Compositor compositor, const Approvals& approvals = {}, bool late_portals = false);
   ~PortalDesktop();
+
+  /// Lets the bus start the portals, and has it start them.
+  void start_portals();
+  /// Ends the portals' process, as a restart does, and returns once it has left the bus. Anyone may then have the bus
+  /// start it again.
+  void stop_portals() const;
 
   Compositor compositor() const { return compositor_; }
   const tq_test::TempDir& home() const { return home_; }

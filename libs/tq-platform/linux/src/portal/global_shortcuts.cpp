@@ -11,7 +11,14 @@
 namespace tq_platform::portal {
 namespace {
 
-constexpr const char* kShortcutId = "dictation";
+/// One for each chord: the desktops keep the keys that they first gave a shortcut, whatever trigger is asked for later,
+/// so a chord that the user changed in Quelvo would never take effect. The desktop then asks the user about the new
+/// one.
+std::string shortcut_id_of(std::string_view trigger) {
+  std::string id = "dictation-";
+  for (const char letter : trigger) id += letter == '+' ? '-' : letter;
+  return id;
+}
 
 GVariant* options_with_token(const char* handle_token) {
   GVariantBuilder options;
@@ -21,14 +28,14 @@ GVariant* options_with_token(const char* handle_token) {
 }
 
 /// What the desktop says our shortcut is bound to, from an `a(sa{sv})` list; null when it is not in the list.
-std::optional<std::string> trigger_in(GVariant* shortcuts) {
+std::optional<std::string> trigger_in(GVariant* shortcuts, std::string_view shortcut_id) {
   GVariantIter iter;
   g_variant_iter_init(&iter, shortcuts);
   const char* id = nullptr;
   GVariant* properties = nullptr;
   while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
     const Variant owned(properties);
-    if (std::string_view(id) != kShortcutId) continue;
+    if (std::string_view(id) != shortcut_id) continue;
     const char* description = nullptr;
     return g_variant_lookup(properties, "trigger_description", "&s", &description) ? description : "";
   }
@@ -60,7 +67,8 @@ struct Shortcut {
 
 class PortalShortcut final : public ChordGrab {
  public:
-  PortalShortcut(std::shared_ptr<PortalBus> bus, std::string session, std::shared_ptr<Shortcut> shortcut)
+  PortalShortcut(std::shared_ptr<PortalBus> bus, std::string session, std::string id,
+                 std::shared_ptr<Shortcut> shortcut)
       : bus_(std::move(bus)), session_(std::move(session)), shortcut_(std::move(shortcut)) {
     const auto follow = [this](const char* signal, auto on_signal) {
       subscriptions_.push_back(bus_->subscribe(kGlobalShortcuts, signal, on_signal));
@@ -71,21 +79,21 @@ class PortalShortcut final : public ChordGrab {
       g_variant_get_child(parameters, 1, "&s", id);
       return session == from;
     };
-    const auto edge = [ours, shortcut = shortcut_](ChordEdge edge) {
-      return [ours, shortcut, edge](GVariant* parameters) {
-        const char* id = nullptr;
-        if (ours(parameters, &id) && std::string_view(id) == kShortcutId) shortcut->move(edge);
+    const auto edge = [ours, id, shortcut = shortcut_](ChordEdge edge) {
+      return [ours, id, shortcut, edge](GVariant* parameters) {
+        const char* signalled = nullptr;
+        if (ours(parameters, &signalled) && signalled == id) shortcut->move(edge);
       };
     };
     follow("Activated", edge(ChordEdge::Pressed));
     follow("Deactivated", edge(ChordEdge::Released));
-    follow("ShortcutsChanged", [session = session_, shortcut = shortcut_](GVariant* parameters) {
+    follow("ShortcutsChanged", [session = session_, id, shortcut = shortcut_](GVariant* parameters) {
       const char* from = nullptr;
       GVariant* list = nullptr;
       g_variant_get(parameters, "(&o@a(sa{sv}))", &from, &list);
       const Variant shortcuts(list);
       if (session != from) return;
-      if (auto trigger = trigger_in(shortcuts.get())) shortcut->trigger.replace(std::move(*trigger));
+      if (auto trigger = trigger_in(shortcuts.get(), id)) shortcut->trigger.replace(std::move(*trigger));
     });
   }
 
@@ -135,7 +143,8 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
 
   // Following the signals before binding, so that a press right after is not lost.
   const auto shortcut = std::make_shared<Shortcut>(std::move(handler));
-  auto grab = std::make_unique<PortalShortcut>(bus, *session, shortcut);
+  const std::string id = shortcut_id_of(*preferred);
+  auto grab = std::make_unique<PortalShortcut>(bus, *session, id, shortcut);
   const auto bound = bus->request(
       kGlobalShortcuts, "BindShortcuts",
       [&](const char* token) {
@@ -145,14 +154,14 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
         g_variant_builder_add(&properties, "{sv}", "preferred_trigger", g_variant_new_string(preferred->c_str()));
         GVariantBuilder shortcuts;
         g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-        g_variant_builder_add(&shortcuts, "(s@a{sv})", kShortcutId, g_variant_builder_end(&properties));
+        g_variant_builder_add(&shortcuts, "(s@a{sv})", id.c_str(), g_variant_builder_end(&properties));
         return g_variant_new("(o@a(sa{sv})s@a{sv})", session->c_str(), g_variant_builder_end(&shortcuts), "",
                              options_with_token(token));
       },
       time_limit);
   if (!bound) return declined(std::format("the desktop did not bind it: {}", bound.error()));
   Variant shortcuts(g_variant_lookup_value(bound->get(), "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
-  auto trigger = shortcuts ? trigger_in(shortcuts.get()) : std::nullopt;
+  auto trigger = shortcuts ? trigger_in(shortcuts.get(), id) : std::nullopt;
   if (!trigger) return declined("the desktop did not give it to Quelvo");
   // KDE answers so once the user has refused it, without asking again.
   if (trigger->empty()) return declined("the desktop gave it no keys: choose them in its shortcut settings");

@@ -7,8 +7,9 @@ namespace tq_platform::portal {
 
 inline constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 
-/// Binds `chord` through the desktop's GlobalShortcuts portal, in a session that lasts as long as the grab. The
-/// desktop may ask the user first, and may assign another trigger, which the grab then names. One press and one release
+/// Binds `chord` through the desktop's GlobalShortcuts portal, in a session that lasts as long as the grab, as a
+/// shortcut of its own for each chord. The desktop may ask the user first, once for each chord, and may assign another
+/// trigger, which the grab then names. One press and one release
 /// however long the chord is held, also where the desktop repeats the press. The error says why not: also where the
 /// desktop binds it to no keys. Every failure but a key that the portal can't name is `DesktopDeclined`, since the
 /// desktop would put any other chord to the user in the same way.

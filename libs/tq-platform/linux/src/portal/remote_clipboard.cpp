@@ -52,7 +52,32 @@ class RemoteClipboard final : public Clipboard {
   bool unknown_ = false;
 };
 
+class ClipboardWhilePortals final : public Clipboard {
+ public:
+  ClipboardWhilePortals(std::shared_ptr<RemoteSession> session, std::shared_ptr<Clipboard> remote,
+                        std::shared_ptr<Clipboard> without_portals)
+      : session_(std::move(session)), remote_(std::move(remote)), without_portals_(std::move(without_portals)) {}
+
+  ClipboardContents save() override { return now().save(); }
+  std::optional<std::string> plain_text() override { return now().plain_text(); }
+  void restore(ClipboardContents contents) override { now().restore(std::move(contents)); }
+  bool set_text(std::string_view text) override { return now().set_text(text); }
+  std::uint64_t change_count() override { return now().change_count(); }
+
+ private:
+  Clipboard& now() const { return session_->has_portals() ? *remote_ : *without_portals_; }
+
+  const std::shared_ptr<RemoteSession> session_;
+  const std::shared_ptr<Clipboard> remote_, without_portals_;
+};
+
 }  // namespace
+
+std::shared_ptr<Clipboard> make_clipboard_while_portals(std::shared_ptr<RemoteSession> session,
+                                                        std::shared_ptr<Clipboard> remote,
+                                                        std::shared_ptr<Clipboard> without_portals) {
+  return std::make_shared<ClipboardWhilePortals>(std::move(session), std::move(remote), std::move(without_portals));
+}
 
 std::shared_ptr<Clipboard> make_remote_clipboard(std::shared_ptr<RemoteSession> session,
                                                  std::chrono::milliseconds save_limit) {

@@ -10,4 +10,9 @@ namespace tq_platform::portal {
 std::shared_ptr<Clipboard> make_remote_clipboard(std::shared_ptr<RemoteSession> session,
                                                  std::chrono::milliseconds save_limit);
 
+/// `remote` while the session has portals to work with, else `without_portals`.
+std::shared_ptr<Clipboard> make_clipboard_while_portals(std::shared_ptr<RemoteSession> session,
+                                                        std::shared_ptr<Clipboard> remote,
+                                                        std::shared_ptr<Clipboard> without_portals);
+
 }  // namespace tq_platform::portal

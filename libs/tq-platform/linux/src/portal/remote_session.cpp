@@ -25,22 +25,47 @@ std::shared_ptr<RemoteKeyboard> RemoteSession::current() {
   return nullptr;
 }
 
+void RemoteSession::use(std::shared_ptr<PortalBus> bus) {
+  std::shared_ptr<RemoteKeyboard> ended;
+  {
+    const std::lock_guard lock(mutex_);
+    if (bus == bus_) return;
+    bus_ = std::move(bus);
+    // Closed outside the lock. A start still under way with the last portals is dropped as it ends.
+    ended = std::move(session_);
+    starting_ = false;
+    begin_start();
+  }
+  settled_.notify_all();
+}
+
+bool RemoteSession::has_portals() const {
+  const std::lock_guard lock(mutex_);
+  return bus_ != nullptr;
+}
+
 void RemoteSession::start_meanwhile() {
   const std::lock_guard lock(mutex_);
   begin_start();
 }
 
 void RemoteSession::begin_start() {
-  if (starting_ || open_session()) return;
+  if (!bus_ || starting_ || open_session()) return;
   starting_ = true;
-  std::thread([self = shared_from_this()] { self->start(); }).detach();
+  std::thread([self = shared_from_this(), bus = bus_] { self->start(bus); }).detach();
 }
 
-void RemoteSession::start() {
-  auto started = RemoteKeyboard::start(bus_, options_);
+void RemoteSession::start(std::shared_ptr<PortalBus> bus) {
+  auto started = RemoteKeyboard::start(bus, options_);
   if (!started) tq_base::log::warn("tq_platform::portal", "no remote keyboard", {{"reason", started.error()}});
+  std::unique_ptr<RemoteKeyboard> stale;
   {
     const std::lock_guard lock(mutex_);
+    if (bus != bus_) {
+      // The portals went meanwhile, or came again: whatever this start made is theirs.
+      if (started) stale = std::move(*started);
+      return;
+    }
     if (started) session_ = std::move(*started);
     starting_ = false;
   }

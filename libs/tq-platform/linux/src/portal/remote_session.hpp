@@ -8,12 +8,20 @@
 namespace tq_platform::portal {
 
 /// The one remote keyboard and clipboard session of the application, started at its first use, since the first start
-/// may ask the user, and started again when the desktop or the user ended it. Safe from any thread.
+/// may ask the user, and started again when the desktop or the user ended it, or the portals came again. Safe from any
+/// thread.
 class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
  public:
   /// A call that needs the session waits at most `wait_limit` for one being started: a slow desktop takes seconds.
+  /// Null `bus` while there are no portals.
   RemoteSession(std::shared_ptr<PortalBus> bus, RemoteKeyboard::Options options, std::chrono::milliseconds wait_limit)
       : bus_(std::move(bus)), options_(std::move(options)), wait_limit_(wait_limit) {}
+
+  /// The portals now, null when they have gone: the session of the last ones ends with them. One of the new ones is
+  /// started meanwhile.
+  void use(std::shared_ptr<PortalBus> bus);
+  /// Whether there are portals to start a session with.
+  bool has_portals() const;
 
   /// The open session. Where there is none, one is started meanwhile and waited for, within the wait limit, also on
   /// the main thread: the user's answer to the desktop's question is not waited for there. Null when none is open by
@@ -30,12 +38,12 @@ class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
   std::shared_ptr<RemoteKeyboard> open_session() const;
   void begin_start();
   /// On the thread that `begin_start` made.
-  void start();
+  void start(std::shared_ptr<PortalBus> bus);
 
-  const std::shared_ptr<PortalBus> bus_;
+  std::shared_ptr<PortalBus> bus_;
   const RemoteKeyboard::Options options_;
   const std::chrono::milliseconds wait_limit_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable settled_;
   bool starting_ = false;
   std::shared_ptr<RemoteKeyboard> session_;

@@ -29,11 +29,16 @@ class WaylandKeyboard final : public Keyboard {
 
   tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> grab_chord(Chord chord,
                                                                       std::function<void(ChordEdge)> handler) override {
-    if (!pieces_.bind_chord) return std::make_unique<CompositorBinding>();
-    return pieces_.bind_chord(chord, std::move(handler));
+    const auto bind = pieces_.chords ? pieces_.chords->current() : nullptr;
+    if (!bind) return std::make_unique<CompositorBinding>();
+    return bind(chord, std::move(handler));
   }
 
-  bool needs_desktop_binding() const override { return !pieces_.bind_chord; }
+  bool needs_desktop_binding() const override { return !(pieces_.chords && pieces_.chords->current()); }
+
+  void on_binding_change(std::function<void()> handler) override {
+    if (pieces_.chords) pieces_.chords->on_change(std::move(handler));
+  }
 
   // The compositor hands an application the modifiers of the keyboard that typed last, so held keys do not mix.
   bool wait_for_modifier_release() override { return true; }

@@ -11,14 +11,24 @@ namespace tq_platform::wayland {
 using ChordBinder = std::function<tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure>(
     Chord chord, std::function<void(ChordEdge)> handler)>;
 
+/// The desktop's way to bind chords, which may come and go while the program runs. Safe from any thread.
+class ChordBinders {
+ public:
+  virtual ~ChordBinders() = default;
+  /// Null while the desktop has none. Waits a moment while that is not yet known, as at the start.
+  virtual ChordBinder current() const = 0;
+  /// As `Keyboard::on_binding_change`.
+  virtual void on_change(std::function<void()> handler) = 0;
+};
+
 struct KeyboardPieces {
   /// The compositor's virtual keyboard, else a desktop portal's; null when there is neither.
   std::shared_ptr<KeySender> keys;
-  /// Null where the desktop has no shortcuts portal.
-  ChordBinder bind_chord;
+  /// Null where the desktop never has a shortcuts portal.
+  std::shared_ptr<ChordBinders> chords;
 };
 
-/// Wayland lets no client hear the keyboard, so `listen` gives null, and a chord is the desktop's to bind. Where
+/// Wayland lets no client hear the keyboard, so `listen` gives null, and a chord is the desktop's to bind. While
 /// nothing binds it for us, a grab holds nothing: the compositor's own binding runs `Quelvo --dictation`, which reaches
 /// the running program apart from this, and `kCompositorBindingCaveat` tells the user so. `focus` names the application
 /// that the paste keys are for; `before_paste` is called just before they go down.

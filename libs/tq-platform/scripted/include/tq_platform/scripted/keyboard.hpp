@@ -36,6 +36,10 @@ class ScriptedKeyboard final : public Keyboard {
   void send(KeyEvent event);
   void send_chord(Chord chord, ChordEdge edge);
 
+  /// Runs the `on_binding_change` handler, as a desktop whose service that binds chords came or went, and returns when
+  /// it has run on the main thread.
+  void change_binding();
+
   std::size_t tap_count() const;
   std::vector<Chord> grabbed_chords() const;
 
@@ -43,6 +47,7 @@ class ScriptedKeyboard final : public Keyboard {
   std::unique_ptr<KeyTap> listen(std::function<void(const KeyEvent&)> handler) override;
   tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> grab_chord(Chord chord,
                                                                       std::function<void(ChordEdge)> handler) override;
+  void on_binding_change(std::function<void()> handler) override { binding_changed_.replace(std::move(handler)); }
   bool wait_for_modifier_release() override { return !script.lock()->modifiers_stay_down; }
   bool press_paste_chord(std::chrono::milliseconds hold) override;
   bool press_key(KeyCode key_code) override;
@@ -57,6 +62,7 @@ class ScriptedKeyboard final : public Keyboard {
   std::shared_ptr<ScriptedMainLoop> main_loop_;
   tq_base::Guarded<std::vector<const Tap*>> taps_;
   tq_base::Guarded<std::vector<const Grab*>> grabs_;
+  tq_base::Guarded<std::function<void()>> binding_changed_;
 };
 
 }  // namespace tq_platform

@@ -1,0 +1,47 @@
+#include "portal/shortcut_binders.hpp"
+
+#include "portal/global_shortcuts.hpp"
+#include "tq_base/guarded.hpp"
+
+namespace tq_platform::portal {
+namespace {
+
+using Handler = tq_base::Guarded<std::function<void()>>;
+
+class ShortcutBinders final : public wayland::ChordBinders {
+ public:
+  ShortcutBinders(std::shared_ptr<PortalWatch> watch, std::chrono::milliseconds first_look,
+                  std::chrono::milliseconds answer_limit)
+      : watch_(std::move(watch)), first_look_(first_look), answer_limit_(answer_limit) {
+    watch_->follow([handler = handler_](const std::shared_ptr<const Portals>&) {
+      // Held while it runs, so that once it is replaced the last one has ended.
+      const auto current = handler->lock();
+      if (*current) (*current)();
+    });
+  }
+
+  wayland::ChordBinder current() const override {
+    const auto portals = watch_->current(first_look_);
+    if (!portals || portals->shortcuts_version == 0) return nullptr;
+    return [bus = portals->bus, limit = answer_limit_](Chord chord, std::function<void(ChordEdge)> on_edge) {
+      return bind_portal_shortcut(bus, chord, std::move(on_edge), limit);
+    };
+  }
+
+  void on_change(std::function<void()> handler) override { handler_->replace(std::move(handler)); }
+
+ private:
+  const std::shared_ptr<PortalWatch> watch_;
+  const std::chrono::milliseconds first_look_, answer_limit_;
+  const std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
+};
+
+}  // namespace
+
+std::shared_ptr<wayland::ChordBinders> make_shortcut_binders(std::shared_ptr<PortalWatch> watch,
+                                                             std::chrono::milliseconds first_look,
+                                                             std::chrono::milliseconds answer_limit) {
+  return std::make_shared<ShortcutBinders>(std::move(watch), first_look, answer_limit);
+}
+
+}  // namespace tq_platform::portal
