@@ -308,7 +308,8 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, 
   } else {
     // Its scripts print to its log only so.
     compositor_process_ = start_logged(runtime_ / "desktop.log", "env",
-                                       {"QT_LOGGING_RULES=js.debug=true", "kwin_wayland", "--virtual", "--width", "1280", "--height", "800", "--no-lockscreen"});
+                                       {"QT_LOGGING_RULES=js.debug=true", "kwin_wayland", "--virtual", "--width",
+                                        "1280", "--height", "800", "--no-lockscreen"});
     if (!tq_test::eventually([&] { return fs::exists(runtime_ / "wayland-0"); }))
       tq_test::abandon("KWin did not start:\n" + log());
   }
@@ -452,8 +453,8 @@ std::vector<KwinWindow> PortalDesktop::kwin_windows() const {
   const std::string name = std::format("quelvo-rig-windows-{}", ++scripts_run_);
   const auto script = runtime_.write(name + ".js", std::format("const marker = '{}';{}", name, kKwinWindows));
   const auto kwin = [](const std::vector<std::string>& call) {
-    std::vector<std::string> arguments{"call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
-                                       "--method"};
+    std::vector<std::string> arguments{"call",          "--session",  "--dest",  "org.kde.KWin",
+                                       "--object-path", "/Scripting", "--method"};
     arguments.insert(arguments.end(), call.begin(), call.end());
     return run("gdbus", arguments);
   };
