@@ -203,7 +203,8 @@ constexpr const char* kRigKeyboardId = "app.quelvo.RigKeyboard";
 constexpr std::string_view kKwinWindows = R"(
 const windows = [];
 for (const window of workspace.windowList())
-  windows.push({pid: window.pid, layer: window.layer, wantsInput: window.wantsInput, active: window.active});
+  windows.push({pid: window.pid, layer: window.layer, wantsInput: window.wantsInput, active: window.active,
+                height: window.height});
 print(marker + " " + JSON.stringify(windows));
 )";
 
@@ -476,7 +477,8 @@ std::vector<KwinWindow> PortalDesktop::kwin_windows() const {
     windows.push_back({.pid = static_cast<int>(window["pid"].as_i64().value_or(0)),
                        .layer = static_cast<int>(window["layer"].as_i64().value_or(-1)),
                        .wants_input = window["wantsInput"].as_bool().value_or(true),
-                       .is_active = window["active"].as_bool().value_or(false)});
+                       .is_active = window["active"].as_bool().value_or(false),
+                       .height = static_cast<int>(window["height"].as_i64().value_or(0))});
   }
   return windows;
 }

@@ -51,9 +51,12 @@ TEST(KdeHud, IsALayerSurfaceAboveTheWindowsThatNeverTakesTheFocus) {
         must(bridge->push_hud_state({}));
         EXPECT_TRUE(eventually([&] { return !window_of(getpid()); }));
 
-        // As at the next dictation.
+        // As at the next dictation, whose preview comes later and makes the HUD taller.
         must(bridge->push_hud_state({true, tq_types::DictationMode::Dictate, true, false, {0.4f}, "", "Whisper"}));
         EXPECT_TRUE(eventually([&] { return window_of(getpid()).has_value(); })) << "the HUD was not shown again";
+        const int short_height = window_of(getpid()).value_or(KwinWindow{}).height;
+        must(bridge->push_hud_state({true, tq_types::DictationMode::Dictate, true, false, {0.4f}, "Hello", "Whisper"}));
+        EXPECT_TRUE(eventually([&] { return window_of(getpid()).value_or(KwinWindow{}).height > short_height; }));
         EXPECT_TRUE(editor.has_focus());
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);

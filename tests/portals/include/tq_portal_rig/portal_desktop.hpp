@@ -32,6 +32,7 @@ struct KwinWindow {
   int layer = 0;
   bool wants_input = false;
   bool is_active = false;
+  int height = 0;
 };
 
 /// A headless GNOME Shell or KWin with the real portals, a system bus, a session bus and a home folder, private to one

@@ -87,10 +87,25 @@ void PopupPanel::connect_signals() {
 }
 
 void PopupPanel::set_frame(Rect frame) {
-  if (std::exchange(frame_, frame) == frame) return;
-  gtk_window_resize(GTK_WINDOW(window_.get()), pixels(frame.width), pixels(frame.height));
-  if (kind_ == Kind::Layer) return place_layer();
-  gtk_window_move(GTK_WINDOW(window_.get()), pixels(frame.x), pixels(frame.y));
+  const Rect before = std::exchange(frame_, frame);
+  if (before == frame) return;
+  GtkWidget* window = window_.get();
+  if (kind_ == Kind::Popup) {
+    gtk_window_resize(GTK_WINDOW(window), pixels(frame.width), pixels(frame.height));
+    return gtk_window_move(GTK_WINDOW(window), pixels(frame.x), pixels(frame.y));
+  }
+  // GTK never learns that a layer surface was resized (`confirm_layer_size`), so a new size takes a new surface.
+  const bool resized = before.width != frame.width || before.height != frame.height;
+  const bool shown = gtk_widget_get_visible(window);
+  if (resized && gtk_widget_get_realized(window)) {
+    gtk_widget_hide(window);
+    gtk_widget_unrealize(window);
+  }
+  // A new surface takes its window's allocation, which only a request of this size makes the frame's.
+  gtk_widget_set_size_request(window, pixels(frame.width), pixels(frame.height));
+  gtk_window_resize(GTK_WINDOW(window), pixels(frame.width), pixels(frame.height));
+  place_layer();
+  if (resized && shown) set_visible(true);
 }
 
 /// The layer library answers the compositor's configure itself and GTK never hears of it, while a window that has
