@@ -17,8 +17,9 @@ constexpr std::string_view page = R"(<!doctype html>
 <input id="secret" type="password">
 <script>
   const show = () => {
-    document.title = decodeURIComponent(location.search.slice(1)) + JSON.stringify({page: location.pathname, focus: document.activeElement.id,
-                                     page_focused: document.hasFocus(), note: note.value, secret: secret.value});
+    const state = {page: location.pathname, focus: document.activeElement.id, page_focused: document.hasFocus(),
+                   note: note.value, secret: secret.value};
+    document.title = decodeURIComponent(location.search.slice(1)) + JSON.stringify(state);
   };
   for (const field of [note, secret]) {
     field.addEventListener('input', show);
@@ -71,10 +72,8 @@ BrowserPage::BrowserPage(const BrowserOptions& options)
 }
 
 BrowserPage::Fields BrowserPage::fields() const {
-  const auto window = focused_wayland_window();
-  if (!window || window->pid != pid_)
-    tq_test::abandon("the browser's window lost the focus to " +
-                     (window ? window->app_id + " " + window->title : "none"));
+  const auto window = wayland_window_of(pid_);
+  if (!window) tq_test::abandon("the browser's window has gone");
   // "{…} - Chromium"
   const std::string& title = window->title;
   const auto start = title.find('{');
