@@ -8,7 +8,7 @@ namespace {
 
 using Handler = tq_base::Guarded<std::function<void()>>;
 
-/// The portals that the binder last gave, whose grabs are still good while they are the ones that run.
+/// The portals that the binder last gave out, if it ever did. Grabs made with them hold while they run.
 struct Given {
   bool ever = false;
   std::shared_ptr<const Portals> portals;
@@ -20,7 +20,8 @@ class ShortcutBinders final : public wayland::ChordBinders {
                   std::chrono::milliseconds answer_limit)
       : watch_(std::move(watch)), first_look_(first_look), answer_limit_(answer_limit) {
     watch_->follow([handler = handler_, given = given_](const std::shared_ptr<const Portals>& now) {
-      // Not for the portals that a grab waited for at the start, lest the user be asked twice.
+      // Grabs made with these portals still hold, as when one waited for them at the start: binding again could put
+      // the desktop's question to the user a second time.
       if (const auto last = given->lock(); !last->ever || last->portals == now) return;
       // Held while it runs, so that once it is replaced the last one has ended.
       const auto current = handler->lock();
