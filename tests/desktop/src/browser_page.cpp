@@ -51,7 +51,10 @@ tq_base::Command command_for(const BrowserOptions& options, const std::string& p
   if (options.tree_kept_open) arguments.emplace_back("--force-renderer-accessibility");
   arguments.push_back(std::format("file://{}?{}#{}", page_file, percent_encoded(options.title),
                                   options.field == Field::Password ? "secret" : "note"));
-  return {.program = "bwrap", .arguments = std::move(arguments), .environment = {{"LC_ALL", "C.UTF-8"}}};
+  // Its lock's socket would outlive it in the shared temporary folder.
+  return {.program = "bwrap",
+          .arguments = std::move(arguments),
+          .environment = {{"LC_ALL", "C.UTF-8"}, {"TMPDIR", folder.path().string()}}};
 }
 
 }  // namespace

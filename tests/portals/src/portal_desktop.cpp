@@ -89,12 +89,12 @@ GVariant* call(GDBusConnection* bus, const char* path, const char* interface, co
 constexpr const char* kMutterSession = "org.gnome.Mutter.RemoteDesktop.Session";
 
 /// Through accessibility, as a screen reader's user would: the first control of that name and role (any, when empty)
-/// that can act and is not greyed out, within a minute.
+/// that can act and is not greyed out, within the given seconds.
 constexpr const char* kActivate = R"(
 import sys, time, gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi
-application, control, role = sys.argv[1:4]
+application, control, role, seconds = sys.argv[1:5]
 
 def actionable(node, depth=0):
     try:
@@ -110,7 +110,7 @@ def actionable(node, depth=0):
         pass
     return None
 
-deadline = time.monotonic() + 60
+deadline = time.monotonic() + float(seconds)
 while time.monotonic() < deadline:
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
@@ -440,12 +440,13 @@ std::string PortalDesktop::allow_remote_desktop() const {
 
 void PortalDesktop::activate(const std::string& application, const std::string& control,
                              const std::string& role) const {
-  run("python3", {"-c", kActivate, application, control, role});
+  run("python3", {"-c", kActivate, application, control, role, "60"});
 }
 
-bool PortalDesktop::try_activate(const std::string& application, const std::string& control,
-                                 const std::string& role) const {
-  return try_run("python3", {"-c", kActivate, application, control, role}).has_value();
+bool PortalDesktop::try_activate(const std::string& application, const std::string& control, const std::string& role,
+                                 std::chrono::seconds patience) const {
+  return try_run("python3", {"-c", kActivate, application, control, role, std::to_string(patience.count())})
+      .has_value();
 }
 
 std::string PortalDesktop::focused_text() const { return run("python3", {"-c", kFocusedText}); }

@@ -66,8 +66,9 @@ class PortalDesktop {
   /// Does what a user would to the control named `control` in a window of `application`, as soon as it can be done.
   /// A row of a dialog may bear its switch's name: `role` tells them apart.
   void activate(const std::string& application, const std::string& control, const std::string& role = "") const;
-  /// The same, false where there is no such control.
-  bool try_activate(const std::string& application, const std::string& control, const std::string& role = "") const;
+  /// The same, false where there is no such control within `patience`.
+  bool try_activate(const std::string& application, const std::string& control, const std::string& role = "",
+                    std::chrono::seconds patience = std::chrono::minutes(1)) const;
 
   /// The text of the field that has the focus, read through accessibility.
   std::string focused_text() const;
