@@ -96,8 +96,8 @@ std::vector<tq_test::Recording> real_takes() {
     takes.push_back(joined(recording.name + " after 800 ms", 800, {&recording}, 0, 300));
   }
   for (std::size_t index = 0; index + 1 < recordings.size(); ++index) {
-    takes.push_back(joined(recordings[index].name + " and the next", 250, {&recordings[index], &recordings[index + 1]},
-                           300, 400));
+    takes.push_back(
+        joined(recordings[index].name + " and the next", 250, {&recordings[index], &recordings[index + 1]}, 300, 400));
   }
   return takes;
 }

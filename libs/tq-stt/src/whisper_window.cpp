@@ -82,8 +82,7 @@ bool ran_away(std::span<const whisper_token> text_tokens, std::span<const float>
   const double seconds = static_cast<double>(samples.size()) / kSampleRate;
   const auto most = static_cast<std::size_t>(std::ceil(seconds * kMostTokensPerSecond)) + kSpareTokens;
   const double least = sounding_seconds(samples) * kLeastTokensPerSoundingSecond;
-  return text_tokens.size() > most || static_cast<double>(text_tokens.size()) < least ||
-         repeats_a_phrase(text_tokens);
+  return text_tokens.size() > most || static_cast<double>(text_tokens.size()) < least || repeats_a_phrase(text_tokens);
 }
 
 }  // namespace tq_stt::local

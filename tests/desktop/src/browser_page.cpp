@@ -17,8 +17,9 @@ constexpr std::string_view page = R"(<!doctype html>
 <input id="secret" type="password">
 <script>
   const show = () => {
-    document.title = decodeURIComponent(location.search.slice(1)) + JSON.stringify({page: location.pathname, focus: document.activeElement.id,
-                                     page_focused: document.hasFocus(), note: note.value, secret: secret.value});
+    const state = {page: location.pathname, focus: document.activeElement.id, page_focused: document.hasFocus(),
+                   note: note.value, secret: secret.value};
+    document.title = decodeURIComponent(location.search.slice(1)) + JSON.stringify(state);
   };
   for (const field of [note, secret]) {
     field.addEventListener('input', show);
@@ -50,7 +51,10 @@ tq_base::Command command_for(const BrowserOptions& options, const std::string& p
   if (options.tree_kept_open) arguments.emplace_back("--force-renderer-accessibility");
   arguments.push_back(std::format("file://{}?{}#{}", page_file, percent_encoded(options.title),
                                   options.field == Field::Password ? "secret" : "note"));
-  return {.program = "bwrap", .arguments = std::move(arguments), .environment = {{"LC_ALL", "C.UTF-8"}}};
+  // Its lock's socket would outlive it in the shared temporary folder.
+  return {.program = "bwrap",
+          .arguments = std::move(arguments),
+          .environment = {{"LC_ALL", "C.UTF-8"}, {"TMPDIR", folder.path().string()}}};
 }
 
 }  // namespace
@@ -71,10 +75,8 @@ BrowserPage::BrowserPage(const BrowserOptions& options)
 }
 
 BrowserPage::Fields BrowserPage::fields() const {
-  const auto window = focused_wayland_window();
-  if (!window || window->pid != pid_)
-    tq_test::abandon("the browser's window lost the focus to " +
-                     (window ? window->app_id + " " + window->title : "none"));
+  const auto window = wayland_window_of(pid_);
+  if (!window) tq_test::abandon("the browser's window has gone");
   // "{…} - Chromium"
   const std::string& title = window->title;
   const auto start = title.find('{');

@@ -89,12 +89,12 @@ GVariant* call(GDBusConnection* bus, const char* path, const char* interface, co
 constexpr const char* kMutterSession = "org.gnome.Mutter.RemoteDesktop.Session";
 
 /// Through accessibility, as a screen reader's user would: the first control of that name and role (any, when empty)
-/// that can act and is not greyed out, within a minute.
+/// that can act and is not greyed out, within the given seconds.
 constexpr const char* kActivate = R"(
 import sys, time, gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi
-application, control, role = sys.argv[1:4]
+application, control, role, seconds = sys.argv[1:5]
 
 def actionable(node, depth=0):
     try:
@@ -110,7 +110,7 @@ def actionable(node, depth=0):
         pass
     return None
 
-deadline = time.monotonic() + 60
+deadline = time.monotonic() + float(seconds)
 while time.monotonic() < deadline:
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
@@ -198,6 +198,14 @@ for line in sys.stdin:
 )";
 
 constexpr const char* kRigKeyboardId = "app.quelvo.RigKeyboard";
+
+/// Prints a line of `marker` and the windows as JSON.
+constexpr std::string_view kKwinWindows = R"(
+const windows = [];
+for (const window of workspace.windowList())
+  windows.push({pid: window.pid, layer: window.layer, wantsInput: window.wantsInput, active: window.active});
+print(marker + " " + JSON.stringify(windows));
+)";
 
 /// KWin's record of an allowed remote session: its settings as Qt streams a map of them, keys in order.
 std::string kde_grant(bool clipboard) {
@@ -298,8 +306,10 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, 
                                        {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800"});
     await_shell();
   } else {
-    compositor_process_ = start_logged(runtime_ / "desktop.log", "kwin_wayland",
-                                       {"--virtual", "--width", "1280", "--height", "800", "--no-lockscreen"});
+    // Its scripts print to its log only so.
+    compositor_process_ = start_logged(runtime_ / "desktop.log", "env",
+                                       {"QT_LOGGING_RULES=js.debug=true", "kwin_wayland", "--virtual", "--width",
+                                        "1280", "--height", "800", "--no-lockscreen"});
     if (!tq_test::eventually([&] { return fs::exists(runtime_ / "wayland-0"); }))
       tq_test::abandon("KWin did not start:\n" + log());
   }
@@ -429,15 +439,48 @@ std::string PortalDesktop::allow_remote_desktop() const {
 
 void PortalDesktop::activate(const std::string& application, const std::string& control,
                              const std::string& role) const {
-  run("python3", {"-c", kActivate, application, control, role});
+  run("python3", {"-c", kActivate, application, control, role, "60"});
 }
 
-bool PortalDesktop::try_activate(const std::string& application, const std::string& control,
-                                 const std::string& role) const {
-  return try_run("python3", {"-c", kActivate, application, control, role}).has_value();
+bool PortalDesktop::try_activate(const std::string& application, const std::string& control, const std::string& role,
+                                 std::chrono::seconds patience) const {
+  return try_run("python3", {"-c", kActivate, application, control, role, std::to_string(patience.count())})
+      .has_value();
 }
 
 std::string PortalDesktop::focused_text() const { return run("python3", {"-c", kFocusedText}); }
+
+std::vector<KwinWindow> PortalDesktop::kwin_windows() const {
+  const std::string name = std::format("quelvo-rig-windows-{}", ++scripts_run_);
+  const auto script = runtime_.write(name + ".js", std::format("const marker = '{}';{}", name, kKwinWindows));
+  const auto kwin = [](const std::vector<std::string>& call) {
+    std::vector<std::string> arguments{"call",          "--session",  "--dest",  "org.kde.KWin",
+                                       "--object-path", "/Scripting", "--method"};
+    arguments.insert(arguments.end(), call.begin(), call.end());
+    return run("gdbus", arguments);
+  };
+  kwin({"org.kde.kwin.Scripting.loadScript", script.string(), name});
+  kwin({"org.kde.kwin.Scripting.start"});
+  const std::string marker = name + " ";
+  std::string printed;
+  if (!tq_test::eventually([&] {
+        const std::string text = log();
+        const auto at = text.find(marker);
+        if (at == std::string::npos) return false;
+        printed = text.substr(at + marker.size(), text.find('\n', at) - at - marker.size());
+        return true;
+      }))
+    tq_test::abandon("KWin did not run the script:\n" + log());
+  kwin({"org.kde.kwin.Scripting.unloadScript", name});
+  std::vector<KwinWindow> windows;
+  for (const auto& window : tq_test::json(printed).items()) {
+    windows.push_back({.pid = static_cast<int>(window["pid"].as_i64().value_or(0)),
+                       .layer = static_cast<int>(window["layer"].as_i64().value_or(-1)),
+                       .wants_input = window["wantsInput"].as_bool().value_or(true),
+                       .is_active = window["active"].as_bool().value_or(false)});
+  }
+  return windows;
+}
 
 std::string PortalDesktop::log() const { return tq_base::read_file(runtime_ / "desktop.log").value_or(""); }
 
@@ -446,7 +489,7 @@ WaylandEditor::WaylandEditor(const std::string& text, bool accessible)
           tq_desktop_rig::start({.program = TQ_TARGET_PROGRAM,
                                  .arguments = {"0", "Editor", "Draft", text},
                                  .environment = {{"LC_ALL", "C.UTF-8"}, {"NO_AT_BRIDGE", accessible ? "0" : "1"}}})) {
-  if (!tq_test::eventually([&] { return ask("focus") == "yes"; })) tq_test::abandon("the editor never got the focus");
+  if (!tq_test::eventually([&] { return has_focus(); })) tq_test::abandon("the editor never got the focus");
 }
 
 std::string WaylandEditor::ask(const std::string& request) {

@@ -38,6 +38,8 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNob
   tq_desktop_rig::with_linux_backend(
       [&] {
         const auto& platform = *installed_backend();
+        std::atomic<int> changes = 0;
+        platform.keyboard->on_binding_change([&] { ++changes; });
         tq_base::Guarded<std::vector<ChordEdge>> edges;
         const auto grab =
             must(platform.keyboard->grab_chord({.key_code = 2, .modifiers = flag::kControl | flag::kOption},
@@ -52,6 +54,9 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNob
 
         EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
         EXPECT_EQ(editor.await_text_containing(kUnicode), std::string("Before. ") + kUnicode);
+        // The grab waited for the portals that were starting with us: binding again would ask the user twice.
+        EXPECT_EQ(changes, 0);
+        platform.keyboard->on_binding_change(nullptr);
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
 }
@@ -116,6 +121,7 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
         if (GetParam() == Compositor::Kde) press_the_hotkey();
         paste(" Again.");
         EXPECT_EQ(editor.text(), "Before. Late. Again.");
+        platform.keyboard->on_binding_change(nullptr);
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
 }

@@ -16,15 +16,17 @@ class Program : public testing::TestWithParam<Compositor> {};
 TEST_P(Program, ARefusedShortcutIsAskedForOnceAndTheUserToldWhy) {
   const PortalDesktop desktop(GetParam());
   const tq_e2e::Program quelvo;
-  desktop.activate(
-      GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde",
-      "Cancel");
+  const std::string dialog =
+      GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde";
+  desktop.activate(dialog, "Cancel");
   // Had the next fallback been tried, its question would stand unanswered and this would not be written.
   EXPECT_TRUE(tq_test::eventually([&] { return quelvo.errors().contains("no dictation hotkey"); }));
   const std::string errors = quelvo.errors();
   EXPECT_THAT(errors, HasSubstr("'Control+Shift+Space' is not available (the desktop did not bind it: it was refused"));
   EXPECT_THAT(errors, HasSubstr("The desktop chooses the keys, so no other shortcut is tried."));
   EXPECT_THAT(errors, testing::Not(HasSubstr("Option+Space")));
+  // Nor is the same shortcut put again, as the portals' coming at the start once did.
+  EXPECT_FALSE(desktop.try_activate(dialog, "Cancel", "", std::chrono::seconds(5)));
   // These desktops show no tray, and the tray's fallback once made GTK complain at every start.
   EXPECT_THAT(errors, testing::Not(HasSubstr("CRITICAL")));
 }

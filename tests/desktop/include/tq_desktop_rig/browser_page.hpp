@@ -11,8 +11,8 @@ struct BrowserOptions {
   Field field = Field::TextArea;
   /// What the page's title starts with. The rest tells the fields' state.
   std::string title;
-  /// As a user who keeps the page's accessibility tree open, as screen reader users do. Otherwise the browser waits to
-  /// be asked, and builds the tree only if the desktop's accessibility was on when it started.
+  /// Started as a user who wants the pages' accessibility tree, with the flag that opens it. Otherwise the browser
+  /// shows only its windows. Either way, only if the desktop's accessibility was on when it started.
   bool tree_kept_open = false;
 };
 

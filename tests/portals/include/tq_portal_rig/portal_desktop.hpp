@@ -25,6 +25,15 @@ struct Approvals {
   std::map<std::string, std::string> shortcuts;
 };
 
+/// A window as KWin sees it, layer surfaces among them.
+struct KwinWindow {
+  int pid = 0;
+  /// KWin's stacking layer: 2 for ordinary windows, 9 for the overlay layer of the layer shell.
+  int layer = 0;
+  bool wants_input = false;
+  bool is_active = false;
+};
+
 /// A headless GNOME Shell or KWin with the real portals, a system bus, a session bus and a home folder, private to one
 /// test, which it sets up as a Wayland session in this process's environment. The test must run in a pid namespace of
 /// its own, as the launcher of these tests arranges: the portals know a caller by its process id, and the services that
@@ -56,11 +65,15 @@ class PortalDesktop {
   /// Does what a user would to the control named `control` in a window of `application`, as soon as it can be done.
   /// A row of a dialog may bear its switch's name: `role` tells them apart.
   void activate(const std::string& application, const std::string& control, const std::string& role = "") const;
-  /// The same, false where there is no such control.
-  bool try_activate(const std::string& application, const std::string& control, const std::string& role = "") const;
+  /// The same, false where there is no such control within `patience`.
+  bool try_activate(const std::string& application, const std::string& control, const std::string& role = "",
+                    std::chrono::seconds patience = std::chrono::minutes(1)) const;
 
   /// The text of the field that has the focus, read through accessibility.
   std::string focused_text() const;
+
+  /// KWin's windows, from a script of its own. KDE only.
+  std::vector<KwinWindow> kwin_windows() const;
 
   /// What the compositor and the portals wrote, for a failed test.
   std::string log() const;
@@ -81,6 +94,7 @@ class PortalDesktop {
   std::string keyboard_session_;
   /// KWin's keys for the test, from a program of the rig's.
   tq_desktop_rig::Process keyboard_;
+  mutable int scripts_run_ = 0;
 };
 
 /// The rig's GTK editor, a native Wayland window with one text area.
@@ -89,6 +103,8 @@ class WaylandEditor {
   /// Returns once its field has the focus. Without accessibility, text reaches it only by a paste or keys.
   explicit WaylandEditor(const std::string& text = "", bool accessible = true);
   std::string text();
+  int pid() const { return process_->pid(); }
+  bool has_focus() { return ask("focus") == "yes"; }
   /// Puts its text on the clipboard, as text and as HTML.
   void copy();
   /// Waits for the text to contain `expected`, and gives what it is then.

@@ -93,6 +93,22 @@ void PopupPanel::set_frame(Rect frame) {
   gtk_window_move(GTK_WINDOW(window_.get()), pixels(frame.x), pixels(frame.y));
 }
 
+/// The layer library answers the compositor's configure itself and GTK never hears of it, while a window that has
+/// asked for a size draws nothing until it does: the panel never had content, so it never appeared. The compositor
+/// gives a layer surface the size that it asks for, so that size is the answer.
+void PopupPanel::confirm_layer_size() {
+  // The size is asked for now rather than at the next frame, so that the answer comes after the question.
+  gtk_container_check_resize(GTK_CONTAINER(window_.get()));
+  GdkWindow* surface = gtk_widget_get_window(window_.get());
+  if (!surface) return;
+  GdkEvent* event = gdk_event_new(GDK_CONFIGURE);
+  event->configure.window = GDK_WINDOW(g_object_ref(surface));
+  event->configure.width = pixels(frame_.width);
+  event->configure.height = pixels(frame_.height);
+  gdk_event_put(event);
+  gdk_event_free(event);
+}
+
 /// A layer surface is placed on one output, by its distance from that output's corner.
 void PopupPanel::place_layer() {
   GtkWindow* window = GTK_WINDOW(window_.get());
@@ -117,8 +133,12 @@ void PopupPanel::set_scene(Scene scene) {
 }
 
 void PopupPanel::set_visible(bool visible) {
+  const bool was_visible = gtk_widget_get_visible(window_.get());
   gtk_widget_set_visible(window_.get(), visible);
-  if (visible && kind_ == Kind::Popup) gdk_window_raise(gtk_widget_get_window(window_.get()));
+  if (!visible) return;
+  if (kind_ == Kind::Popup) return gdk_window_raise(gtk_widget_get_window(window_.get()));
+  // The library has waited for the compositor's configure by the time the window is shown.
+  if (!was_visible) confirm_layer_size();
 }
 
 /// Without a compositor the clear corners would be black.

@@ -25,6 +25,7 @@ class PopupPanel final : public Panel {
   void cut_to_outline();
   void describe_for_screen_readers();
   void place_layer();
+  void confirm_layer_size();
 
   const Kind kind_;
   const Painter painter_;
