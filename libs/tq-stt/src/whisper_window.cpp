@@ -16,12 +16,12 @@ struct Fit {
   int floor, margin;
 };
 
-// Measured on real speech against the whole window, with this engine's decoding, on 90 takes of 956 words: the
-// recordings bare, with quiet before and after, and one after another. base.en made as many errors as whisper-cli with
-// a floor of 512 frames, and twice as many with 256. base made more than whisper-cli with every floor tried up to 640,
-// and 640 made the fewest of them. tiny.en made more with every floor and margin tried, and looped with a margin of 32,
-// so it keeps the whole window, as do the sizes not measured.
-constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 640, 128}};
+// Measured on real speech against whisper-cli's whole window, with this engine's decoding and reruns, on 90 takes of
+// 956 words: bare, with quiet around them, and one after another. base.en made no more errors with a floor of 512
+// frames, and twice as many with 256. base made 66 with 768, 92 with 896, 57 with 1024 and 56 with 1280, against
+// whisper-cli's 56 (and 66 with the whole window). tiny.en made more with every floor and margin tried, and looped with
+// a margin of 32, so it keeps the whole window, as do the sizes not measured.
+constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1280, 128}};
 constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.
