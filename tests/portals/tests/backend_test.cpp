@@ -116,9 +116,7 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
         ASSERT_TRUE(eventually([&] { return !platform.keyboard->needs_desktop_binding(); }));
         bind();
         EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
-        // GNOME's own part of the portals keeps the keys for the session that the last portals had, until it ends
-        // itself, so they reach nobody.
-        if (GetParam() == Compositor::Kde) press_the_hotkey();
+        press_the_hotkey();
         paste(" Again.");
         EXPECT_EQ(editor.text(), "Before. Late. Again.");
         platform.keyboard->on_binding_change(nullptr);
