@@ -119,6 +119,9 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
         press_the_hotkey();
         paste(" Again.");
         EXPECT_EQ(editor.text(), "Before. Late. Again.");
+        // The desktop's back end went on running, and held the sessions that the last portals made for us till we
+        // closed them: all that it holds of ours now is of one connection, the one to the portals now.
+        EXPECT_THAT(desktop.back_end_session_owners(), testing::SizeIs(1));
         platform.keyboard->on_binding_change(nullptr);
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);

@@ -11,7 +11,8 @@ namespace tq_platform::portal {
 
 /// Our sessions that the desktop's back end of the portals may still hold after the portals that made them ended, as a
 /// crash or a restart of theirs does. The back end, which goes on running, then keeps what such a session had: GNOME's
-/// keeps our shortcut's keys for it, so that a new session gets them but hears nothing. Safe from any thread.
+/// keeps our shortcut's keys for it, so that a new session gets them but hears nothing, and GNOME's and KDE's keep a
+/// remote keyboard session going. Safe from any thread.
 class LeftoverSessions {
  public:
   /// The process's own, for the sessions of all its buses.
