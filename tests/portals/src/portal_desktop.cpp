@@ -452,7 +452,7 @@ bool PortalDesktop::try_activate(const std::string& application, const std::stri
       .has_value();
 }
 
-std::set<std::string> PortalDesktop::back_end_session_owners() const {
+std::set<std::string> PortalDesktop::back_end_session_owners(bool rigs_own) const {
   const std::string sessions = "/org/freedesktop/portal/desktop/session/";
   const std::string listed =
       run("gdbus", {"introspect", "--session", "--dest",
@@ -470,7 +470,7 @@ std::set<std::string> PortalDesktop::back_end_session_owners() const {
     if (!path.starts_with(sessions)) continue;
     path.remove_prefix(sessions.size());
     const auto slash = path.find('/');
-    if (slash != std::string_view::npos && path.substr(slash + 1) != kRigKeyboardSession)
+    if (slash != std::string_view::npos && (path.substr(slash + 1) == kRigKeyboardSession) == rigs_own)
       owners.emplace(path.substr(0, slash));
   }
   return owners;

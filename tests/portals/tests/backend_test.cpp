@@ -122,6 +122,10 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
         // The desktop's back end went on running, and held the sessions that the last portals made for us till we
         // closed them: all that it holds of ours now is of one connection, the one to the portals now.
         EXPECT_THAT(desktop.back_end_session_owners(), testing::SizeIs(1));
+        // Another application's are not ours to close: on KDE the rig's keyboard left one there too.
+        if (GetParam() == Compositor::Kde) {
+          EXPECT_THAT(desktop.back_end_session_owners(/*rigs_own=*/true), testing::SizeIs(2));
+        }
         platform.keyboard->on_binding_change(nullptr);
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);

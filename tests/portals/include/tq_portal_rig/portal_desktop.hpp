@@ -72,8 +72,8 @@ class PortalDesktop {
                     std::chrono::seconds patience = std::chrono::minutes(1)) const;
 
   /// Whom the desktop's back end of the portals holds sessions for: the element of the sessions' paths that names a
-  /// caller's connection, the rig's own keyboard left out.
-  std::set<std::string> back_end_session_owners() const;
+  /// caller's connection. Those of the rig's own keyboard are left out, or with `rigs_own` the only ones.
+  std::set<std::string> back_end_session_owners(bool rigs_own = false) const;
 
   /// The text of the field that has the focus, read through accessibility.
   std::string focused_text() const;
