@@ -45,9 +45,9 @@ tq_base::Command command_for(const BrowserOptions& options, const std::string& p
   std::vector<std::string> arguments{"--unshare-user", "--unshare-net",     "--bind", "/", "/", "--dev-bind", "/dev",
                                      "/dev",           "--die-with-parent", "--"};
   arguments.insert(arguments.end(),
-                   {"chromium", "--ozone-platform=wayland", "--user-data-dir=" + (folder / "profile").string(),
-                    "--no-first-run", "--no-default-browser-check", "--password-store=basic",
-                    "--disable-background-networking", "--disable-component-update"});
+                   {"chromium", options.on_xwayland ? "--ozone-platform=x11" : "--ozone-platform=wayland",
+                    "--user-data-dir=" + (folder / "profile").string(), "--no-first-run", "--no-default-browser-check",
+                    "--password-store=basic", "--disable-background-networking", "--disable-component-update"});
   if (options.tree_kept_open) arguments.emplace_back("--force-renderer-accessibility");
   arguments.push_back(std::format("file://{}?{}#{}", page_file, percent_encoded(options.title),
                                   options.field == Field::Password ? "secret" : "note"));

@@ -85,7 +85,7 @@ Compositor::Compositor(const std::vector<std::string>& bindings)
       x_display_("DISPLAY", sockets_[1]),
       ipc_socket_("SWAYSOCK", sockets_[2]),
       session_type_("XDG_SESSION_TYPE", "wayland") {
-  keyboard_ = start({.program = TQ_KEYS_PROGRAM});
+  keyboard_ = start({.program = TQ_KEYS_PROGRAM, .arguments = {std::to_string(width), std::to_string(height)}});
   if (read_line(*keyboard_) != "ready") tq_test::abandon("the keyboard did not attach");
 }
 
@@ -118,6 +118,19 @@ void Compositor::release(const std::vector<std::string>& keys) {
 void Compositor::tap(const std::vector<std::string>& keys) {
   press(keys);
   release({keys.rbegin(), keys.rend()});
+}
+
+void Compositor::click(int x, int y) {
+  tq_test::must(keyboard_->write_input(std::format("click {} {}\n", x, y)));
+  if (const auto answer = read_line(*keyboard_); answer != "ok") tq_test::abandon("click: " + answer);
+}
+
+Picture Compositor::picture(const std::string& name) const {
+  const std::string ppm = run(TQ_CAPTURE_PROGRAM, {});
+  if (const auto folder = tq_base::environment_variable("QUELVO_SCREENSHOTS")) {
+    tq_test::must(tq_base::replace_file(fs::path(*folder) / (name + ".ppm"), ppm));
+  }
+  return Picture::from_ppm(ppm);
 }
 
 std::optional<FocusedWindow> Compositor::focused_window() const { return focused_wayland_window(); }

@@ -59,6 +59,30 @@ TEST_F(WaylandBrowserDictation, APagesPasswordFieldGetsNothingAndNothingIsStored
   EXPECT_EQ(app->ok("list_history"), Json::array());
 }
 
+// The compositor names an X11 window by its class.
+TEST_F(WaylandBrowserDictation, AnX11BrowserUnderXwaylandIsKnownByItsWindowClassAndItsPasswordFieldGetsNothing) {
+  start();
+  compositor.copy("mine");
+  {
+    BrowserPage browser({.tree_kept_open = true, .on_xwayland = true});
+    dictate(words);
+    const Json result = app->next_event(kResult);
+    EXPECT_EQ(result["pasted"], true);
+    const Json& context = result["dictation"]["inspection"]["security_context"];
+    EXPECT_EQ(context["app_name"], "Chromium");
+    EXPECT_EQ(context["bundle_id"], "com.google.chrome");
+    EXPECT_THAT(browser.await_text(kWritten), HasSubstr(kWritten));
+    EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+  }
+  BrowserPage browser({.field = Field::Password, .tree_kept_open = true, .on_xwayland = true});
+  dictate(words);
+  const Json result = app->next_event(kResult);
+  EXPECT_THAT(result["paste_error"].dump(), HasSubstr("password"));
+  EXPECT_EQ(result["dictation"]["persisted"], false);
+  EXPECT_EQ(browser.password(), "");
+  EXPECT_EQ(browser.text(), "");
+}
+
 // As on GNOME and KDE, whose compositors name no window: the browser's process and its accessible must.
 TEST_F(WaylandBrowserDictation, WithoutTheCompositorsWindowListTheProcessNamesTheBrowserAndItsTitleGuardsABank) {
   HiddenGlobal window_list("zwlr_foreign_toplevel_manager_v1");

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <format>
+#include <sstream>
 #include <thread>
 
 #include "tq_base/files.hpp"
@@ -198,6 +199,8 @@ for line in sys.stdin:
 )";
 
 constexpr const char* kRigKeyboardId = "app.quelvo.RigKeyboard";
+/// The token of its session, as the program above names it.
+constexpr std::string_view kRigKeyboardSession = "rig";
 
 /// Prints a line of `marker` and the windows as JSON.
 constexpr std::string_view kKwinWindows = R"(
@@ -447,6 +450,30 @@ bool PortalDesktop::try_activate(const std::string& application, const std::stri
                                  std::chrono::seconds patience) const {
   return try_run("python3", {"-c", kActivate, application, control, role, std::to_string(patience.count())})
       .has_value();
+}
+
+std::set<std::string> PortalDesktop::back_end_session_owners(bool rigs_own) const {
+  const std::string sessions = "/org/freedesktop/portal/desktop/session/";
+  const std::string listed =
+      run("gdbus", {"introspect", "--session", "--dest",
+                    compositor_ == Compositor::Gnome ? "org.freedesktop.impl.portal.desktop.gnome"
+                                                     : "org.freedesktop.impl.portal.desktop.kde",
+                    "--object-path", sessions.substr(0, sessions.size() - 1), "--recurse", "--only-properties"});
+  std::set<std::string> owners;
+  std::istringstream lines(listed);
+  for (std::string line; std::getline(lines, line);) {
+    // "node /org/freedesktop/portal/desktop/session/1_64/quelvo0 {"
+    const auto at = line.find("node ");
+    if (at == std::string::npos) continue;
+    std::string_view path = std::string_view(line).substr(at + 5);
+    path = path.substr(0, path.find(' '));
+    if (!path.starts_with(sessions)) continue;
+    path.remove_prefix(sessions.size());
+    const auto slash = path.find('/');
+    if (slash != std::string_view::npos && (path.substr(slash + 1) == kRigKeyboardSession) == rigs_own)
+      owners.emplace(path.substr(0, slash));
+  }
+  return owners;
 }
 
 std::string PortalDesktop::focused_text() const { return run("python3", {"-c", kFocusedText}); }

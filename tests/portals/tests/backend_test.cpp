@@ -116,11 +116,16 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
         ASSERT_TRUE(eventually([&] { return !platform.keyboard->needs_desktop_binding(); }));
         bind();
         EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
-        // GNOME's own part of the portals keeps the keys for the session that the last portals had, until it ends
-        // itself, so they reach nobody.
-        if (GetParam() == Compositor::Kde) press_the_hotkey();
+        press_the_hotkey();
         paste(" Again.");
         EXPECT_EQ(editor.text(), "Before. Late. Again.");
+        // The desktop's back end went on running, and held the sessions that the last portals made for us till we
+        // closed them: all that it holds of ours now is of one connection, the one to the portals now.
+        EXPECT_THAT(desktop.back_end_session_owners(), testing::SizeIs(1));
+        // Another application's are not ours to close: on KDE the rig's keyboard left one there too.
+        if (GetParam() == Compositor::Kde) {
+          EXPECT_THAT(desktop.back_end_session_owners(/*rigs_own=*/true), testing::SizeIs(2));
+        }
         platform.keyboard->on_binding_change(nullptr);
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);

@@ -14,10 +14,12 @@ struct BrowserOptions {
   /// Started as a user who wants the pages' accessibility tree, with the flag that opens it. Otherwise the browser
   /// shows only its windows. Either way, only if the desktop's accessibility was on when it started.
   bool tree_kept_open = false;
+  /// An X11 application under Xwayland, rather than a Wayland one.
+  bool on_xwayland = false;
 };
 
-/// Chromium on its Wayland back end, where a `Compositor` runs, with a fresh profile and a local page that holds a text
-/// area and a password field. It has no network: it would otherwise call its vendor's servers.
+/// Chromium on its Wayland back end or under Xwayland, where a `Compositor` runs, with a fresh profile and a local page
+/// that holds a text area and a password field. It has no network: it would otherwise call its vendor's servers.
 class BrowserPage {
  public:
   /// Returns once the page has loaded and its field has the keyboard's focus.

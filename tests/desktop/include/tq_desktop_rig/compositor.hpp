@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "tq_desktop_rig/picture.hpp"
 #include "tq_desktop_rig/programs.hpp"
 #include "tq_test/sandbox.hpp"
 
@@ -31,6 +32,12 @@ class Compositor {
   void release(const std::vector<std::string>& keys);
   /// Presses all the keys, then lets them go, the last one first.
   void tap(const std::vector<std::string>& keys);
+  /// With the left button, through a pointer that stays for the whole test.
+  void click(int x, int y);
+
+  /// What the output shows, without the pointer. Kept as NAME.ppm in the folder that `QUELVO_SCREENSHOTS` names, if
+  /// that is set.
+  Picture picture(const std::string& name) const;
 
   std::optional<FocusedWindow> focused_window() const;
   /// What it has logged, in detail.

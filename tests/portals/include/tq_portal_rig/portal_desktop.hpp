@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <ostream>
+#include <set>
 
 #include "tq_desktop_rig/programs.hpp"
 #include "tq_test/sandbox.hpp"
@@ -69,6 +70,10 @@ class PortalDesktop {
   /// The same, false where there is no such control within `patience`.
   bool try_activate(const std::string& application, const std::string& control, const std::string& role = "",
                     std::chrono::seconds patience = std::chrono::minutes(1)) const;
+
+  /// Whom the desktop's back end of the portals holds sessions for: the element of the sessions' paths that names a
+  /// caller's connection. Those of the rig's own keyboard are left out, or with `rigs_own` the only ones.
+  std::set<std::string> back_end_session_owners(bool rigs_own = false) const;
 
   /// The text of the field that has the focus, read through accessibility.
   std::string focused_text() const;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "portal/leftover_sessions.hpp"
 #include "portal/trigger.hpp"
 #include "tq_base/guarded.hpp"
 
@@ -126,6 +127,9 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
     return std::unexpected(GrabFailure{std::move(reason), GrabFailure::Kind::DesktopDeclined});
   };
 
+  // Else GNOME keeps the keys for the session that portals which have since ended made for us.
+  auto& leftovers = LeftoverSessions::of_process();
+  leftovers.close_leftovers(*bus);
   const std::string session_token = PortalBus::new_token();
   const auto created = bus->request(
       kGlobalShortcuts, "CreateSession",
@@ -140,6 +144,7 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
   if (!created) return declined("the desktop gave no shortcut session: " + created.error());
   auto session = session_handle_in(created->get());
   if (!session) return declined("the desktop gave no shortcut session");
+  leftovers.remember(*session, bus);
 
   // Following the signals before binding, so that a press right after is not lost.
   const auto shortcut = std::make_shared<Shortcut>(std::move(handler));

@@ -12,7 +12,8 @@ inline constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalSh
 /// trigger, which the grab then names. One press and one release
 /// however long the chord is held, also where the desktop repeats the press. The error says why not: also where the
 /// desktop binds it to no keys. Every failure but a key that the portal can't name is `DesktopDeclined`, since the
-/// desktop would put any other chord to the user in the same way.
+/// desktop would put any other chord to the user in the same way. Closes first, in the desktop's back end, the
+/// shortcut sessions that portals which have ended since left of ours, which would keep the keys.
 tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
                                                                               Chord chord,
                                                                               std::function<void(ChordEdge)> handler,

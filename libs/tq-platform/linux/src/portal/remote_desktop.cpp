@@ -8,6 +8,7 @@
 #include <atomic>
 #include <format>
 
+#include "portal/leftover_sessions.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/log.hpp"
 
@@ -136,6 +137,9 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
 tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::start(std::shared_ptr<PortalBus> bus,
                                                                                     const Options& options) {
   if (bus->version(kRemoteDesktop) == 0) return std::unexpected("the desktop offers no remote keyboard");
+  // A remote session that portals which have ended since left in the desktop's back end goes on there till closed.
+  auto& leftovers = LeftoverSessions::of_process();
+  leftovers.close_leftovers(*bus);
   const std::string session_token = PortalBus::new_token();
   TQ_TRY(const auto created, bus->request(
                                  kRemoteDesktop, "CreateSession",
@@ -152,6 +156,7 @@ tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::st
   if (!g_variant_lookup(created.get(), "session_handle", "&s", &handle) &&
       !g_variant_lookup(created.get(), "session_handle", "&o", &handle))
     return std::unexpected("the desktop gave no remote session");
+  leftovers.remember(handle, bus);
   auto shared = std::make_shared<Shared>();
   shared->session = handle;
   const char* session = shared->session.c_str();

@@ -19,7 +19,8 @@ class RemoteKeyboard {
     std::chrono::milliseconds time_limit{std::chrono::minutes(2)};
   };
 
-  /// Asks the desktop, and the user unless the token file holds a token that the desktop still knows.
+  /// Asks the desktop, and the user unless the token file holds a token that the desktop still knows. Closes first, in
+  /// the desktop's back end, the sessions that portals which have ended since left of ours.
   static tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> start(std::shared_ptr<PortalBus> bus,
                                                                              const Options& options);
   ~RemoteKeyboard();
