@@ -88,6 +88,7 @@ tq_test::Measurement on_wayland(const std::function<tq_test::Measurement(Composi
   const SessionBus bus;
   Compositor compositor;
   InputMethod method;
+  if (!method.has_seat()) tq_test::abandon("another input method holds the seat");
   tq_test::Measurement measured;
   with_linux_backend([&] { measured = measure(compositor, method); });
   return measured;

@@ -71,9 +71,10 @@ int main() {
   for (std::string line; std::getline(std::cin, line);) {
     if (line == "await") {
       // The field asks once it has the focus; a second's roundtrips is as long as a test waits for that.
-      for (int round = 0; round < 100 && !state.active && !state.unavailable; ++round) {
+      for (int round = 0; round < 100; ++round) {
         if (wl_display_roundtrip(display) < 0) return 1;
-        if (!state.active) usleep(10000);
+        if (state.active || state.unavailable) break;
+        usleep(10000);
       }
     } else if (line.starts_with("commit ")) {
       // The compositor drops a commit whose serial misses a "done", as when the field has just told of its text.

@@ -6,7 +6,8 @@ namespace tq_desktop_rig {
 
 InputMethod::InputMethod() : process_(start({.program = TQ_INPUT_METHOD_PROGRAM})) {
   const std::string answer = read_line(*process_);
-  if (answer != "ready") tq_test::abandon("the input method was refused the seat: " + answer);
+  if (answer != "ready" && answer != "unavailable") tq_test::abandon("the input method did not start: " + answer);
+  has_seat_ = answer == "ready";
 }
 
 std::string InputMethod::ask(const std::string& request) {

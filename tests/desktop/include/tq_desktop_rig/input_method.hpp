@@ -13,6 +13,9 @@ class InputMethod {
   /// Start it before the applications whose fields it serves.
   InputMethod();
 
+  /// False when another input method held the seat already: this one then serves no field.
+  bool has_seat() const { return has_seat_; }
+
   /// Waits until the focused field asks for input; false when none does.
   bool await_active();
   /// One line of text, committed at once. Returns once the compositor has handled it.
@@ -22,6 +25,7 @@ class InputMethod {
   std::string ask(const std::string& request);
 
   Process process_;
+  bool has_seat_ = false;
 };
 
 }  // namespace tq_desktop_rig
