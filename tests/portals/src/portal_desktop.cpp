@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tq_base/files.hpp"
+#include "tq_base/strings.hpp"
 #include "tq_test/check.hpp"
 
 namespace tq_portal_rig {
@@ -259,7 +260,7 @@ void grant_remote_desktop(Compositor compositor, const std::string& application,
 
 }  // namespace
 
-PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, bool late_portals)
+PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, bool late_portals, bool xwayland)
     : compositor_(compositor) {
   ::chmod(runtime_.path().c_str(), 0700);
   const bool gnome = compositor == Compositor::Gnome;
@@ -306,17 +307,34 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, 
                              granted.empty() ? "" : ", ", id, keys);
     run("dconf", {"write", std::format("/org/gnome/settings-daemon/global-shortcuts/{}/shortcuts", kAppId),
                   std::format("@a(sa{{sv}}) [{}]", granted)});
-    compositor_process_ = start_logged(runtime_ / "desktop.log", "gnome-shell",
-                                       {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800"});
+    std::vector<std::string> arguments{"--headless", "--wayland", "--virtual-monitor", "1280x800"};
+    if (!xwayland) arguments.emplace_back("--no-x11");
+    compositor_process_ = start_logged(runtime_ / "desktop.log", "gnome-shell", std::move(arguments));
     await_shell();
   } else {
     // Its scripts print to its log only so.
-    compositor_process_ = start_logged(runtime_ / "desktop.log", "env",
-                                       {"QT_LOGGING_RULES=js.debug=true", "kwin_wayland", "--virtual", "--width",
-                                        "1280", "--height", "800", "--no-lockscreen"});
+    std::vector<std::string> arguments{"QT_LOGGING_RULES=js.debug=true",
+                                       "kwin_wayland",
+                                       "--virtual",
+                                       "--width",
+                                       "1280",
+                                       "--height",
+                                       "800",
+                                       "--no-lockscreen"};
+    if (xwayland) {
+      // KWin tells its X11 display only to the programs that it starts.
+      const auto teller = runtime_.write_script(
+          "tell-display",
+          std::format(
+              R"(printf '%s\n' "$DISPLAY" "$XAUTHORITY" >{0}/x-display.partial && mv {0}/x-display.partial {0}/x-display)",
+              runtime_.path().string()));
+      arguments.insert(arguments.end(), {"--xwayland", teller.string()});
+    }
+    compositor_process_ = start_logged(runtime_ / "desktop.log", "env", std::move(arguments));
     if (!tq_test::eventually([&] { return fs::exists(runtime_ / "wayland-0"); }))
       tq_test::abandon("KWin did not start:\n" + log());
   }
+  if (xwayland) await_xwayland();
   bus_ = tq_test::must(std::optional(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)));
   if (!late_portals) start_the_portals();
   if (gnome) {
@@ -379,6 +397,34 @@ void PortalDesktop::await_shell() const {
         return shell_property("OverviewActive").contains("false");
       }))
     tq_test::abandon("GNOME Shell stayed in its overview");
+}
+
+void PortalDesktop::await_xwayland() {
+  std::string display, authority;
+  const bool found = tq_test::eventually([&] {
+    if (compositor_ == Compositor::Kde) {
+      const std::string text = tq_base::read_file(runtime_ / "x-display").value_or("");
+      const auto told = tq_base::split_lines(text);
+      if (told.empty()) return false;
+      display = told[0];
+      authority = told.size() > 1 ? told[1] : "";
+      return true;
+    }
+    // "Using public X11 display :1, (using :2 for managed services)"
+    const std::string text = log();
+    const std::string marker = "Using public X11 display ";
+    const auto at = text.find(marker);
+    if (at == std::string::npos) return false;
+    const auto start = at + marker.size();
+    display = text.substr(start, text.find_first_of(", \n", start) - start);
+    for (const auto& entry : fs::directory_iterator(runtime_.path())) {
+      if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth.")) authority = entry.path().string();
+    }
+    return !authority.empty();
+  });
+  if (!found) tq_test::abandon("Xwayland did not start:\n" + log());
+  variables_.emplace_back("DISPLAY", display);
+  variables_.emplace_back("XAUTHORITY", authority.empty() ? std::nullopt : std::optional(authority));
 }
 
 void PortalDesktop::start_the_portals() const {

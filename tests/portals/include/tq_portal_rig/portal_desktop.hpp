@@ -44,8 +44,10 @@ class PortalDesktop {
  public:
   static constexpr const char* kAppId = tq_types::kDesktopEntryId.data();
 
-  /// With `late_portals`, as on a slow login, the bus can't start the portals until `start_portals`.
-  PortalDesktop(Compositor compositor, const Approvals& approvals = {}, bool late_portals = false);
+  /// With `late_portals`, as on a slow login, the bus can't start the portals until `start_portals`. With `xwayland`
+  /// the compositor runs Xwayland for X11 applications, and DISPLAY names it.
+  PortalDesktop(Compositor compositor, const Approvals& approvals = {}, bool late_portals = false,
+                bool xwayland = false);
   ~PortalDesktop();
 
   /// Lets the bus start the portals, and has it start them.
@@ -86,6 +88,8 @@ class PortalDesktop {
 
  private:
   void await_shell() const;
+  /// Names the compositor's Xwayland in DISPLAY and XAUTHORITY.
+  void await_xwayland();
   void start_the_portals() const;
   void give_the_seat_a_keyboard();
   void start_the_tests_keyboard();
