@@ -15,6 +15,7 @@
 #include "tq_platform/linux/backend.hpp"
 #include "tq_platform/linux/compositor_bindings.hpp"
 #include "tq_platform/main_loop.hpp"
+#include "tq_stt/openmp_spinning.hpp"
 #include "tq_types/identity.hpp"
 #include "web_view.hpp"
 
@@ -86,5 +87,6 @@ int main(int argc, char** argv) {
   // For a Quelvo started directly; the launcher hands these to quelvo-dictation without loading all of this.
   if (const auto key = tq_dictation_key::dictation_request(arguments))
     return tq_dictation_key::send_dictation_key(*key);
+  tq_stt::start_with_brief_openmp_spinning();
   return tq_host::run(std::ranges::contains(arguments, tq_desktop::kAutostartFlag));
 }

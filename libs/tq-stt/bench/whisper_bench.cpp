@@ -6,6 +6,7 @@
 #include "tq_base/log.hpp"
 #include "tq_base/process.hpp"
 #include "tq_stt/local.hpp"
+#include "tq_stt/openmp_spinning.hpp"
 #include "tq_stt/whisper_models.hpp"
 #include "tq_test/bench.hpp"
 #include "tq_test/check.hpp"
@@ -18,6 +19,9 @@ namespace {
 
 using tq_test::median_ms;
 using tq_test::must;
+
+// As the application does first in `main`.
+[[maybe_unused]] const bool started_again = (tq_stt::start_with_brief_openmp_spinning(), true);
 
 /// A real take of 5.3 s.
 constexpr std::string_view kFiveSeconds = "sense_and_sensibility_01_austen_64kb-0890";

@@ -68,15 +68,21 @@ tq_types::TqResult<WhisperState> new_whisper_state(whisper_context& context) {
   return state;
 }
 
+int whisper_threads_for(int cores, double load) {
+  // All of them: a core left for the capture and the window made a dictation slower, on four cores and on two, and
+  // the capture lost nothing without it.
+  const int most = std::max(1, cores);
+  // A step ends only when its slowest thread does, so threads beyond the cores that are free gain little.
+  const int idle = cores - static_cast<int>(std::lround(load));
+  return std::clamp(idle, std::min(most, 4), most);
+}
+
 int whisper_threads() {
   static const int cores = usable_physical_cores();
-  const int most = std::max(1, cores - 1);
-  // Its threads wait for each other by spinning, so one more than the cores that are free costs many times over.
-  double busy = 0;
-  if (const auto load = tq_base::read_file("/proc/loadavg"))
-    std::from_chars(load->data(), load->data() + load->size(), busy);
-  const int idle = cores - static_cast<int>(std::lround(busy));
-  return std::clamp(idle - 1, std::min(most, 4), most);
+  double load = 0;
+  if (const auto average = tq_base::read_file("/proc/loadavg"))
+    std::from_chars(average->data(), average->data() + average->size(), load);
+  return whisper_threads_for(cores, load);
 }
 
 void prepare_whisper_library() {

@@ -136,6 +136,19 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
   }
 }
 
+TEST(WhisperThreads, UseEveryCoreButFewerOnABusyMachine) {
+  const struct {
+    int cores;
+    double load;
+    int threads;
+  } cases[] = {
+      {1, 0, 1}, {2, 0, 2}, {2, 30, 2}, {4, 0, 4}, {4, 6, 4}, {15, 0.4, 15}, {15, 6, 9}, {15, 33, 4},
+  };
+  for (const auto& [cores, load, threads] : cases) {
+    EXPECT_EQ(whisper_threads_for(cores, load), threads) << cores << " cores, load " << load;
+  }
+}
+
 TEST(WhisperWindow, TellsARunawayDecodeFromSpeech) {
   const std::vector<float> two_quiet_seconds(32'000), twenty_quiet_seconds(320'000), four_quiet_seconds(64'000);
   // Two seconds of a voice, of which a word's worth is quiet.

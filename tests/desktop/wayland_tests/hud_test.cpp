@@ -2,6 +2,7 @@
 
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_desktop_rig/compositor.hpp"
+#include "tq_desktop_rig/hud_place.hpp"
 #include "tq_desktop_rig/session_bus.hpp"
 #include "tq_desktop_rig/target_app.hpp"
 #include "tq_native/tq_mac.h"
@@ -15,25 +16,7 @@ namespace {
 using tq_test::eventually;
 using tq_test::must;
 using tq_types::DictationMode;
-
-// Where the HUD sits on the one output: centred, a little above the bottom.
-constexpr int kHudWidth = 460, kHudHeight = 68, kHudHeightWithPreview = 104, kBottomMargin = 36;
-// Its rounded corners let what is behind show through.
-constexpr int kCorner = 20;
-
-WindowFrame hud_frame(int height) {
-  return {(Compositor::width - kHudWidth) / 2, Compositor::height - kBottomMargin - height, kHudWidth, height};
-}
-
-WindowFrame inside(WindowFrame frame) {
-  return {frame.x + kCorner, frame.y + kCorner, frame.width - 2 * kCorner, frame.height - 2 * kCorner};
-}
-
-/// The rows that a preview adds to the top of the HUD.
-WindowFrame preview_rows() {
-  const WindowFrame tall = hud_frame(kHudHeightWithPreview), short_one = hud_frame(kHudHeight);
-  return {tall.x + kCorner, tall.y + kCorner, tall.width - 2 * kCorner, short_one.y - tall.y - kCorner};
-}
+namespace hud = hud_place;
 
 TEST(WaylandHud, IsDrawnAboveTheEditorWhichKeepsTheFocusTheKeysAndItsText) {
   const SessionBus bus;
@@ -48,7 +31,6 @@ TEST(WaylandHud, IsDrawnAboveTheEditorWhichKeepsTheFocusTheKeysAndItsText) {
     const auto drawn = [&](WindowFrame part, const std::string& name) {
       return eventually([&] { return compositor.picture(name).share_changed(before, part) > 0.9; });
     };
-
     const auto cleared = [&](WindowFrame part, const std::string& name) {
       return eventually([&] { return compositor.picture(name).share_changed(before, part) == 0; });
     };
@@ -57,13 +39,13 @@ TEST(WaylandHud, IsDrawnAboveTheEditorWhichKeepsTheFocusTheKeysAndItsText) {
     };
 
     must(bridge->push_hud_state(state("")));
-    EXPECT_TRUE(drawn(inside(hud_frame(kHudHeight)), "hud-listening")) << "the HUD was not drawn";
+    EXPECT_TRUE(drawn(hud::inside(hud::frame(hud::height)), "hud-listening")) << "the HUD was not drawn";
     EXPECT_TRUE(compositor.log().contains("quelvo-hud"));
-    EXPECT_EQ(compositor.picture("hud-listening").share_changed(before, preview_rows()), 0);
+    EXPECT_EQ(compositor.picture("hud-listening").share_changed(before, hud::preview_rows()), 0);
 
     // Neither a click on the HUD nor the keys that follow go to it.
-    const WindowFrame hud = hud_frame(kHudHeight);
-    compositor.click(hud.x + hud.width / 2, hud.y + hud.height / 2);
+    const WindowFrame shown = hud::frame(hud::height);
+    compositor.click(shown.x + shown.width / 2, shown.y + shown.height / 2);
     compositor.tap({"o"});
     compositor.tap({"k"});
     EXPECT_EQ(editor.await_text("Before. ok"), "Before. ok");
@@ -74,16 +56,16 @@ TEST(WaylandHud, IsDrawnAboveTheEditorWhichKeepsTheFocusTheKeysAndItsText) {
 
     // A preview makes the HUD taller, and it is short again without one.
     must(bridge->push_hud_state(state("Hello")));
-    EXPECT_TRUE(drawn(preview_rows(), "hud-preview")) << "the HUD did not grow for the preview";
+    EXPECT_TRUE(drawn(hud::preview_rows(), "hud-preview")) << "the HUD did not grow for the preview";
     EXPECT_TRUE(editor.has_focus());
     must(bridge->push_hud_state(state("")));
-    EXPECT_TRUE(cleared(preview_rows(), "hud-short")) << "the HUD did not shrink";
-    EXPECT_TRUE(drawn(inside(hud_frame(kHudHeight)), "hud-short"));
+    EXPECT_TRUE(cleared(hud::preview_rows(), "hud-short")) << "the HUD did not shrink";
+    EXPECT_TRUE(drawn(hud::inside(hud::frame(hud::height)), "hud-short"));
 
     must(bridge->push_hud_state({}));
-    EXPECT_TRUE(cleared(hud_frame(kHudHeightWithPreview), "hud-hidden")) << "the HUD stayed";
+    EXPECT_TRUE(cleared(hud::frame(hud::height_with_preview), "hud-hidden")) << "the HUD stayed";
     must(bridge->push_hud_state(state("Hello again")));
-    EXPECT_TRUE(drawn(inside(hud_frame(kHudHeightWithPreview)), "hud-again")) << "the HUD was not drawn again";
+    EXPECT_TRUE(drawn(hud::inside(hud::frame(hud::height_with_preview)), "hud-again")) << "the HUD was not drawn again";
     EXPECT_TRUE(editor.has_focus());
     EXPECT_EQ(editor.text(), "Before. ok After.");
     must(bridge->push_hud_state({}));

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <format>
+#include <thread>
 
 #include "tq_base/log.hpp"
 #include "tq_desktop_rig/wayland_figures.hpp"
@@ -124,16 +125,22 @@ Sound real_take() {
   return voice;
 }
 
-/// Each take's figure goes to the log too, since a slow one hides behind the median.
+/// Each take's figure goes to the log too, since a slow one hides behind the median; and what was heard of how much,
+/// since a busy engine may cost the capture a block.
 double release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, const Sound& take) {
   const std::string before = editor.text();
   desktop.dictate(take);
   const auto released = Clock::now();
-  while (editor.text() == before && ms_since(released) < 20'000) continue;
+  // Asked without a pause, the editor and this loop would take a core from the engine that they wait for.
+  while (editor.text() == before && ms_since(released) < 20'000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double waited = ms_since(released);
   const Json result = app.next_event("tq://dictation-result");
-  tq_base::log::error("bench", std::format("release to text {:.0f} ms, of which the history counts {} ms", waited,
-                                           result["dictation"]["record"]["total_latency_ms"].dump()));
+  const Json& record = result["dictation"]["record"];
+  tq_base::log::error(
+      "bench", std::format("release to text {:.0f} ms, of which the history counts {} ms; {} ms heard as {}", waited,
+                           record["total_latency_ms"].dump(), record["audio_duration_ms"].dump(),
+                           record["raw_transcript"].dump()));
   return waited;
 }
 

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "tq_desktop_rig/hud_place.hpp"
 #include "tq_e2e/user_desktop.hpp"
 #include "tq_test/check.hpp"
 
@@ -57,11 +58,18 @@ TEST_F(WaylandDictation, AToggleTurnsOnAndOffWithTheBindingsTaps) {
           R"({"config": {"shortcut": "Control+Shift+Space", "trigger": "toggle_to_talk", "mode": "dictate",
                          "debounce_ms": 80}})");
   TargetApp editor;
+  const Picture before = compositor.picture("dictation-before");
+  const auto hud_changed = [&](const std::string& name) {
+    return compositor.picture(name).share_changed(before, hud_place::inside(hud_place::frame(hud_place::height)));
+  };
   tap_hotkey();
   say(words);
+  EXPECT_TRUE(eventually([&] { return hud_changed("dictation-listening") > 0.9; })) << "no HUD while listening";
+  EXPECT_TRUE(editor.has_focus());
   tap_hotkey();
   app->next_event(kResult);
   EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
+  EXPECT_TRUE(eventually([&] { return hud_changed("dictation-after") == 0; })) << "the HUD stayed";
 }
 
 // The compositor tells of the binding before its command's process reaches us with the same key, which must count once.
