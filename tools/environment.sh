@@ -149,8 +149,19 @@ bootstrap_stream() {
       apt-config dump | grep -iE '^Acquire::(Check-|https?::|Retries)')
   fi
   # Without a mirror mmdebstrap takes Debian's default for the suite.
-  $command "${options[@]}" forky - ${mirror:+"$mirror"}
+  without_inherited_descriptors $command "${options[@]}" forky - ${mirror:+"$mirror"}
 }
+
+# Runs the command with only standard input, output and error open. mmdebstrap's own scripts name the descriptors it
+# opens, and their shell can name none above 9, so one inherited from the caller (a lock, a terminal's) can break it.
+without_inherited_descriptors() (
+  local fd
+  for fd in /proc/"$BASHPID"/fd/*; do
+    fd=${fd##*/}
+    ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null
+  done
+  "$@"
+)
 
 # The root gets its name last, so an interrupted set-up is never taken for a finished one.
 make_root() {
