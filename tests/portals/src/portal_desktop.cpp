@@ -50,6 +50,8 @@ tq_desktop_rig::Process start_logged(const fs::path& log, const std::string& pro
 }
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kGnomeBackEnd = "org.freedesktop.impl.portal.desktop.gnome";
+constexpr const char* kKdeBackEnd = "org.freedesktop.impl.portal.desktop.kde";
 
 /// Where the session bus looks first for what it can start, so that a service there stands in for the desktop's own.
 constexpr std::string_view kHeldServices = "held-services";
@@ -358,25 +360,36 @@ void PortalDesktop::start_portals() {
   }
 }
 
-void PortalDesktop::stop_portals() const {
+void PortalDesktop::stop_portals() const { end_owner_of(kPortalName); }
+
+void PortalDesktop::stop_back_end() {
+  end_owner_of(compositor_ == Compositor::Gnome ? kGnomeBackEnd : kKdeBackEnd);
+  // Its session ended with it.
+  if (compositor_ == Compositor::Kde) {
+    keyboard_.reset();
+    start_the_tests_keyboard();
+  }
+}
+
+void PortalDesktop::end_owner_of(const char* name) const {
   GVariant* owner = g_dbus_connection_call_sync(
       bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-      g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  if (!owner) tq_test::abandon("the portals are not running");
+      g_variant_new("(s)", name), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (!owner) tq_test::abandon(std::format("{} is not running", name));
   std::uint32_t pid = 0;
   g_variant_get(owner, "(u)", &pid);
   g_variant_unref(owner);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
   const auto has_owner = [&] {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     gboolean owned = TRUE;
     if (reply) g_variant_get(reply, "(b)", &owned);
     if (reply) g_variant_unref(reply);
     return owned == TRUE;
   };
-  if (!tq_test::eventually([&] { return !has_owner(); })) tq_test::abandon("the portals did not end");
+  if (!tq_test::eventually([&] { return !has_owner(); })) tq_test::abandon(std::format("{} did not end", name));
 }
 
 PortalDesktop::~PortalDesktop() {
@@ -501,9 +514,7 @@ bool PortalDesktop::try_activate(const std::string& application, const std::stri
 std::set<std::string> PortalDesktop::back_end_session_owners(bool rigs_own) const {
   const std::string sessions = "/org/freedesktop/portal/desktop/session/";
   const std::string listed =
-      run("gdbus", {"introspect", "--session", "--dest",
-                    compositor_ == Compositor::Gnome ? "org.freedesktop.impl.portal.desktop.gnome"
-                                                     : "org.freedesktop.impl.portal.desktop.kde",
+      run("gdbus", {"introspect", "--session", "--dest", compositor_ == Compositor::Gnome ? kGnomeBackEnd : kKdeBackEnd,
                     "--object-path", sessions.substr(0, sessions.size() - 1), "--recurse", "--only-properties"});
   std::set<std::string> owners;
   std::istringstream lines(listed);

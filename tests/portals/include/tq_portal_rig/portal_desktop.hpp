@@ -55,6 +55,9 @@ class PortalDesktop {
   /// Ends the portals' process, as a restart does, and returns once it has left the bus. Anyone may then have the bus
   /// start it again.
   void stop_portals() const;
+  /// Ends the desktop's own back end of the portals, as a crash of it does, and returns once it has left the bus. The
+  /// portals have the bus start it again when they next need it.
+  void stop_back_end();
 
   Compositor compositor() const { return compositor_; }
   const tq_test::TempDir& home() const { return home_; }
@@ -93,6 +96,7 @@ class PortalDesktop {
   void start_the_portals() const;
   void give_the_seat_a_keyboard();
   void start_the_tests_keyboard();
+  void end_owner_of(const char* name) const;
   void send(const std::vector<unsigned>& keys, char direction) const;
 
   const Compositor compositor_;
