@@ -233,6 +233,8 @@ export QUELVO_LAUNCHER=$(sh_quoted "$file")
 SCRIPT
     [[ ! $dictation ]] || cat <<SCRIPT
 for argument; do [ "\$argument" != --dictation ] || exec $(sh_quoted "$dictation") "\$@"; done
+# Whisper's threads wait for each other only briefly; set here, the program need not start itself again to set it.
+[ -n "\${GOMP_SPINCOUNT-}\${OMP_WAIT_POLICY-}" ] || export GOMP_SPINCOUNT=10000 QUELVO_BRIEF_OPENMP_SPIN=1
 SCRIPT
     cat <<SCRIPT
 # Builtins alone: a key binding waits for every process started here.

@@ -10,7 +10,11 @@ std::optional<DictationKey> key_of_binding_command(std::string_view command) {
                std::views::transform([](auto word) { return std::string_view(word.begin(), word.end()); });
   const auto flag = std::ranges::find(words, kDictationFlag);
   if (flag == words.end() || std::next(flag) == words.end()) return std::nullopt;
-  return parse_dictation_key(*std::next(flag));
+  // The compositor tells the command as the configuration spells it, also with the quotes around the whole command
+  // that keep a quoted path intact for the shell.
+  std::string_view key = *std::next(flag);
+  while (key.ends_with('"') || key.ends_with('\'')) key.remove_suffix(1);
+  return parse_dictation_key(key);
 }
 
 void BindingEchoes::expect(DictationKey key, Clock::time_point now) { expected_.push_back({key, now}); }

@@ -14,6 +14,7 @@
 #include "tq_platform/keyboard.hpp"
 #include "tq_test/check.hpp"
 #include "tq_types/context_rules.hpp"
+#include "tq_types/identity.hpp"
 
 namespace tq_desktop_rig {
 namespace {
@@ -148,6 +149,30 @@ TEST_F(WaylandTextTest, WhereTheCompositorOffersOnlyTheWlrClipboardProtocolThePa
     expect_paste_that_puts_the_clipboard_back(false);
   });
   EXPECT_THAT(newer.bound_by(getpid()), testing::Contains("zwlr_data_control_manager_v1"));
+}
+
+// As for a sandboxed application, to which the compositor gives no virtual keyboard, and where the desktop has no
+// remote one either: the user once read only that injection had failed.
+TEST_F(WaylandTextTest, WhereNothingCanSendKeysTheWordsStayOnTheClipboardAndTheUserIsToldWhy) {
+  HiddenGlobal keyboard("zwp_virtual_keyboard_manager_v1");
+  // With the application's id, as the program runs, so that the desktop's portals are looked for too.
+  with_linux_backend(
+      [&] {
+        const tq_test::ScopedVariable applications("WAYLAND_DISPLAY", keyboard.compositor_display());
+        const TargetOptions options{.text = "Before. ", .accessible = false};
+        TargetApp editor(options);
+        await_frontmost(editor, options);
+        const auto bridge = create_default_bridge();
+        const auto pasted = bridge->paste_text(kUnicode);
+        ASSERT_FALSE(pasted.has_value());
+        EXPECT_THAT(pasted.error().message,
+                    testing::HasSubstr("nothing lets Quelvo send keys to other applications: the compositor offers "
+                                       "no virtual keyboard"));
+        EXPECT_TRUE(bridge->copy_to_clipboard(kUnicode));
+        EXPECT_EQ(compositor.clipboard(), kUnicode);
+        EXPECT_EQ(editor.text(), "Before. ");
+      },
+      patient_limits(), tq_types::kDesktopEntryId);
 }
 
 // Its name field is the inner part of a combo box, which claims the focus too.

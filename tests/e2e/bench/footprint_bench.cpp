@@ -47,7 +47,8 @@ TQ_BENCHMARK(StartToUsableHub) {
     await_colour(desktop, 640, 400, [](std::uint32_t rgb) { return rgb == 0x00FF00; });
   });
   const double hub = tq_test::median_ms(3, [&] {
-    const Program quelvo;
+    // As a user starts it.
+    const Program quelvo({}, {}, launcher());
     // A card, or a tile on one: they are drawn only once the core has answered.
     await_colour(desktop, 400, 505, [](std::uint32_t rgb) { return rgb == 0x141416 || rgb == 0x0F0F12; });
   });

@@ -25,9 +25,10 @@ void UserDesktop::dictate(const tq_desktop_rig::Sound& words) const {
 
 std::vector<std::string> WaylandUserDesktop::hotkey_bindings() {
   const std::string program = launcher().string();
-  return {std::format("bindsym --no-repeat Control+Shift+space exec '{}' --dictation press", program),
-          std::format("bindsym --release Control+Shift+space exec '{}' --dictation release", program),
-          std::format("bindsym Control+Shift+t exec '{}' --dictation toggle", program)};
+  // As the Personalization page writes them.
+  return {std::format("bindsym --no-repeat Control+Shift+space exec \"'{}' --dictation press\"", program),
+          std::format("bindsym --release Control+Shift+space exec \"'{}' --dictation release\"", program),
+          std::format("bindsym Control+Shift+t exec \"'{}' --dictation toggle\"", program)};
 }
 
 void WaylandUserDesktop::say(const tq_desktop_rig::Sound& words) const {

@@ -72,6 +72,20 @@ TEST_F(WaylandDictation, AToggleTurnsOnAndOffWithTheBindingsTaps) {
   EXPECT_TRUE(eventually([&] { return hud_changed("dictation-after") == 0; })) << "the HUD stayed";
 }
 
+TEST_F(WaylandDictation, ADoubleTapOfTheBindingLatchesIt) {
+  start();
+  app->ok("update_hotkey_config",
+          R"({"config": {"shortcut": "Control+Shift+Space", "trigger": "double_tap_latch", "mode": "dictate",
+                         "debounce_ms": 80}})");
+  TargetApp editor;
+  tap_hotkey();
+  tap_hotkey();
+  say(words);
+  tap_hotkey();
+  app->next_event(kResult);
+  EXPECT_TRUE(eventually([&] { return editor.text().contains(kWritten); }));
+}
+
 // The compositor tells of the binding before its command's process reaches us with the same key, which must count once.
 TEST_F(WaylandDictation, ABindingThatTogglesStartsAndStopsOnceForEachTap) {
   start();

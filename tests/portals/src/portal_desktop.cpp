@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tq_base/files.hpp"
+#include "tq_base/strings.hpp"
 #include "tq_test/check.hpp"
 
 namespace tq_portal_rig {
@@ -49,6 +50,8 @@ tq_desktop_rig::Process start_logged(const fs::path& log, const std::string& pro
 }
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kGnomeBackEnd = "org.freedesktop.impl.portal.desktop.gnome";
+constexpr const char* kKdeBackEnd = "org.freedesktop.impl.portal.desktop.kde";
 
 /// Where the session bus looks first for what it can start, so that a service there stands in for the desktop's own.
 constexpr std::string_view kHeldServices = "held-services";
@@ -259,7 +262,7 @@ void grant_remote_desktop(Compositor compositor, const std::string& application,
 
 }  // namespace
 
-PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, bool late_portals)
+PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, bool late_portals, bool xwayland)
     : compositor_(compositor) {
   ::chmod(runtime_.path().c_str(), 0700);
   const bool gnome = compositor == Compositor::Gnome;
@@ -306,17 +309,34 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, 
                              granted.empty() ? "" : ", ", id, keys);
     run("dconf", {"write", std::format("/org/gnome/settings-daemon/global-shortcuts/{}/shortcuts", kAppId),
                   std::format("@a(sa{{sv}}) [{}]", granted)});
-    compositor_process_ = start_logged(runtime_ / "desktop.log", "gnome-shell",
-                                       {"--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800"});
+    std::vector<std::string> arguments{"--headless", "--wayland", "--virtual-monitor", "1280x800"};
+    if (!xwayland) arguments.emplace_back("--no-x11");
+    compositor_process_ = start_logged(runtime_ / "desktop.log", "gnome-shell", std::move(arguments));
     await_shell();
   } else {
     // Its scripts print to its log only so.
-    compositor_process_ = start_logged(runtime_ / "desktop.log", "env",
-                                       {"QT_LOGGING_RULES=js.debug=true", "kwin_wayland", "--virtual", "--width",
-                                        "1280", "--height", "800", "--no-lockscreen"});
+    std::vector<std::string> arguments{"QT_LOGGING_RULES=js.debug=true",
+                                       "kwin_wayland",
+                                       "--virtual",
+                                       "--width",
+                                       "1280",
+                                       "--height",
+                                       "800",
+                                       "--no-lockscreen"};
+    if (xwayland) {
+      // KWin tells its X11 display only to the programs that it starts.
+      const auto teller = runtime_.write_script(
+          "tell-display",
+          std::format(
+              R"(printf '%s\n' "$DISPLAY" "$XAUTHORITY" >{0}/x-display.partial && mv {0}/x-display.partial {0}/x-display)",
+              runtime_.path().string()));
+      arguments.insert(arguments.end(), {"--xwayland", teller.string()});
+    }
+    compositor_process_ = start_logged(runtime_ / "desktop.log", "env", std::move(arguments));
     if (!tq_test::eventually([&] { return fs::exists(runtime_ / "wayland-0"); }))
       tq_test::abandon("KWin did not start:\n" + log());
   }
+  if (xwayland) await_xwayland();
   bus_ = tq_test::must(std::optional(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)));
   if (!late_portals) start_the_portals();
   if (gnome) {
@@ -340,25 +360,36 @@ void PortalDesktop::start_portals() {
   }
 }
 
-void PortalDesktop::stop_portals() const {
+void PortalDesktop::stop_portals() const { end_owner_of(kPortalName); }
+
+void PortalDesktop::stop_back_end() {
+  end_owner_of(compositor_ == Compositor::Gnome ? kGnomeBackEnd : kKdeBackEnd);
+  // Its session ended with it.
+  if (compositor_ == Compositor::Kde) {
+    keyboard_.reset();
+    start_the_tests_keyboard();
+  }
+}
+
+void PortalDesktop::end_owner_of(const char* name) const {
   GVariant* owner = g_dbus_connection_call_sync(
       bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-      g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  if (!owner) tq_test::abandon("the portals are not running");
+      g_variant_new("(s)", name), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (!owner) tq_test::abandon(std::format("{} is not running", name));
   std::uint32_t pid = 0;
   g_variant_get(owner, "(u)", &pid);
   g_variant_unref(owner);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
   const auto has_owner = [&] {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", kPortalName), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     gboolean owned = TRUE;
     if (reply) g_variant_get(reply, "(b)", &owned);
     if (reply) g_variant_unref(reply);
     return owned == TRUE;
   };
-  if (!tq_test::eventually([&] { return !has_owner(); })) tq_test::abandon("the portals did not end");
+  if (!tq_test::eventually([&] { return !has_owner(); })) tq_test::abandon(std::format("{} did not end", name));
 }
 
 PortalDesktop::~PortalDesktop() {
@@ -379,6 +410,34 @@ void PortalDesktop::await_shell() const {
         return shell_property("OverviewActive").contains("false");
       }))
     tq_test::abandon("GNOME Shell stayed in its overview");
+}
+
+void PortalDesktop::await_xwayland() {
+  std::string display, authority;
+  const bool found = tq_test::eventually([&] {
+    if (compositor_ == Compositor::Kde) {
+      const std::string text = tq_base::read_file(runtime_ / "x-display").value_or("");
+      const auto told = tq_base::split_lines(text);
+      if (told.empty()) return false;
+      display = told[0];
+      authority = told.size() > 1 ? told[1] : "";
+      return true;
+    }
+    // "Using public X11 display :1, (using :2 for managed services)"
+    const std::string text = log();
+    const std::string marker = "Using public X11 display ";
+    const auto at = text.find(marker);
+    if (at == std::string::npos) return false;
+    const auto start = at + marker.size();
+    display = text.substr(start, text.find_first_of(", \n", start) - start);
+    for (const auto& entry : fs::directory_iterator(runtime_.path())) {
+      if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth.")) authority = entry.path().string();
+    }
+    return !authority.empty();
+  });
+  if (!found) tq_test::abandon("Xwayland did not start:\n" + log());
+  variables_.emplace_back("DISPLAY", display);
+  variables_.emplace_back("XAUTHORITY", authority.empty() ? std::nullopt : std::optional(authority));
 }
 
 void PortalDesktop::start_the_portals() const {
@@ -455,9 +514,7 @@ bool PortalDesktop::try_activate(const std::string& application, const std::stri
 std::set<std::string> PortalDesktop::back_end_session_owners(bool rigs_own) const {
   const std::string sessions = "/org/freedesktop/portal/desktop/session/";
   const std::string listed =
-      run("gdbus", {"introspect", "--session", "--dest",
-                    compositor_ == Compositor::Gnome ? "org.freedesktop.impl.portal.desktop.gnome"
-                                                     : "org.freedesktop.impl.portal.desktop.kde",
+      run("gdbus", {"introspect", "--session", "--dest", compositor_ == Compositor::Gnome ? kGnomeBackEnd : kKdeBackEnd,
                     "--object-path", sessions.substr(0, sessions.size() - 1), "--recurse", "--only-properties"});
   std::set<std::string> owners;
   std::istringstream lines(listed);

@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+
 #include "portal/remote_desktop.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_native/tq_mac.h"
+#include "tq_os_bridge/desktop_os_bridge.hpp"
 #include "tq_platform/backend.hpp"
 #include "tq_platform/keyboard.hpp"
 #include "tq_portal_rig/portal_desktop.hpp"
@@ -19,6 +22,7 @@ using tq_portal_rig::Compositor;
 using tq_portal_rig::PortalDesktop;
 using tq_test::eventually;
 using tq_test::must;
+using namespace std::chrono_literals;
 
 constexpr int kPasted = 1;
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
@@ -127,6 +131,97 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
           EXPECT_THAT(desktop.back_end_session_owners(/*rigs_own=*/true), testing::SizeIs(2));
         }
         platform.keyboard->on_binding_change(nullptr);
+      },
+      tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
+}
+
+// The desktop's own back end of the portals may end while the portals run on: it takes our sessions with it, and
+// nobody says so.
+TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesAgainOnceTheDesktopsBackEndOfThePortalsEnded) {
+  const std::string control_alt_d = GetParam() == Compositor::Gnome ? "<Control><Alt>d" : "Ctrl+Alt+D";
+  PortalDesktop desktop(GetParam(), {.shortcuts = {{"dictation-CTRL-ALT-d", control_alt_d}}});
+  const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
+  std::filesystem::create_directories(token_file.parent_path());
+  must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
+  tq_portal_rig::WaylandEditor editor("Before.", /*accessible=*/false);
+
+  tq_desktop_rig::with_linux_backend(
+      [&] {
+        const auto& platform = *installed_backend();
+        std::atomic<int> changes = 0;
+        platform.keyboard->on_binding_change([&] { ++changes; });
+        tq_base::Guarded<std::vector<ChordEdge>> edges;
+        std::unique_ptr<ChordGrab> grab;
+        constexpr unsigned kControl = 29, kAlt = 56, kD = 32;
+        const auto bind_and_press = [&] {
+          grab.reset();
+          grab = must(platform.keyboard->grab_chord({.key_code = 2, .modifiers = flag::kControl | flag::kOption},
+                                                    [&](ChordEdge edge) { edges.lock()->push_back(edge); }));
+          edges.lock()->clear();
+          desktop.press({kControl, kAlt, kD});
+          desktop.release({kD, kAlt, kControl});
+          EXPECT_TRUE(eventually([&] { return edges.lock()->size() == 2; }));
+        };
+        const auto paste = [&](const char* text) {
+          EXPECT_EQ(tq_mac_inject_text(text, true), kPasted);
+          EXPECT_THAT(editor.await_text_containing(text), HasSubstr(text));
+        };
+
+        bind_and_press();
+        paste(" First.");
+        desktop.stop_back_end();
+        // The portals count as gone and come again.
+        ASSERT_TRUE(eventually([&] { return changes >= 2; }));
+        ASSERT_TRUE(eventually([&] { return !platform.keyboard->needs_desktop_binding(); }));
+        bind_and_press();
+        // On GNOME a remote session after its back end ended pastes nothing, which is still to be mended.
+        if (GetParam() == Compositor::Kde) {
+          paste(" Again.");
+          EXPECT_EQ(editor.text(), "Before. First. Again.");
+        }
+        platform.keyboard->on_binding_change(nullptr);
+      },
+      tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
+}
+
+// Each paste once started a session of its own, and so asked the user again, as did the copy to the clipboard that
+// rescues the words.
+TEST_P(WaylandBackEnd, ARefusedRemoteKeyboardIsAskedForOnceAndTheUserToldWhy) {
+  const bool gnome = GetParam() == Compositor::Gnome;
+  PortalDesktop desktop(GetParam());
+  const std::string dialog = gnome ? "xdg-desktop-portal-gnome" : "xdg-desktop-portal-kde";
+  const std::string refuse = gnome ? "Cancel" : "Deny";
+  tq_portal_rig::WaylandEditor editor("Before.", /*accessible=*/false);
+
+  tq_desktop_rig::with_linux_backend(
+      [&] {
+        const auto bridge = tq_os_bridge::create_default_bridge();
+        // The question comes as the program starts.
+        desktop.activate(dialog, refuse);
+        for (const std::string text : {" First.", " Second."}) {
+          auto pasted = std::async(std::launch::async, [&] { return bridge->paste_text(text); });
+          EXPECT_FALSE(desktop.try_activate(dialog, refuse, "", 10s)) << "asked again for" << text;
+          const auto result = pasted.get();
+          ASSERT_FALSE(result.has_value());
+          EXPECT_THAT(result.error().message, HasSubstr("The desktop refused Quelvo the remote keyboard"));
+          EXPECT_THAT(result.error().message, HasSubstr("restart Quelvo"));
+          // KDE gives the clipboard without the remote session; GNOME gives it to the focused window only.
+          EXPECT_EQ(bridge->copy_to_clipboard(text), !gnome);
+          EXPECT_FALSE(desktop.try_activate(dialog, refuse, "", 3s)) << "asked again for the copy of" << text;
+        }
+        EXPECT_EQ(editor.text(), "Before.");
+
+        // Once the user asks for it, the desktop asks again, and the answer holds.
+        must(bridge->check_permissions(/*prompt=*/true));
+        if (gnome) desktop.activate(dialog, "Allow Remote Interaction", "switch");
+        const std::string allow = gnome ? "Share" : "Approve";
+        desktop.activate(dialog, allow);
+        auto pasted = std::async(std::launch::async, [&] { return bridge->paste_text(" Allowed."); });
+        // A click that comes while the dialog is still settling may be lost, as a user's would.
+        for (int again = 0; again < 3 && pasted.wait_for(10s) != std::future_status::ready; ++again)
+          static_cast<void>(desktop.try_activate(dialog, allow));
+        EXPECT_EQ(pasted.get().value_or(tq_types::Insertion::Unconfirmed), tq_types::Insertion::Confirmed);
+        EXPECT_EQ(editor.await_text_containing("Allowed."), "Before. Allowed.");
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
 }

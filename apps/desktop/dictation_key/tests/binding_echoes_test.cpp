@@ -15,6 +15,10 @@ TEST(BindingEchoes, FindsTheKeyInABindingsCommand) {
   } cases[] = {
       {"exec '/home/me/.local/bin/Quelvo' --dictation press", Press},
       {"exec Quelvo --dictation release", Release},
+      // As the Personalization page writes the lines.
+      {"exec \"/opt/quelvo/bin/Quelvo --dictation press\"", Press},
+      {"exec \"'/home/a b/it'\\''s/start-quelvo' --dictation release\"", Release},
+      {"exec \"Quelvo --dictation toggle\"; workspace 2", std::nullopt},
       {"exec Quelvo --dictation toggle; workspace 2", std::nullopt},
       {"exec Quelvo --dictation", std::nullopt},
       {"exec Quelvo --dictation hold", std::nullopt},

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,9 @@ class Keyboard {
   virtual bool press_key(KeyCode key_code) = 0;
   /// Types at most 16 characters, whatever the layout. The next call may follow at once.
   virtual bool type_text(std::string_view text) = 0;
+  /// Why no keys can be sent to other applications now, as a sentence for the user, where that is the desktop's doing;
+  /// else nothing.
+  virtual std::optional<std::string> why_keys_cannot_be_sent() const { return std::nullopt; }
 };
 
 }  // namespace tq_platform

@@ -23,17 +23,23 @@
 namespace tq_platform {
 namespace {
 
-/// Linux asks the user nothing: what can be done is allowed.
+/// Linux asks the user nothing, but for the desktop's remote keyboard: what can be done is allowed.
 class LinuxPermissions final : public Permissions {
  public:
-  explicit LinuxPermissions(bool reaches_keyboard) : reaches_keyboard_(reaches_keyboard) {}
+  /// `ask_again` runs at each prompt, for a question that the user refused.
+  explicit LinuxPermissions(bool reaches_keyboard, std::function<void()> ask_again = {})
+      : reaches_keyboard_(reaches_keyboard), ask_again_(std::move(ask_again)) {}
 
-  bool is_accessibility_trusted(bool) override { return reaches_keyboard_; }
+  bool is_accessibility_trusted(bool prompt) override {
+    if (prompt && ask_again_) ask_again_();
+    return reaches_keyboard_;
+  }
   Authorization status(Permission) override { return Authorization::Authorized; }
   Authorization request(Permission permission, std::stop_token) override { return status(permission); }
 
  private:
   const bool reaches_keyboard_;
+  const std::function<void()> ask_again_;
 };
 
 Phrases linux_phrases() {
@@ -150,7 +156,9 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
 
   Backend backend = common_parts(limits, main_loop, settings);
   // Accessibility needs no permission here, and keys that can't be sent fail one by one.
-  backend.permissions = std::make_shared<LinuxPermissions>(true);
+  backend.permissions = std::make_shared<LinuxPermissions>(true, [remote] {
+    if (remote) remote->ask_again();
+  });
   backend.focus = focus;
   backend.phrases.desktop_binding_caveat = std::string(wayland::kCompositorBindingCaveat);
   backend.keyboard = wayland::make_keyboard(std::move(keys), focus, std::move(before_paste));

@@ -3,6 +3,7 @@
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_desktop_rig/desktop.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/sandbox.hpp"
 #include "wayland/focus.hpp"
 
 namespace tq_platform::wayland {
@@ -16,6 +17,8 @@ TEST(WaylandFocusWithoutToplevels, NamesTheApplicationAndItsWindowByTheAccessibl
   const tq_desktop_rig::Screen screen;
   const tq_desktop_rig::SessionBus bus;
   TargetApp page({.window_class = "firefox", .title = "Chase Online Banking"});
+  // Else the X server would name the window, as Xwayland does one that has no accessible.
+  const tq_test::ScopedVariable no_xwayland("DISPLAY", std::nullopt);
   const auto focus = make_focus(tq_desktop_rig::patient_limits(), nullptr);
   const auto frontmost = [&] { return focus->frontmost_application().value_or(Application{}); };
   ASSERT_TRUE(tq_test::eventually([&] { return frontmost().process_id == page.pid(); }));

@@ -44,8 +44,10 @@ class PortalDesktop {
  public:
   static constexpr const char* kAppId = tq_types::kDesktopEntryId.data();
 
-  /// With `late_portals`, as on a slow login, the bus can't start the portals until `start_portals`.
-  PortalDesktop(Compositor compositor, const Approvals& approvals = {}, bool late_portals = false);
+  /// With `late_portals`, as on a slow login, the bus can't start the portals until `start_portals`. With `xwayland`
+  /// the compositor runs Xwayland for X11 applications, and DISPLAY names it.
+  PortalDesktop(Compositor compositor, const Approvals& approvals = {}, bool late_portals = false,
+                bool xwayland = false);
   ~PortalDesktop();
 
   /// Lets the bus start the portals, and has it start them.
@@ -53,6 +55,9 @@ class PortalDesktop {
   /// Ends the portals' process, as a restart does, and returns once it has left the bus. Anyone may then have the bus
   /// start it again.
   void stop_portals() const;
+  /// Ends the desktop's own back end of the portals, as a crash of it does, and returns once it has left the bus. The
+  /// portals have the bus start it again when they next need it.
+  void stop_back_end();
 
   Compositor compositor() const { return compositor_; }
   const tq_test::TempDir& home() const { return home_; }
@@ -86,9 +91,12 @@ class PortalDesktop {
 
  private:
   void await_shell() const;
+  /// Names the compositor's Xwayland in DISPLAY and XAUTHORITY.
+  void await_xwayland();
   void start_the_portals() const;
   void give_the_seat_a_keyboard();
   void start_the_tests_keyboard();
+  void end_owner_of(const char* name) const;
   void send(const std::vector<unsigned>& keys, char direction) const;
 
   const Compositor compositor_;

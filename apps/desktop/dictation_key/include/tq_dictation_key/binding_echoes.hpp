@@ -10,7 +10,8 @@
 namespace tq_dictation_key {
 
 /// The key of a compositor binding's command that runs us with `--dictation`, such as
-/// "exec '/home/me/.local/bin/Quelvo' --dictation press".
+/// "exec '/home/me/.local/bin/Quelvo' --dictation press", or as the Personalization page writes it,
+/// exec "'/home/me/My apps/Quelvo' --dictation press".
 std::optional<DictationKey> key_of_binding_command(std::string_view command);
 
 /// A key that the compositor told of as it ran the binding comes again a moment later, from the process that the

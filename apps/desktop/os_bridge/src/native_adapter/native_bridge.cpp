@@ -7,6 +7,7 @@
 #include "tq_native/tq_mac.h"
 #include "tq_os_bridge/simulated.hpp"
 #include "tq_platform/backend.hpp"
+#include "tq_platform/keyboard.hpp"
 
 namespace tq_os_bridge {
 
@@ -50,7 +51,13 @@ TqResult<tq_types::Insertion> MacNativeOsBridge::paste_text(std::string_view tex
     case 2: return tq_types::Insertion::Unconfirmed;
     case -1: return fail(TqError::OsBridge, "invalid text injection payload");
     case -2: return fail(TqError::ContextBlocked, "text injection blocked by native macOS security guard");
-    default: return fail(TqError::OsBridge, "accessibility permission missing or text injection failed");
+    default: {
+      const tq_platform::Backend* backend = tq_platform::installed_backend();
+      // Where the desktop keeps keys from us, the user can do something about it only once told.
+      if (auto why = backend && backend->keyboard ? backend->keyboard->why_keys_cannot_be_sent() : std::nullopt)
+        return fail(TqError::OsBridge, std::move(*why));
+      return fail(TqError::OsBridge, "accessibility permission missing or text injection failed");
+    }
   }
 }
 

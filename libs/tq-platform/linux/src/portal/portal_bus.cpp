@@ -14,6 +14,7 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr int kCallTimeoutMs = 25'000;
 
 enum Response : std::uint32_t { Success = 0, Cancelled = 1 };
+constexpr std::string_view kRefused = "it was refused";
 
 struct PendingResponse {
   bool answered = false;
@@ -42,6 +43,8 @@ std::string request_path(GDBusConnection* connection, const std::string& token) 
 }
 
 }  // namespace
+
+bool was_refused(std::string_view reason) { return reason.starts_with(kRefused); }
 
 std::string take_message(GError* error) {
   if (!error) return "no reason given";
@@ -141,9 +144,10 @@ Reply PortalBus::request(const char* interface, const char* method,
     g_dbus_connection_flush_sync(connection_.get(), nullptr, nullptr);
     return std::unexpected("the desktop did not answer in time");
   }
-  if (pending.code == Response::Cancelled) return std::unexpected("it was refused");
+  if (pending.code == Response::Cancelled) return std::unexpected(std::string(kRefused));
   // GNOME ends the question this way when the user cancels it.
-  if (pending.code != Response::Success) return std::unexpected("it was refused, or the desktop could not do it");
+  if (pending.code != Response::Success)
+    return std::unexpected(std::format("{}, or the desktop could not do it", kRefused));
   return std::move(pending.results);
 }
 

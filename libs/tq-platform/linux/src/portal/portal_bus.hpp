@@ -64,6 +64,9 @@ class PortalBus {
   Ref<GDBusConnection> connection_;
 };
 
+/// Whether a `request` failed because the answer was no, rather than for want of one.
+bool was_refused(std::string_view reason);
+
 /// Why a call failed, for a message. Frees `error`.
 std::string take_message(GError* error);
 

@@ -72,8 +72,8 @@ void open_portals(const std::shared_ptr<State>& state, std::uint64_t generation)
       new std::shared_ptr<State>(state), [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
 }
 
-void on_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
-  const auto state = *static_cast<std::shared_ptr<State>*>(data);
+/// Main thread only.
+void open_new_portals(const std::shared_ptr<State>& state) {
   std::uint64_t generation = 0;
   {
     const std::lock_guard lock(state->mutex);
@@ -84,6 +84,30 @@ void on_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
   }
   state->announce();
   std::thread([state, generation] { open_portals(state, generation); }).detach();
+}
+
+void on_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
+  open_new_portals(*static_cast<std::shared_ptr<State>*>(data));
+}
+
+/// A back end of the portals that ends takes our sessions with it, and the portals tell nobody: GNOME's then never
+/// tells of our shortcut again. So the portals count as new, and everything is made again in them.
+void on_back_end_owner_changed(GDBusConnection*, const char*, const char*, const char*, const char*,
+                               GVariant* parameters, gpointer data) {
+  const auto& state = *static_cast<std::shared_ptr<State>*>(data);
+  const char* name = nullptr;
+  const char* old_owner = nullptr;
+  const char* new_owner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+  if (*old_owner == '\0') return;
+  {
+    // Without portals, their coming is told of anyway.
+    const std::lock_guard lock(state->mutex);
+    if (state->settled && !state->portals) return;
+  }
+  tq_base::log::info("tq_platform::portal", "a back end of the desktop's portals ended: starting again with them",
+                     {{"back_end", name}});
+  open_new_portals(state);
 }
 
 void on_vanished(GDBusConnection*, const char*, gpointer data) {
@@ -107,13 +131,22 @@ std::shared_ptr<PortalWatch> PortalWatch::start(std::string app_id) {
   // Started too, since a login may not have yet.
   watch->watch_id_ =
       g_bus_watch_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_WATCHER_FLAGS_AUTO_START,
-                       on_appeared, on_vanished, new std::shared_ptr<State>(std::move(state)),
+                       on_appeared, on_vanished, new std::shared_ptr<State>(state),
                        [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+  watch->bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (watch->bus_) {
+    watch->back_ends_id_ = g_dbus_connection_signal_subscribe(
+        watch->bus_.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+        "org.freedesktop.impl.portal.desktop", G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE, on_back_end_owner_changed,
+        new std::shared_ptr<State>(std::move(state)),
+        [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+  }
   return watch;
 }
 
 PortalWatch::~PortalWatch() {
   if (watch_id_ != 0) g_bus_unwatch_name(watch_id_);
+  if (back_ends_id_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), back_ends_id_);
 }
 
 std::shared_ptr<const Portals> PortalWatch::current(std::chrono::milliseconds wait) const {

@@ -17,9 +17,9 @@ struct Portals {
   std::uint32_t remote_desktop_version = 0;
 };
 
-/// Follows the desktop's portals, which may start long after us, as on a slow login, and may be restarted. Asks the bus
-/// to start them, and never waits for them on the main thread: each time they come, a bus to them is opened on a thread
-/// of its own. Safe from any thread.
+/// Follows the desktop's portals, which may start long after us, as on a slow login, and may be restarted, as may their
+/// back ends. Asks the bus to start them, and never waits for them on the main thread: each time they come, and each
+/// time a back end of theirs ends, a bus to them is opened on a thread of its own. Safe from any thread.
 class PortalWatch {
  public:
   /// Main thread only, whose main context then tells of the portals. They know us by `app_id`.
@@ -39,6 +39,8 @@ class PortalWatch {
  private:
   const std::shared_ptr<State> state_;
   unsigned watch_id_ = 0;
+  Ref<GDBusConnection> bus_;
+  unsigned back_ends_id_ = 0;
 };
 
 }  // namespace tq_platform::portal

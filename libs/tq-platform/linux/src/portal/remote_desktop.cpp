@@ -134,28 +134,28 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
   subscriptions_.emplace_back(Ref<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(bus_->connection()))), closed);
 }
 
-tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::start(std::shared_ptr<PortalBus> bus,
-                                                                                    const Options& options) {
-  if (bus->version(kRemoteDesktop) == 0) return std::unexpected("the desktop offers no remote keyboard");
+tq_base::Result<std::unique_ptr<RemoteKeyboard>, RemoteKeyboard::StartFailure> RemoteKeyboard::start(
+    std::shared_ptr<PortalBus> bus, const Options& options) {
+  using Failure = StartFailure;
+  if (bus->version(kRemoteDesktop) == 0) return std::unexpected(Failure{"the desktop offers no remote keyboard"});
   // A remote session that portals which have ended since left in the desktop's back end goes on there till closed.
   auto& leftovers = LeftoverSessions::of_process();
   leftovers.close_leftovers(*bus);
   const std::string session_token = PortalBus::new_token();
-  TQ_TRY(const auto created, bus->request(
-                                 kRemoteDesktop, "CreateSession",
-                                 [&](const char* token) {
-                                   return g_variant_new(
-                                       "(@a{sv})",
-                                       Vardict()
-                                           .add("handle_token", g_variant_new_string(token))
-                                           .add("session_handle_token", g_variant_new_string(session_token.c_str()))
-                                           .end());
-                                 },
-                                 options.time_limit));
+  const auto created = bus->request(
+      kRemoteDesktop, "CreateSession",
+      [&](const char* token) {
+        return g_variant_new("(@a{sv})", Vardict()
+                                             .add("handle_token", g_variant_new_string(token))
+                                             .add("session_handle_token", g_variant_new_string(session_token.c_str()))
+                                             .end());
+      },
+      options.time_limit);
+  if (!created) return std::unexpected(Failure{created.error(), was_refused(created.error())});
   const char* handle = nullptr;
-  if (!g_variant_lookup(created.get(), "session_handle", "&s", &handle) &&
-      !g_variant_lookup(created.get(), "session_handle", "&o", &handle))
-    return std::unexpected("the desktop gave no remote session");
+  if (!g_variant_lookup(created->get(), "session_handle", "&s", &handle) &&
+      !g_variant_lookup(created->get(), "session_handle", "&o", &handle))
+    return std::unexpected(Failure{"the desktop gave no remote session"});
   leftovers.remember(handle, bus);
   auto shared = std::make_shared<Shared>();
   shared->session = handle;
@@ -180,7 +180,7 @@ tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::st
       options.time_limit);
   if (!selected) {
     close_session();
-    return std::unexpected("the desktop gave no keyboard: " + selected.error());
+    return std::unexpected(Failure{"the desktop gave no keyboard: " + selected.error(), was_refused(selected.error())});
   }
   // Asked for before the start, or the desktop gives none.
   const bool clipboard_asked =
@@ -196,7 +196,8 @@ tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::st
       options.time_limit);
   if (!started) {
     close_session();
-    return std::unexpected("the desktop did not allow a remote keyboard: " + started.error());
+    return std::unexpected(
+        Failure{"the desktop did not allow a remote keyboard: " + started.error(), was_refused(started.error())});
   }
   std::uint32_t devices = 0;
   gboolean clipboard_enabled = FALSE;
@@ -206,7 +207,7 @@ tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> RemoteKeyboard::st
   if (g_variant_lookup(started->get(), "restore_token", "&s", &new_token)) keep_token(options.token_file, new_token);
   if (!(devices & kKeyboardDevice)) {
     close_session();
-    return std::unexpected("the desktop did not allow the keyboard");
+    return std::unexpected(Failure{"the desktop did not allow the keyboard", /*refused=*/true});
   }
   return std::make_unique<RemoteKeyboard>(std::move(bus), std::move(shared), clipboard_asked && clipboard_enabled);
 }

@@ -19,10 +19,18 @@ class RemoteKeyboard {
     std::chrono::milliseconds time_limit{std::chrono::minutes(2)};
   };
 
+  /// Why there is no session.
+  struct StartFailure {
+    std::string reason;
+    /// The user said no, or allowed no keyboard: asking again at once would only ask again.
+    bool refused = false;
+    std::string to_string() const { return reason; }
+  };
+
   /// Asks the desktop, and the user unless the token file holds a token that the desktop still knows. Closes first, in
   /// the desktop's back end, the sessions that portals which have ended since left of ours.
-  static tq_base::Result<std::unique_ptr<RemoteKeyboard>, std::string> start(std::shared_ptr<PortalBus> bus,
-                                                                             const Options& options);
+  static tq_base::Result<std::unique_ptr<RemoteKeyboard>, StartFailure> start(std::shared_ptr<PortalBus> bus,
+                                                                              const Options& options);
   ~RemoteKeyboard();
 
   /// Until the desktop or the user ends the session; then every call fails.

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "wayland/keyboard.hpp"
+
 namespace tq_platform::portal {
 namespace {
 
@@ -38,6 +40,12 @@ class RemoteKeySender final : public wayland::KeySender {
     for (const xkb_keysym_t symbol : symbols)
       if (!keyboard->tap_symbol(symbol)) return false;
     return true;
+  }
+
+  std::optional<std::string> why_unavailable() const override {
+    if (session_->refused()) return std::string(kRefusedKeysCaveat);
+    if (!session_->has_portals()) return std::string(wayland::kNoKeySenderCaveat);
+    return std::nullopt;
   }
 
  private:

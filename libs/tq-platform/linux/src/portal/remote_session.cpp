@@ -49,15 +49,26 @@ void RemoteSession::start_meanwhile() {
   begin_start();
 }
 
+bool RemoteSession::refused() const {
+  const std::lock_guard lock(mutex_);
+  return refused_;
+}
+
+void RemoteSession::ask_again() {
+  const std::lock_guard lock(mutex_);
+  refused_ = false;
+  begin_start();
+}
+
 void RemoteSession::begin_start() {
-  if (!bus_ || starting_ || open_session()) return;
+  if (!bus_ || starting_ || refused_ || open_session()) return;
   starting_ = true;
   std::thread([self = shared_from_this(), bus = bus_] { self->start(bus); }).detach();
 }
 
 void RemoteSession::start(std::shared_ptr<PortalBus> bus) {
   auto started = RemoteKeyboard::start(bus, options_);
-  if (!started) tq_base::log::warn("tq_platform::portal", "no remote keyboard", {{"reason", started.error()}});
+  if (!started) tq_base::log::warn("tq_platform::portal", "no remote keyboard", {{"reason", started.error().reason}});
   std::unique_ptr<RemoteKeyboard> stale;
   {
     const std::lock_guard lock(mutex_);
@@ -67,6 +78,7 @@ void RemoteSession::start(std::shared_ptr<PortalBus> bus) {
       return;
     }
     if (started) session_ = std::move(*started);
+    refused_ = !started && started.error().refused;
     starting_ = false;
   }
   settled_.notify_all();

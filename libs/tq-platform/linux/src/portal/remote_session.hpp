@@ -8,8 +8,9 @@
 namespace tq_platform::portal {
 
 /// The one remote keyboard and clipboard session of the application, started at its first use, since the first start
-/// may ask the user, and started again when the desktop or the user ended it, or the portals came again. Safe from any
-/// thread.
+/// may ask the user, and started again when the desktop or the user ended it, or the portals came again. Once the user
+/// has refused it, none is started until `ask_again`, so that the question does not come back at every paste. Safe
+/// from any thread.
 class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
  public:
   /// A call that needs the session waits at most `wait_limit` for one being started: a slow desktop takes seconds.
@@ -30,8 +31,13 @@ class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
   /// The open session, or null at once, also while the user is still being asked. Where there is none, one is started
   /// meanwhile.
   std::shared_ptr<RemoteKeyboard> current();
-  /// Starts one on a thread of its own, unless one is open or being started.
+  /// Starts one on a thread of its own, unless one is open or being started, or the user refused it.
   void start_meanwhile();
+
+  /// Whether the user refused the last session asked for.
+  bool refused() const;
+  /// Forgets a refusal, and asks meanwhile: the user asked for it.
+  void ask_again();
 
  private:
   // These two with `mutex_` held.
@@ -46,6 +52,7 @@ class RemoteSession : public std::enable_shared_from_this<RemoteSession> {
   mutable std::mutex mutex_;
   std::condition_variable settled_;
   bool starting_ = false;
+  bool refused_ = false;
   std::shared_ptr<RemoteKeyboard> session_;
 };
 

@@ -4,6 +4,7 @@
 #include "identity/application_identity.hpp"
 #include "identity/process_identity.hpp"
 #include "titled_window.hpp"
+#include "wayland/xwayland_window.hpp"
 
 namespace tq_platform::wayland {
 namespace {
@@ -15,8 +16,15 @@ class WaylandFocus final : public Focus {
 
   std::optional<Application> frontmost_application() override {
     const auto window = active_window();
-    const std::int32_t process = finder_.focused_process().value_or(0);
+    std::int32_t process = finder_.focused_process().value_or(0);
     std::string name = window && !window->app_id.empty() ? window->app_id : identity::program_name_of(process);
+    // An X11 application without accessibility, on a compositor that names no window, is known only by Xwayland.
+    if (name.empty() && process <= 0) {
+      const auto x11_window = active_xwayland_window();
+      if (!x11_window) return std::nullopt;
+      name = x11_window->window_class;
+      process = x11_window->process;
+    }
     if (name.empty() && process <= 0) return std::nullopt;
     return Application{identity::bundle_id_of(name), name.empty() ? std::nullopt : std::optional(std::move(name)),
                        process};
@@ -26,7 +34,11 @@ class WaylandFocus final : public Focus {
     if (const auto window = active_window()) return std::make_unique<TitledWindow>(window->title);
     // A compositor that tells no titles, as GNOME's and KDE's don't, leaves the window's accessible.
     auto title = finder_.active_window_title(application.process_id);
-    return title ? std::make_unique<TitledWindow>(std::move(title)) : nullptr;
+    if (title) return std::make_unique<TitledWindow>(std::move(title));
+    const auto x11_window = active_xwayland_window();
+    if (x11_window && x11_window->process == application.process_id && x11_window->window_class == application.name)
+      return std::make_unique<TitledWindow>(x11_window->title);
+    return nullptr;
   }
 
   std::unique_ptr<Element> focused_element(const Application& application) override {

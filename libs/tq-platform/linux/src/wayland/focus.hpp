@@ -7,8 +7,9 @@
 namespace tq_platform::wayland {
 
 /// The application is what the compositor says is active, where it says so, and the process of the accessible that has
-/// the focus; the element, and without `toplevels` the window's title, come from the accessibility bus. Wayland tells
-/// no client where other windows are, so there is no window frame.
+/// the focus, else the X11 window that Xwayland has active; the element, and without `toplevels` the window's title,
+/// come from the accessibility bus, or from Xwayland for an X11 window without accessibility. Wayland tells no client
+/// where other windows are, so there is no window frame.
 std::unique_ptr<Focus> make_focus(const LinuxTimeLimits& limits, std::shared_ptr<Toplevels> toplevels);
 
 }  // namespace tq_platform::wayland

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tq_platform::wayland {
@@ -26,6 +28,8 @@ class KeySender {
   virtual bool send(std::span<const KeyMove> moves) = 0;
   /// Types each character whatever the user's layout.
   virtual bool type(std::u32string_view text) = 0;
+  /// As `Keyboard::why_keys_cannot_be_sent`.
+  virtual std::optional<std::string> why_unavailable() const { return std::nullopt; }
 };
 
 }  // namespace tq_platform::wayland

@@ -68,6 +68,11 @@ class WaylandKeyboard final : public Keyboard {
     return pieces_.keys && pieces_.keys->type(tq_base::decode_utf8(text));
   }
 
+  std::optional<std::string> why_keys_cannot_be_sent() const override {
+    if (!pieces_.keys) return std::string(kNoKeySenderCaveat);
+    return pieces_.keys->why_unavailable();
+  }
+
  private:
   const KeyboardPieces pieces_;
   const std::shared_ptr<Focus> focus_;

@@ -39,4 +39,9 @@ inline constexpr std::string_view kCompositorBindingCaveat =
     "On this desktop the compositor binds the hotkey: have it run \"Quelvo --dictation press\" when the keys go down "
     "and \"Quelvo --dictation release\" when they come up.";
 
+/// Where the compositor gives no virtual keyboard and the desktop no remote one.
+inline constexpr std::string_view kNoKeySenderCaveat =
+    "On this desktop nothing lets Quelvo send keys to other applications: the compositor offers no virtual keyboard, "
+    "and the desktop no remote desktop portal.";
+
 }  // namespace tq_platform::wayland
