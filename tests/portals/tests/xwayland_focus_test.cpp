@@ -1,4 +1,6 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "portal/remote_desktop.hpp"
 #include "tq_base/files.hpp"
@@ -36,6 +38,11 @@ class XwaylandFocus : public testing::TestWithParam<Compositor> {
  protected:
   /// On a desktop of its own: the window manager gives the focus to no later X11 window that the user did not ask for.
   void on_desktop(const std::function<void()>& body) {
+    struct stat sockets{};
+    if (GetParam() == Compositor::Kde && ::stat("/tmp/.X11-unix", &sockets) == 0 && sockets.st_uid != 0 &&
+        sockets.st_uid != ::getuid())
+      GTEST_SKIP() << "KWin starts Xwayland only where /tmp/.X11-unix belongs to root or to the user, and here it "
+                      "belongs to neither: a user who is not root sees the host's root as nobody in the build root";
     const PortalDesktop desktop(GetParam(), {}, /*late_portals=*/false, /*xwayland=*/true);
     const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
     std::filesystem::create_directories(token_file.parent_path());
