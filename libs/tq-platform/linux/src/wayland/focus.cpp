@@ -11,8 +11,8 @@ namespace {
 
 class WaylandFocus final : public Focus {
  public:
-  WaylandFocus(const LinuxTimeLimits& limits, std::shared_ptr<Toplevels> toplevels)
-      : toplevels_(std::move(toplevels)), finder_(limits) {}
+  WaylandFocus(const LinuxTimeLimits& limits, std::function<std::optional<Toplevel>()> active_window)
+      : active_window_(std::move(active_window)), finder_(limits) {}
 
   std::optional<Application> frontmost_application() override {
     const auto window = active_window();
@@ -48,16 +48,17 @@ class WaylandFocus final : public Focus {
   std::optional<Rect> focused_window_frame() override { return std::nullopt; }
 
  private:
-  std::optional<Toplevel> active_window() const { return toplevels_ ? toplevels_->active() : std::nullopt; }
+  std::optional<Toplevel> active_window() const { return active_window_ ? active_window_() : std::nullopt; }
 
-  const std::shared_ptr<Toplevels> toplevels_;
+  const std::function<std::optional<Toplevel>()> active_window_;
   atspi::FocusFinder finder_;
 };
 
 }  // namespace
 
-std::unique_ptr<Focus> make_focus(const LinuxTimeLimits& limits, std::shared_ptr<Toplevels> toplevels) {
-  return std::make_unique<WaylandFocus>(limits, std::move(toplevels));
+std::unique_ptr<Focus> make_focus(const LinuxTimeLimits& limits,
+                                  std::function<std::optional<Toplevel>()> active_window) {
+  return std::make_unique<WaylandFocus>(limits, std::move(active_window));
 }
 
 }  // namespace tq_platform::wayland
