@@ -66,8 +66,8 @@ TEST_F(KwinWindows, TheTitleOfANativeWindowWithoutAccessibilityServesTheBankingR
     const WaylandEditor page("", /*accessible=*/false, "firefox", "Chase Online Banking");
     ASSERT_TRUE(eventually([&] { return frontmost_name() == "firefox"; }));
     const auto context = must(tq_os_bridge::create_default_bridge()->inspect_security_context());
-    EXPECT_EQ(context.bundle_id, "org.mozilla.firefox");
     EXPECT_EQ(context.window_title, "Chase Online Banking");
+    EXPECT_EQ(context.bundle_id, "org.mozilla.firefox");
     EXPECT_TRUE(tq_types::evaluate_context_guard(context, {}).is_hard_blocked());
   });
 }

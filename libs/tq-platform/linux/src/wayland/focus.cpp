@@ -17,6 +17,7 @@ class WaylandFocus final : public Focus {
   std::optional<Application> frontmost_application() override {
     const auto window = active_window();
     std::int32_t process = finder_.focused_process().value_or(0);
+    if (process <= 0 && window) process = window->process;
     std::string name = window && !window->app_id.empty() ? window->app_id : identity::program_name_of(process);
     // An X11 application without accessibility, on a compositor that names no window, is known only by Xwayland.
     if (name.empty() && process <= 0) {

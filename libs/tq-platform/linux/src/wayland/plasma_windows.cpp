@@ -63,7 +63,7 @@ void PlasmaWindows::on_window_with_uuid(void* self, org_kde_plasma_window_manage
       .parent_window = [](void*, org_kde_plasma_window*, org_kde_plasma_window*) {},
       .geometry = [](void*, org_kde_plasma_window*, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {},
       .icon_changed = [](void*, org_kde_plasma_window*) {},
-      .pid_changed = [](void*, org_kde_plasma_window*, std::uint32_t) {},
+      .pid_changed = on_process,
       .virtual_desktop_entered = [](void*, org_kde_plasma_window*, const char*) {},
       .virtual_desktop_left = [](void*, org_kde_plasma_window*, const char*) {},
       .application_menu = [](void*, org_kde_plasma_window*, const char*, const char*) {},
@@ -85,6 +85,12 @@ void PlasmaWindows::on_title(void* self, org_kde_plasma_window* handle, const ch
 void PlasmaWindows::on_app_id(void* self, org_kde_plasma_window* handle, const char* app_id) {
   auto& windows = *static_cast<PlasmaWindows*>(self);
   windows.window_of(handle).told.app_id = app_id;
+  windows.publish_active();
+}
+
+void PlasmaWindows::on_process(void* self, org_kde_plasma_window* handle, std::uint32_t process) {
+  auto& windows = *static_cast<PlasmaWindows*>(self);
+  windows.window_of(handle).told.process = static_cast<std::int32_t>(process);
   windows.publish_active();
 }
 

@@ -37,6 +37,7 @@ class PlasmaWindows {
   static void on_window_with_uuid(void* self, org_kde_plasma_window_management*, std::uint32_t, const char* uuid);
   static void on_title(void* self, org_kde_plasma_window* handle, const char* title);
   static void on_app_id(void* self, org_kde_plasma_window* handle, const char* app_id);
+  static void on_process(void* self, org_kde_plasma_window* handle, std::uint32_t process);
   static void on_state(void* self, org_kde_plasma_window* handle, std::uint32_t flags);
   static void on_initial_state(void* self, org_kde_plasma_window* handle);
   static void on_unmapped(void* self, org_kde_plasma_window* handle);
