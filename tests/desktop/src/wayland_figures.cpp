@@ -34,15 +34,19 @@ std::string next_answer(tq_base::ChildProcess& child, std::string_view mark) {
 
 bool measuring_on_wayland() { return tq_base::environment_variable(kWaylandVariable) == "1"; }
 
-double wayland_figure(const std::string& benchmark) {
+double wayland_figure(const std::string& benchmark) { return wayland_measurement(benchmark).figure; }
+
+WaylandMeasurement wayland_measurement(const std::string& benchmark) {
   const auto result = tq_base::run_process(benchmark_on_wayland(benchmark),
                                            {.limit = tq_base::WaitLimit::within(std::chrono::minutes(10))});
   if (!result || !result->status.success()) {
     tq_test::abandon("the Wayland measurement failed: " + (result ? result->errors : result.error().cause.message()));
   }
-  const auto figure = tq_test::json(result->output)["benchmarks"][0]["figure"].as_f64();
+  const auto printed = tq_test::json(result->output);
+  const auto& row = printed["benchmarks"][0];
+  const auto figure = row["figure"].as_f64();
   if (!figure) tq_test::abandon("the Wayland measurement gave no figure: " + result->output);
-  return *figure;
+  return {*figure, row["reference"].as_f64().value_or(0)};
 }
 
 WaylandRuns::WaylandRuns(const std::string& benchmark) {

@@ -5,6 +5,7 @@
 #include "tq_base/strings.hpp"
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_desktop_rig/compositor.hpp"
+#include "tq_desktop_rig/qt_save_dialog.hpp"
 #include "tq_desktop_rig/session_bus.hpp"
 #include "tq_desktop_rig/target_app.hpp"
 #include "tq_native/tq_mac.h"
@@ -24,66 +25,6 @@ using tq_test::must;
 
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
 constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2;
-
-/// The desktop portal's file dialog from KDE: a Qt 6 application on its Wayland back end, whose name field has the
-/// focus. Qt opens its accessibility tree only once accessibility is switched on, which the back end does.
-class QtSaveDialog {
- public:
-  QtSaveDialog() : portal_(start({.program = portal_program(), .environment = {{"QT_QPA_PLATFORM", "wayland"}}})) {
-    if (!eventually([] {
-          return try_run("gdbus", {"introspect", "--session", "--dest", kPortal, "--object-path",
-                                   "/org/freedesktop/portal/desktop"})
-              .has_value();
-        }))
-      tq_test::abandon("the portal did not start");
-    // Answered only when the dialog closes.
-    request_ =
-        start({.program = "gdbus",
-               .arguments = {"call", "--session", "--dest", kPortal, "--object-path", "/org/freedesktop/portal/desktop",
-                             "--method", "org.freedesktop.impl.portal.FileChooser.SaveFile", "/app/quelvo/test/save",
-                             "app.quelvo.desktop", "", "Save", "{}"}});
-  }
-
-  int pid() const { return portal_->pid(); }
-
-  /// Saves with the Return key, and gives the name of the file that the dialog answers with.
-  std::string save(Compositor& compositor) {
-    compositor.tap({"Return"});
-    const std::string answer = read_line(*request_);
-    const auto uri = answer.find("'file://");
-    if (uri == std::string::npos) tq_test::abandon("the dialog chose no file: " + answer);
-    const auto end = answer.find('\'', uri + 1);
-    const std::string path = answer.substr(uri + 1, end - uri - 1);
-    return percent_decoded(path.substr(path.rfind('/') + 1));
-  }
-
- private:
-  static constexpr const char* kPortal = "org.freedesktop.impl.portal.desktop.kde";
-
-  static std::string percent_decoded(std::string_view text) {
-    std::string bytes;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-      if (text[at] == '%' && at + 2 < text.size()) {
-        bytes += static_cast<char>(std::stoi(std::string(text.substr(at + 1, 2)), nullptr, 16));
-        at += 2;
-      } else {
-        bytes += text[at];
-      }
-    }
-    return bytes;
-  }
-
-  static std::string portal_program() {
-    const std::string service =
-        must(tq_base::read_file(std::string("/usr/share/dbus-1/services/") + kPortal + ".service"));
-    for (const auto line : tq_base::split_lines(service)) {
-      if (line.starts_with("Exec=")) return std::string(line.substr(5));
-    }
-    tq_test::abandon("the KDE portal's service names no program");
-  }
-
-  Process portal_, request_;
-};
 
 class WaylandTextTest : public testing::Test {
  protected:

@@ -14,6 +14,11 @@ bool measuring_on_wayland();
 
 /// Runs the benchmark of this name again in such a child, and gives its figure.
 double wayland_figure(const std::string& benchmark);
+/// The same, with the reference that the child measured beside it.
+struct WaylandMeasurement {
+  double figure = 0, reference = 0;
+};
+WaylandMeasurement wayland_measurement(const std::string& benchmark);
 
 /// Such a child that measures one run at a time, when asked, so that runs on Wayland can take turns with runs on X11
 /// and share their load. It ends with this object.
