@@ -494,6 +494,22 @@ void PortalDesktop::send(const std::vector<unsigned>& keys, char direction) cons
   if (tq_desktop_rig::read_line(*keyboard_) != "sent") tq_test::abandon("the test's keyboard failed");
 }
 
+void PortalDesktop::let_see_kwins_windows() const {
+  // KWin knows a client by its executable, and reads the desktop files a moment after they change: a probe's entry,
+  // written with ours, tells when.
+  const auto entry = [&](std::string_view name, const fs::path& program) {
+    home_.write(std::format(".local/share/applications/{}.desktop", name),
+                std::format("[Desktop Entry]\nType=Application\nName={}\nExec={}\nNoDisplay=true\n"
+                            "X-KDE-Wayland-Interfaces=org_kde_plasma_window_management\n",
+                            name, program.string()));
+  };
+  entry("quelvo-rig-tests", fs::read_symlink("/proc/self/exe"));
+  entry("quelvo-rig-probe", "/usr/bin/wayland-info");
+  if (!tq_test::eventually(
+          [] { return try_run("wayland-info", {}).value_or("").contains("'org_kde_plasma_window_management'"); }))
+    tq_test::abandon("KWin never offered its list of windows");
+}
+
 std::string PortalDesktop::allow_remote_desktop() const {
   const std::string token = "quelvorig" + std::to_string(::getpid());
   grant_remote_desktop(compositor_, kAppId, token, true);
@@ -570,10 +586,11 @@ std::vector<KwinWindow> PortalDesktop::kwin_windows() const {
 
 std::string PortalDesktop::log() const { return tq_base::read_file(runtime_ / "desktop.log").value_or(""); }
 
-WaylandEditor::WaylandEditor(const std::string& text, bool accessible)
+WaylandEditor::WaylandEditor(const std::string& text, bool accessible, const std::string& app_id,
+                             const std::string& title)
     : process_(
           tq_desktop_rig::start({.program = TQ_TARGET_PROGRAM,
-                                 .arguments = {"0", "Editor", "Draft", text},
+                                 .arguments = {"0", app_id, title, text},
                                  .environment = {{"LC_ALL", "C.UTF-8"}, {"NO_AT_BRIDGE", accessible ? "0" : "1"}}})) {
   if (!tq_test::eventually([&] { return has_focus(); })) tq_test::abandon("the editor never got the focus");
 }

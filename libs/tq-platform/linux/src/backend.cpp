@@ -16,6 +16,7 @@
 #include "wayland/data_control.hpp"
 #include "wayland/focus.hpp"
 #include "wayland/keyboard.hpp"
+#include "wayland/plasma_windows.hpp"
 #include "wayland/virtual_keyboard.hpp"
 #include "x11/focus.hpp"
 #include "x11/keyboard.hpp"
@@ -106,12 +107,21 @@ Backend x11_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMain
   return backend;
 }
 
+/// The wlr protocol that wlroots compositors offer, else KWin's own.
+std::function<std::optional<wayland::Toplevel>()> active_window_teller(
+    const std::shared_ptr<wayland::Connection>& connection, const LinuxTimeLimits& limits) {
+  if (std::shared_ptr toplevels = wayland::Toplevels::open(connection, limits.accessibility_request))
+    return [toplevels] { return toplevels->active(); };
+  if (std::shared_ptr windows = wayland::PlasmaWindows::open(connection, limits.accessibility_request))
+    return [windows] { return windows->active(); };
+  return nullptr;
+}
+
 /// The compositor's own protocols where it offers them. Where it does not, a desktop portal's pieces take their place.
 Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
                         std::shared_ptr<gtk::DesktopSettings> settings, std::shared_ptr<wayland::Connection> connection,
                         std::string_view app_id) {
-  const std::shared_ptr<Focus> focus =
-      wayland::make_focus(limits, wayland::Toplevels::open(connection, limits.accessibility_request));
+  const std::shared_ptr<Focus> focus = wayland::make_focus(limits, active_window_teller(connection, limits));
   wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
   auto data_control = wayland::DataControlClipboard::open(connection, main_loop, limits);
 

@@ -62,6 +62,9 @@ class PortalDesktop {
   Compositor compositor() const { return compositor_; }
   const tq_test::TempDir& home() const { return home_; }
 
+  /// Lets this program see KWin's list of windows, as the desktop file of an installed application may. KDE only.
+  void let_see_kwins_windows() const;
+
   /// A token that the desktop takes for a keyboard and clipboard session of the application, with no dialog.
   std::string allow_remote_desktop() const;
 
@@ -115,7 +118,8 @@ class PortalDesktop {
 class WaylandEditor {
  public:
   /// Returns once its field has the focus. Without accessibility, text reaches it only by a paste or keys.
-  explicit WaylandEditor(const std::string& text = "", bool accessible = true);
+  explicit WaylandEditor(const std::string& text = "", bool accessible = true, const std::string& app_id = "Editor",
+                         const std::string& title = "Draft");
   std::string text();
   int pid() const { return process_->pid(); }
   bool has_focus() { return ask("focus") == "yes"; }

@@ -11,12 +11,13 @@ namespace {
 
 class WaylandFocus final : public Focus {
  public:
-  WaylandFocus(const LinuxTimeLimits& limits, std::shared_ptr<Toplevels> toplevels)
-      : toplevels_(std::move(toplevels)), finder_(limits) {}
+  WaylandFocus(const LinuxTimeLimits& limits, std::function<std::optional<Toplevel>()> active_window)
+      : active_window_(std::move(active_window)), finder_(limits) {}
 
   std::optional<Application> frontmost_application() override {
     const auto window = active_window();
     std::int32_t process = finder_.focused_process().value_or(0);
+    if (process <= 0 && window) process = window->process;
     std::string name = window && !window->app_id.empty() ? window->app_id : identity::program_name_of(process);
     // An X11 application without accessibility, on a compositor that names no window, is known only by Xwayland.
     if (name.empty() && process <= 0) {
@@ -48,16 +49,17 @@ class WaylandFocus final : public Focus {
   std::optional<Rect> focused_window_frame() override { return std::nullopt; }
 
  private:
-  std::optional<Toplevel> active_window() const { return toplevels_ ? toplevels_->active() : std::nullopt; }
+  std::optional<Toplevel> active_window() const { return active_window_ ? active_window_() : std::nullopt; }
 
-  const std::shared_ptr<Toplevels> toplevels_;
+  const std::function<std::optional<Toplevel>()> active_window_;
   atspi::FocusFinder finder_;
 };
 
 }  // namespace
 
-std::unique_ptr<Focus> make_focus(const LinuxTimeLimits& limits, std::shared_ptr<Toplevels> toplevels) {
-  return std::make_unique<WaylandFocus>(limits, std::move(toplevels));
+std::unique_ptr<Focus> make_focus(const LinuxTimeLimits& limits,
+                                  std::function<std::optional<Toplevel>()> active_window) {
+  return std::make_unique<WaylandFocus>(limits, std::move(active_window));
 }
 
 }  // namespace tq_platform::wayland

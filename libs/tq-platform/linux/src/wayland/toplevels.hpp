@@ -13,6 +13,8 @@ namespace tq_platform::wayland {
 struct Toplevel {
   std::string app_id;
   std::string title;
+  /// 0 where the compositor does not tell.
+  std::int32_t process = 0;
   bool operator==(const Toplevel&) const = default;
 };
 
