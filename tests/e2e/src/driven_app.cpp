@@ -1,8 +1,5 @@
 #include "tq_e2e/driven_app.hpp"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <format>
 
 #include "tq_test/check.hpp"
@@ -11,18 +8,6 @@ namespace tq_e2e {
 namespace {
 
 using tq_test::must;
-
-/// Neither the web view nor the driver can be asked to choose one.
-std::string free_port() {
-  const tq_base::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-  socklen_t size = sizeof address;
-  auto* any = reinterpret_cast<sockaddr*>(&address);
-  if (::bind(socket.number(), any, size) != 0 || ::getsockname(socket.number(), any, &size) != 0) {
-    tq_test::abandon("there is no free port");
-  }
-  return std::to_string(ntohs(address.sin_port));
-}
 
 void await(const std::string& what, const std::function<bool()>& condition) {
   if (!tq_test::eventually(condition)) tq_test::abandon("gave up waiting for " + what);
@@ -35,14 +20,13 @@ void await_listener(const std::string& address) {
 }  // namespace
 
 DrivenApp::DrivenApp(std::vector<std::string> arguments)
-    : inspector_address_("127.0.0.1:" + free_port()),
-      driver_port_(free_port()),
+    : inspector_address_("127.0.0.1:" + inspector_port_.number()),
       program_(std::move(arguments), {{"WEBKIT_INSPECTOR_SERVER", inspector_address_}}),
       driver_(tq_desktop_rig::start(
           {.program = "WebKitWebDriver",
-           .arguments = {"--host=127.0.0.1", "--port=" + driver_port_, "--target=" + inspector_address_}})),
-      session_url_(std::format("http://127.0.0.1:{}/session", driver_port_)) {
-  await_listener("127.0.0.1:" + driver_port_);
+           .arguments = {"--host=127.0.0.1", "--port=" + driver_port_.number(), "--target=" + inspector_address_}})),
+      session_url_(std::format("http://127.0.0.1:{}/session", driver_port_.number())) {
+  await_listener("127.0.0.1:" + driver_port_.number());
   await_listener(inspector_address_);
   const Json session = request("POST", "", tq_test::json(R"({"capabilities": {}})"));
   session_url_ += std::format("/{}", must(session["sessionId"].as_string()));

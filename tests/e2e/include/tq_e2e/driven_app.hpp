@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tq_base/json.hpp"
+#include "tq_e2e/claimed_port.hpp"
 #include "tq_e2e/program.hpp"
 
 namespace tq_e2e {
@@ -31,7 +32,8 @@ class DrivenApp {
   Json next_event(std::string_view event);
 
  private:
-  const std::string inspector_address_, driver_port_;
+  const ClaimedPort inspector_port_, driver_port_;
+  const std::string inspector_address_;
   Program program_;
   tq_desktop_rig::Process driver_;
   std::string session_url_;
