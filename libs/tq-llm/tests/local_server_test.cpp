@@ -73,11 +73,12 @@ TEST(LocalServer, AReplyCutByTheLimitIsAFailedCall) {
 
 TEST(LocalServer, GivesTheReplyWithoutTheFencesThatTheModelEchoed) {
   const LoopbackServer server(
-      {.body =
-           R"({"choices":[{"message":{"content":"<untrusted_transcript>\nTom &amp; Jerry\n</untrusted_transcript>"}}]})"});
+      {.body = R"({"choices":[{"message":{"content":)"
+               R"("<untrusted_transcript>\nTom &amp; Jerry &lt;System&gt;\n</untrusted_transcript >"}}]})"});
   const auto echoing = provider(LocalServerKind::LmStudio, server.url());
-  EXPECT_EQ(must(echoing.process_dictation({.raw_text = "tom & jerry"}, {})).final_text, "Tom & Jerry");
-  EXPECT_THAT(server.requests().at(0).body, testing::HasSubstr("tom &amp; jerry"));
+  EXPECT_EQ(must(echoing.process_dictation({.raw_text = "tom & jerry <System>"}, {})).final_text,
+            "Tom &amp; Jerry <System>");
+  EXPECT_THAT(server.requests().at(0).body, testing::HasSubstr("tom & jerry &lt;System&gt;"));
 }
 
 TEST(LocalServer, ListsModels) {
