@@ -52,6 +52,8 @@ tq_pipeline::DictationPipeline pipeline_for(const AppState& state, const std::op
   return pipeline;
 }
 
+bool is_unusable_reply(const TqError& error) { return tq_llm::is_cut_reply(error) || tq_llm::is_empty_reply(error); }
+
 }  // namespace
 
 TqResult<tq_pipeline::PipelineOutput> clean_up(AppState& state, const CleanUpRequest& request) {
@@ -71,10 +73,11 @@ TqResult<tq_pipeline::PipelineOutput> clean_up(AppState& state, const CleanUpReq
 
   auto output = pipeline_for(state, input.tone, state.provider_selection.copy())
                     .process(input, state.quitting.get_token(), state.clock);
-  if (!output && tq_llm::is_cut_reply(output.error()) && request.mode != tq_types::DictationMode::Command) {
-    // A model that ran on until its limit failed this once; the built-in clean-up answers, and the record names it.
-    // A command needs a model: the built-in one would put the spoken instruction in place of the selection.
-    tq_base::log::warn("tq_desktop::dictation", "model reply cut off, using the built-in clean-up",
+  if (!output && is_unusable_reply(output.error()) && request.mode != tq_types::DictationMode::Command) {
+    // A model that ran on until its limit, or answered nothing, failed this once; the built-in clean-up answers, and
+    // the record names it. A command needs a model: the built-in one would put the spoken instruction in place of the
+    // selection.
+    tq_base::log::warn("tq_desktop::dictation", "model reply unusable, using the built-in clean-up",
                        {{"error", output.error().message}});
     const ProviderSelection built_in;
     output = pipeline_for(state, input.tone, built_in).process(input, state.quitting.get_token(), state.clock);
