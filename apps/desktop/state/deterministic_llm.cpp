@@ -49,7 +49,9 @@ TqResult<tq_types::DictationResponse> DeterministicLocalLlm::process_dictation(
 TqResult<std::string> DeterministicLocalLlm::complete_prompt(std::string_view system_prompt,
                                                              std::string_view user_prompt, std::stop_token) const {
   if (system_prompt.starts_with(kAskAiOpening)) return list_excerpts(user_prompt);
-  if (auto transcript = tq_pipeline::unfence_transcript(user_prompt)) return punctuate_bare_transcript(*transcript);
+  if (auto transcript = tq_pipeline::unfence_transcript(user_prompt)) {
+    return bare_ == BareTranscripts::Punctuate ? punctuate_bare_transcript(*transcript) : *std::move(transcript);
+  }
   return fail(TqError::Inference, "The built-in clean-up cannot answer that. Choose a model in Models & Providers.");
 }
 
