@@ -42,15 +42,27 @@ tq_types::SnippetVariables snippet_variables(tq_base::Timestamp now, const std::
           .selection = selection};
 }
 
-tq_pipeline::DictationPipeline pipeline_for(const AppState& state, const std::optional<tq_types::ToneProfile>& tone,
+/// Commands and code are typed as they were said wherever developer mode is on, and so are addresses and queries.
+BareTranscripts bare_transcripts_for(const CleanUpRequest& request) {
+  using enum tq_types::AppCategory;
+  const bool developer = request.mode == tq_types::DictationMode::Developer || request.app_category == CodeIde ||
+                         request.app_category == Terminal;
+  return developer || request.query_field ? BareTranscripts::KeepAsSpoken : BareTranscripts::Punctuate;
+}
+
+tq_pipeline::DictationPipeline pipeline_for(const AppState& state, const CleanUpRequest& request,
+                                            const std::optional<tq_types::ToneProfile>& tone,
                                             ProviderSelection selection) {
+  const BareTranscripts bare = bare_transcripts_for(request);
   tq_pipeline::DictationPipeline pipeline{
-      .fast = std::make_shared<StateLlmClient>(state, selection.fast_llm_provider_id),
-      .deep = std::make_shared<StateLlmClient>(state, selection.deep_llm_provider_id)};
+      .fast = std::make_shared<StateLlmClient>(state, selection.fast_llm_provider_id, bare),
+      .deep = std::make_shared<StateLlmClient>(state, selection.deep_llm_provider_id, bare)};
   const auto switches = state.tone_trailing_period_overrides.lock();
   if (tone && switches->contains(tone->id)) pipeline.trailing_period.enabled = switches->at(tone->id);
   return pipeline;
 }
+
+bool is_unusable_reply(const TqError& error) { return tq_llm::is_cut_reply(error) || tq_llm::is_empty_reply(error); }
 
 }  // namespace
 
@@ -69,15 +81,16 @@ TqResult<tq_pipeline::PipelineOutput> clean_up(AppState& state, const CleanUpReq
     references = resolve_workspace_references(state, request.workspace_root, input);
   }
 
-  auto output = pipeline_for(state, input.tone, state.provider_selection.copy())
+  auto output = pipeline_for(state, request, input.tone, state.provider_selection.copy())
                     .process(input, state.quitting.get_token(), state.clock);
-  if (!output && tq_llm::is_cut_reply(output.error()) && request.mode != tq_types::DictationMode::Command) {
-    // A model that ran on until its limit failed this once; the built-in clean-up answers, and the record names it.
-    // A command needs a model: the built-in one would put the spoken instruction in place of the selection.
-    tq_base::log::warn("tq_desktop::dictation", "model reply cut off, using the built-in clean-up",
+  if (!output && is_unusable_reply(output.error()) && request.mode != tq_types::DictationMode::Command) {
+    // A model that ran on until its limit, or answered nothing, failed this once; the built-in clean-up answers, and
+    // the record names it. A command needs a model: the built-in one would put the spoken instruction in place of the
+    // selection.
+    tq_base::log::warn("tq_desktop::dictation", "model reply unusable, using the built-in clean-up",
                        {{"error", output.error().message}});
     const ProviderSelection built_in;
-    output = pipeline_for(state, input.tone, built_in).process(input, state.quitting.get_token(), state.clock);
+    output = pipeline_for(state, request, input.tone, built_in).process(input, state.quitting.get_token(), state.clock);
   }
   if (!output) {
     if (output.error().kind == TqError::AirGappedViolation) {

@@ -9,6 +9,8 @@ struct CleanUpRequest {
   tq_types::DictationMode mode{};
   std::string raw_transcript;
   tq_types::AppCategory app_category{};
+  /// A URL bar or a search field, where what is said is an address or a query and not a sentence.
+  bool query_field = false;
   tq_types::LanguageConfig language;
   /// These two have passed the context guard.
   std::optional<std::string> context;

@@ -169,10 +169,14 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   TQ_TRY(const auto transcript, early && early->engine_id == backend.engine_id
                                     ? CommandResult<tq_types::SttTranscriptionResult>(std::move(early->result))
                                     : transcribe(state, backend, speech, state.quitting.get_token(), &take));
-  TQ_CHECK(ensure_mode_has_a_model(state, status.mode));
+  std::string raw_transcript(tq_base::trim(transcript.text));
+  // The model may have been deselected while the user spoke.
+  if (auto has_model = ensure_mode_has_a_model(state, status.mode); !has_model) {
+    return refuse(rescue_to_clipboard(state, raw_transcript, has_model.error().message()));
+  }
 
   const DictationJob job{.mode = status.mode,
-                         .raw_transcript = std::string(tq_base::trim(transcript.text)),
+                         .raw_transcript = std::move(raw_transcript),
                          .target = read_focused_target(state),
                          .language = state.language_config.copy(),
                          .workspace_root = options.workspace_root,

@@ -7,6 +7,7 @@
 #include "tq_base/unicode.hpp"
 #include "tq_security/context_guard.hpp"
 #include "tq_storage/repos/personalization.hpp"
+#include "tq_types/context_rules.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -36,6 +37,11 @@ TqResult<void> audit(AppState& state, const RunDictationResult& dictation) {
   return {};
 }
 
+bool is_query_field(const tq_types::SecurityContext& application) {
+  return application.is_url_bar || application.ax_role == tq_types::kSearchFieldRole ||
+         application.ax_subrole == tq_types::kSearchFieldRole;
+}
+
 }  // namespace
 
 TqResult<RunDictationResult> process_dictation(AppState& state, const DictationJob& job) {
@@ -49,6 +55,7 @@ TqResult<RunDictationResult> process_dictation(AppState& state, const DictationJ
   CleanUpRequest request{.mode = job.mode,
                          .raw_transcript = job.raw_transcript,
                          .app_category = target.application.app_category,
+                         .query_field = is_query_field(target.application),
                          .language = job.language,
                          .workspace_root = job.workspace_root};
   if (!guarded.preview.empty()) request.context = guarded.preview;

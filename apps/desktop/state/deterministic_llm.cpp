@@ -7,6 +7,7 @@
 #include "tq_base/unicode.hpp"
 #include "tq_llm/prompt.hpp"
 #include "tq_pipeline/fencing.hpp"
+#include "tq_types/fence_tags.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -21,11 +22,6 @@ std::string_view after(std::string_view text, std::string_view marker) {
 
 std::string_view before(std::string_view text, std::string_view marker) { return text.substr(0, text.find(marker)); }
 
-std::string unescape(std::string_view text) {
-  using tq_base::replace_all;
-  return replace_all(replace_all(replace_all(text, "&lt;", "<"), "&gt;", ">"), "&amp;", "&");
-}
-
 std::string evidence_opening(std::size_t number) { return std::format("\n[C{}] (session=\"", number); }
 
 /// An excerpt reads `[C1] (session="…", time=00:00, speaker=…): …`, and may run over several lines.
@@ -36,7 +32,8 @@ std::string list_excerpts(std::string_view user_prompt) {
   for (std::size_t number = 1; !(rest = after(rest, evidence_opening(number))).empty(); ++number) {
     const std::string_view spoken = after(before(rest, evidence_opening(number + 1)), ", speaker=");
     const std::string excerpt = tq_base::join(tq_base::split_whitespace(after(spoken, "): ")), " ");
-    answer += std::format("\n- {}: {} [C{}]", unescape(before(spoken, "): ")), unescape(excerpt), number);
+    answer += std::format("\n- {}: {} [C{}]", tq_types::unescape_reserved_tags(before(spoken, "): ")),
+                          tq_types::unescape_reserved_tags(excerpt), number);
     cited_ids.push_back(std::format("C{}", number));
   }
   return Json::object({{"answer_markdown", answer}, {"cited_ids", cited_ids}}).dump();
@@ -52,7 +49,9 @@ TqResult<tq_types::DictationResponse> DeterministicLocalLlm::process_dictation(
 TqResult<std::string> DeterministicLocalLlm::complete_prompt(std::string_view system_prompt,
                                                              std::string_view user_prompt, std::stop_token) const {
   if (system_prompt.starts_with(kAskAiOpening)) return list_excerpts(user_prompt);
-  if (auto transcript = tq_pipeline::unfence_transcript(user_prompt)) return punctuate_bare_transcript(*transcript);
+  if (auto transcript = tq_pipeline::unfence_transcript(user_prompt)) {
+    return bare_ == BareTranscripts::Punctuate ? punctuate_bare_transcript(*transcript) : *std::move(transcript);
+  }
   return fail(TqError::Inference, "The built-in clean-up cannot answer that. Choose a model in Models & Providers.");
 }
 

@@ -2,8 +2,6 @@
 
 #include <format>
 
-#include "state/deterministic_llm.hpp"
-
 namespace tq_desktop {
 namespace {
 
@@ -24,12 +22,12 @@ bool leaves_the_machine(const std::optional<tq_types::ProviderConfig>& config) {
 
 }  // namespace
 
-StateLlmClient::StateLlmClient(const AppState& state, std::string provider_id)
-    : state_(state), provider_id_(std::move(provider_id)) {}
+StateLlmClient::StateLlmClient(const AppState& state, std::string provider_id, BareTranscripts bare)
+    : state_(state), provider_id_(std::move(provider_id)), bare_(bare) {}
 
 TqResult<std::string> StateLlmClient::complete(std::string_view system_prompt, std::string_view user_prompt,
                                                std::stop_token stop) const {
-  if (is_built_in()) return DeterministicLocalLlm().complete_prompt(system_prompt, user_prompt, stop);
+  if (is_built_in()) return DeterministicLocalLlm(bare_).complete_prompt(system_prompt, user_prompt, stop);
   TQ_TRY(const auto chain, chain_for(state_, provider_id_));
   return chain.complete_prompt_routed(system_prompt, user_prompt, stop);
 }

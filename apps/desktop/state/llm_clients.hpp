@@ -1,15 +1,16 @@
 #pragma once
 
 #include "state/app_state.hpp"
+#include "state/deterministic_llm.hpp"
 #include "tq_pipeline/router.hpp"
 
 namespace tq_desktop {
 
 /// One selected provider, as the pipeline calls it. When it fails, no other is tried: the user's words go only where
-/// the user sent them. An empty id selects nothing, so every call fails.
+/// the user sent them. An empty id selects nothing, so every call fails. `bare` is for the built-in clean-up.
 class StateLlmClient final : public tq_pipeline::LlmClient {
  public:
-  StateLlmClient(const AppState& state, std::string provider_id);
+  StateLlmClient(const AppState& state, std::string provider_id, BareTranscripts bare = BareTranscripts::Punctuate);
 
   std::string id() const override { return provider_id_; }
   bool is_built_in() const { return provider_id_ == kBuiltInProviderId; }
@@ -19,6 +20,7 @@ class StateLlmClient final : public tq_pipeline::LlmClient {
  private:
   const AppState& state_;
   std::string provider_id_;
+  BareTranscripts bare_;
 };
 
 /// A `StateLlmClient` for those who need a provider.

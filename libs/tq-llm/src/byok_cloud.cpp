@@ -3,10 +3,10 @@
 #include <format>
 
 #include "cloud_formats.hpp"
+#include "model_reply.hpp"
 #include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/net_policy.hpp"
-#include "tq_security/fencing.hpp"
 #include "tq_types/cloud_hosts.hpp"
 #include "transport_words.hpp"
 
@@ -91,8 +91,8 @@ bool ByokCloudProvider::is_remote() const { return !is_loopback_url(config_.endp
 
 TqResult<std::string> ByokCloudProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                          std::stop_token stop) const {
-  return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
-    return tq_security::unfence_model_reply(reply, user_prompt);
+  return send_prompt(system_prompt, user_prompt, std::move(stop)).and_then([&](const std::string& reply) {
+    return usable_reply(reply, user_prompt, service_name(config_.dialect));
   });
 }
 
@@ -112,7 +112,7 @@ TqResult<std::string> ByokCloudProvider::send_prompt(std::string_view system_pro
     return fail(TqError::Inference, std::format("{} provider '{}' rejected request with HTTP {}", family.name,
                                                 config_.id, tq_security::status_with_reason(reply.status())));
   }
-  return family.reply_text(*client_, reply, config_.id);
+  return family.reply_text(*client_, reply);
 }
 
 TqResult<void> ByokCloudProvider::ensure_outbound_allowed() const {

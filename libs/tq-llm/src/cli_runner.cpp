@@ -5,11 +5,11 @@
 #include <format>
 
 #include "cli_programs.hpp"
+#include "model_reply.hpp"
 #include "tq_base/ascii.hpp"
 #include "tq_base/host_system.hpp"
 #include "tq_base/process.hpp"
 #include "tq_base/unicode.hpp"
-#include "tq_security/fencing.hpp"
 
 namespace tq_llm {
 namespace {
@@ -154,8 +154,8 @@ TqResult<CliRunnerProvider> CliRunnerProvider::from_provider_config(const tq_typ
 
 TqResult<std::string> CliRunnerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                          std::stop_token stop) const {
-  return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
-    return tq_security::unfence_model_reply(reply, user_prompt);
+  return send_prompt(system_prompt, user_prompt, std::move(stop)).and_then([&](const std::string& reply) {
+    return usable_reply(reply, user_prompt, std::format("CLI runner '{}'", config_.id));
   });
 }
 

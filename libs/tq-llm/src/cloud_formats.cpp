@@ -47,12 +47,9 @@ Json body(const ByokCloudConfig& config, std::string_view system_prompt, std::st
   return request;
 }
 
-TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply, std::string_view id) {
+TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply) {
   TQ_TRY(const auto response, client.decode<OpenAiChatResponse>(reply));
-  if (response.choices.empty()) {
-    return fail(TqError::Inference, std::format("cloud provider '{}' returned no completion choices", id));
-  }
-  return response.choices.front().message.content;
+  return response.choices.empty() ? std::string() : response.choices.front().message.content;
 }
 
 }  // namespace open_ai
@@ -80,14 +77,12 @@ Json body(const ByokCloudConfig& config, std::string_view system_prompt, std::st
                        {"temperature", config.temperature}});
 }
 
-TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply, std::string_view id) {
+TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply) {
   TQ_TRY(const auto response, client.decode<MessagesResponse>(reply));
   std::string text;
   for (const ContentBlock& block : response.content) {
     if (block.type == "text") text += block.text.value_or("");
   }
-  if (text.empty())
-    return fail(TqError::Inference, std::format("anthropic provider '{}' returned empty text content", id));
   return text;
 }
 
@@ -141,14 +136,12 @@ Json body(const ByokCloudConfig& config, std::string_view system_prompt, std::st
   });
 }
 
-TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply, std::string_view id) {
+TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply) {
   TQ_TRY(const auto response, client.decode<GenerateResponse>(reply));
   std::string text;
   if (!response.candidates.empty()) {
     for (const Piece& piece : response.candidates.front().content.parts) text += piece.text.value_or("");
   }
-  if (text.empty())
-    return fail(TqError::Inference, std::format("gemini provider '{}' returned empty candidate text", id));
   return text;
 }
 

@@ -11,8 +11,8 @@ struct WireFamily {
   std::string_view name;
   tq_base::Url (*url)(const ByokCloudConfig& config);
   tq_base::Json (*body)(const ByokCloudConfig& config, std::string_view system_prompt, std::string_view user_prompt);
-  tq_types::TqResult<std::string> (*reply_text)(const ApiClient& client, tq_security::HttpResponse& reply,
-                                                std::string_view provider_id);
+  /// Empty when the reply holds no text, which the provider refuses.
+  tq_types::TqResult<std::string> (*reply_text)(const ApiClient& client, tq_security::HttpResponse& reply);
 };
 
 const WireFamily& wire_family(ByokDialect dialect);

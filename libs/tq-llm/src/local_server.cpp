@@ -5,10 +5,10 @@
 
 #include "api_client.hpp"
 #include "chat_format.hpp"
+#include "model_reply.hpp"
 #include "ollama_models.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_llm/net_policy.hpp"
-#include "tq_security/fencing.hpp"
 #include "transport_words.hpp"
 
 namespace tq_llm {
@@ -104,9 +104,8 @@ TqResult<std::string> open_ai_chat(const ApiClient& client, const LocalServerCon
   TQ_TRY(auto reply, client.post(join_api_path(config.endpoint, "/v1/chat/completions"), {}, body, stop));
   if (!reply.is_success()) return chat_refusal(config, reply);
   TQ_TRY(const auto response, client.decode<OpenAiChatResponse>(reply));
-  if (response.choices.empty()) {
-    return fail(TqError::Inference, std::format("{} sent a reply without any text.", server_at(config)));
-  }
+  // No choice is no text, which `complete_prompt` refuses as it refuses an empty one.
+  if (response.choices.empty()) return std::string();
   return reply_text(config, response.choices.front(), limit);
 }
 
@@ -172,8 +171,8 @@ bool LocalServerProvider::is_remote() const { return !is_loopback_url(config_.en
 
 TqResult<std::string> LocalServerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                            std::stop_token stop) const {
-  return send_prompt(system_prompt, user_prompt, std::move(stop)).transform([&](const std::string& reply) {
-    return tq_security::unfence_model_reply(reply, user_prompt);
+  return send_prompt(system_prompt, user_prompt, std::move(stop)).and_then([&](const std::string& reply) {
+    return usable_reply(reply, user_prompt, server_at(config_));
   });
 }
 

@@ -8,6 +8,7 @@
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_types/context_rules.hpp"
+#include "tq_types/fence_tags.hpp"
 
 namespace tq_llm {
 namespace {
@@ -114,9 +115,7 @@ Prompts build_dictation_prompts(const DictationRequest& request) {
 }
 
 std::string fence_untrusted_text(std::string_view tag, std::string_view text) {
-  using tq_base::replace_all;
-  const std::string escaped = replace_all(replace_all(replace_all(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
-  return std::format("<{0}>\n{1}\n</{0}>", tag, escaped);
+  return std::format("<{0}>\n{1}\n</{0}>", tag, tq_types::escape_reserved_tags(text));
 }
 
 std::uint32_t count_fillers(std::string_view text) {

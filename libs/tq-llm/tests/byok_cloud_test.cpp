@@ -164,15 +164,32 @@ TEST_F(Cloud, ErrorsQuoteNothingAndNoRedirectIsFollowed) {
        {.body = R"({"choices":[{"message":{"content":null}}]})"},
        undecodable("The cloud service")},
       {ByokDialect::Gemini, {.body = R"({"candidates":[{}]})"}, undecodable("Gemini")},
-      {ByokDialect::Groq, {.body = R"({"choices":[]})"}, "cloud provider 'sky' returned no completion choices"},
-      {ByokDialect::Anthropic, {.body = R"({"content":[]})"}, "anthropic provider 'sky' returned empty text content"},
-      {ByokDialect::Gemini, {.body = "{}"}, "gemini provider 'sky' returned empty candidate text"},
   };
   for (const auto& row : rows) {
     const LoopbackServer server(row.reply);
     EXPECT_EQ(provider(row.dialect, server.url()).complete_prompt("", "", {}).error(),
               (TqError{TqError::Inference, row.message}));
     EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
+TEST_F(Cloud, AReplyWithNoTextLeftIsAFailedCall) {
+  const std::string fences = R"(<UNTRUSTED_TRANSCRIPT>\n \n</UNTRUSTED_TRANSCRIPT >)";
+  const std::pair<ByokDialect, std::string> rows[] = {
+      {ByokDialect::OpenAi, R"({"choices":[{"message":{"content":""},"finish_reason":"stop"}]})"},
+      {ByokDialect::Groq, R"({"choices":[]})"},
+      {ByokDialect::Custom, R"({"choices":[{"message":{"content":")" + fences + R"("}}]})"},
+      {ByokDialect::Anthropic, R"({"content":[{"type":"text","text":" \n"}]})"},
+      {ByokDialect::Gemini, "{}"},
+  };
+  for (const auto& [dialect, body] : rows) {
+    const LoopbackServer server({.body = body});
+    const auto cloud = provider(dialect, server.url());
+    const auto empty = cloud.complete_prompt("", "<UNTRUSTED_TRANSCRIPT>\nhi\n</UNTRUSTED_TRANSCRIPT>", {});
+    ASSERT_FALSE(empty) << body;
+    EXPECT_TRUE(is_empty_reply(empty.error())) << body;
+    EXPECT_THAT(empty.error().message, testing::EndsWith("sent a reply without any text, so it was not used."));
+    EXPECT_FALSE(cloud.process_dictation({.raw_text = "hi"}, {})) << body;
   }
 }
 

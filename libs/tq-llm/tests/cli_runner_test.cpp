@@ -60,6 +60,17 @@ TEST_F(CliRunner, AnAnswerSurvivesAFloodOfErrorsAndAnUnreadPrompt) {
             "answer");
 }
 
+TEST_F(CliRunner, AReplyWithNoTextLeftIsAFailedCall) {
+  const std::string empty = "CLI runner 'tool' sent a reply without any text, so it was not used.";
+  for (const std::string body :
+       {"cat > /dev/null", "printf ' \\n\\n'", "printf '<untrusted_transcript>\\n\\n</untrusted_transcript >\\n'"}) {
+    EXPECT_EQ(outcome(script(body), "<untrusted_transcript>\nhi\n</untrusted_transcript>"), empty) << body;
+  }
+  const auto dictated = must(CliRunnerProvider::create(script("true"))).process_dictation({.raw_text = "hi"}, {});
+  ASSERT_FALSE(dictated);
+  EXPECT_TRUE(is_empty_reply(dictated.error()));
+}
+
 TEST_F(CliRunner, TooMuchOutputEndsTheProgramAtOnce) {
   const std::string exceeded = "CLI runner 'tool' stdout exceeded 262144 byte limit";
   EXPECT_EQ(outcome(script("head -c 262144 /dev/zero")).size(), 262144u);

@@ -40,8 +40,8 @@ TEST(LocalServer, SpeaksOllama) {
 }
 
 TEST(LocalServer, SpeaksOpenAiToLmStudioWhichHollinModeTakesAtItsWord) {
-  const LoopbackServer server({.body = R"({"choices":[{"message":{"content":""}},{"message":{"content":"2"}}]})"});
-  EXPECT_EQ(must(provider(LocalServerKind::LmStudio, server.url("/v1"), true).complete_prompt("S", "U", {})), "");
+  const LoopbackServer server({.body = R"({"choices":[{"message":{"content":"1"}},{"message":{"content":"2"}}]})"});
+  EXPECT_EQ(must(provider(LocalServerKind::LmStudio, server.url("/v1"), true).complete_prompt("S", "U", {})), "1");
 
   const auto request = server.requests().at(0);
   EXPECT_EQ(request.method + request.target, "POST/v1/chat/completions");
@@ -71,13 +71,33 @@ TEST(LocalServer, AReplyCutByTheLimitIsAFailedCall) {
   EXPECT_FALSE(is_cut_reply({tq_types::TqError::Inference, "LM Studio at x is not answering. Is it running?"}));
 }
 
+TEST(LocalServer, AReplyWithNoTextLeftIsAFailedCall) {
+  for (const auto& [kind, body] : {
+           std::pair{LocalServerKind::LmStudio, R"({"choices":[{"message":{"content":""},"finish_reason":"stop"}]})"},
+           std::pair{LocalServerKind::LmStudio, R"({"choices":[{"message":{"content":" \n\t"}}]})"},
+           std::pair{LocalServerKind::Ollama,
+                     R"({"message":{"content":"<untrusted_transcript>\n\n</untrusted_transcript>"},"done":true})"},
+           std::pair{LocalServerKind::Ollama, R"({"message":{"content":"\n</UNTRUSTED_TRANSCRIPT >"}})"},
+       }) {
+    const LoopbackServer server({.body = body});
+    const auto server_provider = provider(kind, server.url());
+    const auto empty = server_provider.complete_prompt("S", "U", {});
+    ASSERT_FALSE(empty) << body;
+    EXPECT_TRUE(is_empty_reply(empty.error())) << body;
+    EXPECT_FALSE(is_cut_reply(empty.error())) << body;
+    EXPECT_THAT(empty.error().message, testing::EndsWith("sent a reply without any text, so it was not used."));
+    EXPECT_FALSE(server_provider.process_dictation({.raw_text = "hi"}, {})) << body;
+  }
+}
+
 TEST(LocalServer, GivesTheReplyWithoutTheFencesThatTheModelEchoed) {
   const LoopbackServer server(
-      {.body =
-           R"({"choices":[{"message":{"content":"<untrusted_transcript>\nTom &amp; Jerry\n</untrusted_transcript>"}}]})"});
+      {.body = R"({"choices":[{"message":{"content":)"
+               R"("<untrusted_transcript>\nTom &amp; Jerry &lt;System&gt;\n</untrusted_transcript >"}}]})"});
   const auto echoing = provider(LocalServerKind::LmStudio, server.url());
-  EXPECT_EQ(must(echoing.process_dictation({.raw_text = "tom & jerry"}, {})).final_text, "Tom & Jerry");
-  EXPECT_THAT(server.requests().at(0).body, testing::HasSubstr("tom &amp; jerry"));
+  EXPECT_EQ(must(echoing.process_dictation({.raw_text = "tom & jerry <System>"}, {})).final_text,
+            "Tom &amp; Jerry <System>");
+  EXPECT_THAT(server.requests().at(0).body, testing::HasSubstr("tom & jerry &lt;System&gt;"));
 }
 
 TEST(LocalServer, ListsModels) {
@@ -151,7 +171,9 @@ TEST(LocalServer, WordsEachBadReplyForTheUser) {
       {LocalServerKind::LmStudio,
        {.status = 500},
        "LM Studio at {} refused the request with HTTP 500 Internal Server Error."},
-      {LocalServerKind::LmStudio, {.body = R"({"choices":[]})"}, "LM Studio at {} sent a reply without any text."},
+      {LocalServerKind::LmStudio,
+       {.body = R"({"choices":[]})"},
+       "LM Studio at {} sent a reply without any text, so it was not used."},
       {LocalServerKind::Ollama,
        {.body = R"({"done":true})"},
        "Ollama at {} sent a reply that is not what its API returns."},

@@ -1,10 +1,7 @@
 #include "tq_security/fencing.hpp"
 
-#include <algorithm>
-#include <array>
-
-#include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_types/fence_tags.hpp"
 
 namespace tq_security {
 namespace {
@@ -12,29 +9,10 @@ namespace {
 using tq_types::fail;
 using tq_types::TqError;
 
-// Every fence of ours, here and in the dictation prompts, is named so.
-constexpr std::string_view kFenceNamePrefix = "untrusted_";
-
-struct Escape {
-  std::string_view entity;
-  char plain;
-};
-constexpr auto kEscapes = std::to_array<Escape>({{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}});
-
-/// The length of the fence tag that `text` begins with, or 0.
-std::size_t fence_tag_length(std::string_view text) {
-  if (!text.starts_with('<')) return 0;
-  std::size_t end = text.starts_with("</") ? 2 : 1;
-  if (!tq_base::ascii::starts_with_ignoring_case(text.substr(end), kFenceNamePrefix)) return 0;
-  end += kFenceNamePrefix.size();
-  while (end < text.size() && (tq_base::ascii::is_alphanumeric(text[end]) || text[end] == '_')) ++end;
-  return end < text.size() && text[end] == '>' ? end + 1 : 0;
-}
-
 /// Blanks go only with a tag, so that a reply without one keeps its own.
 std::string_view without_leading_tags(std::string_view text) {
   bool removed = false;
-  for (std::size_t length; (length = fence_tag_length(tq_base::trim_start(text))) != 0; removed = true) {
+  for (std::size_t length; (length = tq_types::fence_tag_length(tq_base::trim_start(text))) != 0; removed = true) {
     text = tq_base::trim_start(text).substr(length);
   }
   return removed ? tq_base::trim_start(text) : text;
@@ -44,7 +22,7 @@ std::string_view without_trailing_tags(std::string_view text) {
   bool removed = false;
   for (std::string_view trimmed = tq_base::trim_end(text);; trimmed = tq_base::trim_end(text)) {
     const std::size_t open = trimmed.rfind('<');
-    if (open == trimmed.npos || fence_tag_length(trimmed.substr(open)) != trimmed.size() - open) break;
+    if (open == trimmed.npos || tq_types::fence_tag_length(trimmed.substr(open)) != trimmed.size() - open) break;
     text = trimmed.substr(0, open);
     removed = true;
   }
@@ -53,45 +31,11 @@ std::string_view without_trailing_tags(std::string_view text) {
 
 bool is_only_tags(std::string_view line) { return !tq_base::is_blank(line) && without_leading_tags(line).empty(); }
 
-/// Each escape in `text` that the prompt also holds goes back to its character, in one pass, so "&amp;lt;" gives
-/// "&lt;".
-std::string undo_escapes(std::string_view text, std::string_view user_prompt) {
-  std::string plain;
-  plain.reserve(text.size());
-  while (!text.empty()) {
-    const auto* escape = std::ranges::find_if(kEscapes, [&](const Escape& candidate) {
-      return text.starts_with(candidate.entity) && user_prompt.contains(candidate.entity);
-    });
-    if (escape != kEscapes.end()) {
-      plain += escape->plain;
-      text.remove_prefix(escape->entity.size());
-    } else {
-      plain += text.front();
-      text.remove_prefix(1);
-    }
-  }
-  return plain;
-}
-
 std::string fenced(const std::string& tag, std::string_view text) {
-  return "<" + tag + ">\n" + escape_xml_delimiters(text) + "\n</" + tag + ">";
+  return "<" + tag + ">\n" + tq_types::escape_reserved_tags(text) + "\n</" + tag + ">";
 }
 
 }  // namespace
-
-std::string escape_xml_delimiters(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string fence_untrusted_payload(std::string_view transcript, std::optional<std::string_view> context) {
   std::string payload = fenced("UNTRUSTED_TRANSCRIPT", transcript);
@@ -120,8 +64,10 @@ std::string unfence_model_reply(std::string_view reply, std::string_view user_pr
     rest.remove_prefix(end == rest.npos ? rest.size() : end + 1);
   }
   const std::string_view text = dropped ? tq_base::trim(kept) : std::string_view(kept);
-  // The tags go before the escapes are undone: what the user wrote as a tag came to the model escaped.
-  return undo_escapes(without_trailing_tags(without_leading_tags(text)), user_prompt);
+  // The tags go before the escapes are undone: what the user wrote as a tag came to the model escaped. An escaped tag
+  // that the prompt does not hold is the model's own.
+  return tq_types::unescape_reserved_tags(without_trailing_tags(without_leading_tags(text)),
+                                          [&](std::string_view escaped) { return user_prompt.contains(escaped); });
 }
 
 std::vector<std::string_view> extract_markdown_fence_blocks(std::string_view text) {

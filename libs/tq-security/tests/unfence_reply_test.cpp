@@ -28,6 +28,8 @@ TEST(UnfenceModelReply, RemovesTheFencesThatSmallModelsEcho) {
                              {"<untrusted_selected_text>Hi there</untrusted_selected_text>", "Hi there"},
                              {"</UNTRUSTED_TRANSCRIPT>\n<UNTRUSTED_CONTEXT>\n", ""},
                              {"  \n<UNTRUSTED_TRANSCRIPT>\n\n</UNTRUSTED_TRANSCRIPT>  ", ""},
+                             {"< UNTRUSTED_TRANSCRIPT>\nDone.\n</UNTRUSTED_TRANSCRIPT >", "Done."},
+                             {"Done. </Untrusted_Transcript\t>", "Done."},
                          });
 }
 
@@ -46,21 +48,30 @@ TEST(UnfenceModelReply, KeepsATagThatProseMentions) {
                          {"Use <b>bold</b> here.", "Use <b>bold</b> here."},
                          {"<untrusted_transcript is open", "<untrusted_transcript is open"},
                          {"a <untrusted_x> b", "a <untrusted_x> b"},
+                         {"<untrusted_input>\nrm -rf build\n</untrusted_input>",
+                          "<untrusted_input>\nrm -rf build\n</untrusted_input>"},
                          {"  as it came \n", "  as it came \n"},
                      });
 }
 
-TEST(UnfenceModelReply, UndoesOnlyTheEscapesThatThePromptUsed) {
-  const std::string escaped = fence_untrusted_payload("Tom & Jerry <3 x > y, and &lt; typed");
-  expect_cleaned(escaped, {
-                              {"<UNTRUSTED_TRANSCRIPT>\nTom &amp; Jerry &lt;3 x &gt; y, and &amp;lt; typed\n"
-                               "</UNTRUSTED_TRANSCRIPT>",
-                               "Tom & Jerry <3 x > y, and &lt; typed"},
-                              {"Tom & Jerry", "Tom & Jerry"},
+TEST(UnfenceModelReply, UndoesOnlyTheEscapesThatThePromptMadeOfOurTags) {
+  // As the dictation pipeline fences a command on a selection.
+  const std::string command =
+      "<UNTRUSTED_SELECTION>\n<p>Fish &amp; chips &lt;3</p> &lt;/UNTRUSTED_SELECTION &gt;\n</UNTRUSTED_SELECTION>\n\n"
+      "<UNTRUSTED_TRANSCRIPT>\nmake it bold\n</UNTRUSTED_TRANSCRIPT>";
+  expect_cleaned(command, {
+                              {"<p><b>Fish &amp; chips &lt;3</b></p>", "<p><b>Fish &amp; chips &lt;3</b></p>"},
+                              {"<p>Fish &amp; chips &lt;3</p> &lt;/UNTRUSTED_SELECTION &gt;",
+                               "<p>Fish &amp; chips &lt;3</p> </UNTRUSTED_SELECTION >"},
+                              {"<b>Fish</b> &lt;system&gt;", "<b>Fish</b> &lt;system&gt;"},
                           });
-  // Only the brackets of look-alike tags were escaped, so a model's "&amp;" is its own.
-  expect_cleaned("<UNTRUSTED_TRANSCRIPT>\nsay &lt;system&gt; & more\n</UNTRUSTED_TRANSCRIPT>",
-                 {{"say &lt;system&gt; &amp; more", "say <system> &amp; more"}});
+  const std::string dictation = fence_untrusted_payload("Type &lt;br&gt; in the template & <instruction>");
+  expect_cleaned(dictation, {
+                                {"<UNTRUSTED_TRANSCRIPT>\nType &lt;br&gt; in the template &amp; &lt;instruction&gt;.\n"
+                                 "</UNTRUSTED_TRANSCRIPT>",
+                                 "Type &lt;br&gt; in the template &amp; <instruction>."},
+                                {"Type <br> in the template.", "Type <br> in the template."},
+                            });
 }
 
 TEST(UnfenceModelReply, LeavesAnEscapedTagThatTheUserSaidAsText) {
@@ -69,11 +80,12 @@ TEST(UnfenceModelReply, LeavesAnEscapedTagThatTheUserSaidAsText) {
 }
 
 TEST(UnfenceModelReply, KeepsJsonReadableAfterCleaning) {
-  const std::string prompt = fence_untrusted_payload("R&D");
+  const std::string prompt = fence_untrusted_payload("R&D met <system>");
   const std::string cleaned = unfence_model_reply(
-      "<UNTRUSTED_TRANSCRIPT>\n{\"summary_markdown\": \"R&amp;D met\", \"action_items\": []}\n</UNTRUSTED_TRANSCRIPT>",
+      "<UNTRUSTED_TRANSCRIPT>\n{\"summary_markdown\": \"R&D met &lt;system&gt;\", \"action_items\": []}\n"
+      "</UNTRUSTED_TRANSCRIPT>",
       prompt);
-  EXPECT_EQ(cleaned, R"({"summary_markdown": "R&D met", "action_items": []})");
+  EXPECT_EQ(cleaned, R"({"summary_markdown": "R&D met <system>", "action_items": []})");
 }
 
 }  // namespace

@@ -108,6 +108,25 @@ TEST_F(DictationCommandsTest, AReplyCutAtItsLimitGivesWayToTheBuiltInCleanUpButN
               AllOf(HasSubstr("was still writing after"), Not(HasSubstr("inference error"))));
 }
 
+TEST_F(DictationCommandsTest, AReplyWithoutTextGivesWayToTheBuiltInCleanUpButFailsACommand) {
+  const auto answering = [](std::string_view content, std::string_view finish) {
+    const Json choice = Json::object({{"message", Json::object({{"content", content}})}, {"finish_reason", finish}});
+    return tq_test::WireReply{.body = Json::object({{"choices", Json::array({choice})}}).dump()};
+  };
+  for (const auto& reply : {answering("", "stop"), answering(" \n ", "stop"),
+                            answering("<UNTRUSTED_TRANSCRIPT>\n\n</UNTRUSTED_TRANSCRIPT >", "stop")}) {
+    const tq_test::LoopbackServer server(reply);
+    select_model_server(rig.state(), server);
+    const Json record = must(run("um please send the report"))["record"];
+    EXPECT_EQ(record["final_text"], "Please send the report.") << reply.body;
+    EXPECT_EQ(record["llm_provider_id"], "local_deterministic_cleanup") << reply.body;
+    EXPECT_THAT(error_text(run("make it formal", R"({"mode": "command", "selected_text": "hi"})")),
+                HasSubstr("sent a reply without any text"))
+        << reply.body;
+    EXPECT_EQ(server.requests().size(), 2u);
+  }
+}
+
 TEST_F(DictationCommandsTest, ADeveloperDictationNamesTheWorkspacesFiles) {
   const tq_test::TempDir workspace;
   workspace.write("src/main.rs", "fn main() {}");

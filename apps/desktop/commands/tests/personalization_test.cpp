@@ -65,6 +65,31 @@ TEST_F(PersonalizationTest, TheBuiltInCleanUpPunctuatesOnlyABareTranscript) {
   for (const auto& [spoken, written] : rows) EXPECT_EQ(dictate(rig, spoken), written) << spoken;
 }
 
+TEST_F(PersonalizationTest, TheBuiltInCleanUpKeepsCommandsCodeAndQueriesAsSpoken) {
+  const struct {
+    std::string_view mode, category;
+    Json field;
+    std::string_view spoken, written;
+  } rows[] = {
+      {"developer", "terminal", {}, "npm run build", "npm run build"},
+      {"developer", "code_ide", {}, "git push dash dash force dash u", "git push --force -u"},
+      {"dictate", "terminal", {}, "ls dash la", "ls dash la"},
+      {"dictate", "code_ide", {}, "todo fix this later", "todo fix this later"},
+      {"developer", "docs_notes", {}, "npm run build", "npm run build"},
+      {"dictate", "browser", Json::object({{"is_url_bar", true}}), "quelvo dot app", "quelvo dot app"},
+      {"whisper", "browser", Json::object({{"ax_role", "AXSearchField"}}), "weather in leeds", "weather in leeds"},
+      {"dictate", "browser", {}, "weather in leeds", "Weather in leeds."},
+      {"dictate", "email", {}, "please send me the report", "Please send me the report."},
+      {"scribe", "docs_notes", {}, "i think it works", "I think it works."},
+  };
+  for (const auto& row : rows) {
+    Json input = Json::object({{"mode", row.mode}, {"raw_transcript", row.spoken}, {"app_category", row.category}});
+    for (const auto& member : row.field.members()) input.set(member.key, member.value);
+    EXPECT_EQ(rig.ok("run_dictation_pipeline", argument("input", input))["record"]["final_text"], row.written)
+        << row.mode << " " << row.category << " " << row.field.dump();
+  }
+}
+
 TEST_F(PersonalizationTest, ATermAddedAgainKeepsItsAliasesUnlessItIsEdited) {
   teach();
   const auto aliases = [&](const Json& dictionary) { return dictionary[0]["spoken_aliases"]; };

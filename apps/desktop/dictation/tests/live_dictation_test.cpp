@@ -157,8 +157,10 @@ TEST_F(LiveDictationTest, ACommandNeedsARealModelAndLeavesTheSelectionAloneWitho
   rig.ok("start_live_dictation", R"({"mode": "command"})");
   speak(1);
   rig.state().provider_selection.replace({});
-  EXPECT_THAT(error_text(stop()), HasSubstr("Models & Providers"));
+  EXPECT_THAT(error_text(stop()),
+              testing::AllOf(HasSubstr("Models & Providers"), testing::EndsWith("Your words are on the clipboard.")));
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("the new text"));
+  EXPECT_THAT(bridge->snapshot().clipboard_history, ElementsAre("um please send the report"));
 }
 
 TEST_F(LiveDictationTest, ACommandDoesNotReplaceASelectionThatTheModelSawOnlyInPart) {

@@ -17,7 +17,7 @@ struct Prompts {
 
 Prompts build_dictation_prompts(const tq_types::DictationRequest& request);
 
-/// Puts the text between tags, escaped so that it cannot close them.
+/// Puts the text between tags, with its reserved tags escaped so that it cannot close them.
 std::string fence_untrusted_text(std::string_view tag, std::string_view text);
 
 std::uint32_t count_fillers(std::string_view text);

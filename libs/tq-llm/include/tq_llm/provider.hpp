@@ -15,7 +15,12 @@ class HealthProbe {
   virtual tq_types::TqResult<std::chrono::nanoseconds> probe_health(std::stop_token stop) const = 0;
 };
 
-/// What this library's providers share: a dictation is one `complete_prompt` in the format of prompt.hpp.
+/// Whether a call failed because the model's reply held no text once our markup was taken off it: an empty reply
+/// would lose the user's words without a word. Like any failed call, it may be answered by a fallback instead.
+bool is_empty_reply(const tq_types::TqError& error);
+
+/// What this library's providers share: a dictation is one `complete_prompt` in the format of prompt.hpp, and a reply
+/// without text is a failed call (`is_empty_reply`).
 class PromptedProvider : public tq_types::LlmProvider, public HealthProbe {
  public:
   tq_types::TqResult<tq_types::DictationResponse> process_dictation(const tq_types::DictationRequest& request,

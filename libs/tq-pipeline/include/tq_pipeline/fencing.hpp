@@ -4,11 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Untrusted text reaches a model only inside the blocks built here.
+// Untrusted text reaches a model only inside the blocks built here, with its reserved tags escaped (fence_tags.hpp).
 namespace tq_pipeline {
-
-/// Rewrites the two brackets of each tag that imitates a fence, "system" or "instruction". All else is unchanged.
-std::string escape_xml_tag_boundaries(std::string_view text);
 
 std::string fence_untrusted_transcript(std::string_view transcript);
 
@@ -17,8 +14,7 @@ std::string build_fenced_user_prompt(std::string_view transcript, std::optional<
                                      std::optional<std::string_view> selection);
 
 /// The transcript of any user prompt that the pipeline built (single, chunk or merging call) as it was before fencing
-/// and escaping, line breaks included; nothing when the prompt has no transcript block. An imitation tag that was
-/// already written with "&lt;" and "&gt;" can't be told from an escaped one, and comes back with brackets.
+/// and escaping, line breaks included; nothing when the prompt has no transcript block.
 std::optional<std::string> unfence_transcript(std::string_view user_prompt);
 
 }  // namespace tq_pipeline

@@ -12,18 +12,16 @@
 // Outside text reaches a model only as data, and the model's JSON is dug out of whatever it wraps it in.
 namespace tq_security {
 
-/// "&", "<" and ">" become entities.
-std::string escape_xml_delimiters(std::string_view text);
-
-/// Escapes each text and puts it between its tags. An empty context is left out.
+/// Puts each text between its tags, with the reserved tags in it escaped (tq_types/fence_tags.hpp). An empty context
+/// is left out.
 std::string fence_untrusted_payload(std::string_view transcript, std::optional<std::string_view> context = {});
 
 /// Appends the paragraph that tells the model what the tags mean.
 std::string build_fenced_system_instruction(std::string_view system_prompt);
 
-/// A model's reply without the markup of ours that it echoed: the fence tags (any "untrusted_…" name, in any case)
-/// that open or close it or stand alone on a line, and the escapes of `user_prompt` where the reply repeats them. A
-/// tag in the middle of prose stays. A reply that was only markup is empty.
+/// A model's reply without the markup of ours that it echoed: our fence tags, in any case, that open or close it or
+/// stand alone on a line, and the escaping of each reserved tag that `user_prompt` holds so escaped. A tag in the
+/// middle of prose stays, and so does every other entity. A reply that was only markup is empty.
 std::string unfence_model_reply(std::string_view reply, std::string_view user_prompt);
 
 /// The contents of the closed Markdown code blocks.

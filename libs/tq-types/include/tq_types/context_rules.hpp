@@ -12,6 +12,7 @@ namespace tq_types {
 
 inline constexpr std::size_t kMaxContextChars = 500;
 inline constexpr std::string_view kSecureTextFieldRole = "AXSecureTextField";
+inline constexpr std::string_view kSearchFieldRole = "AXSearchField";
 
 /// Banks, payment services, sign-in pages and password managers. The native reader's own guard uses them too.
 inline constexpr auto kSensitiveHosts = std::to_array<std::string_view>(
