@@ -106,7 +106,7 @@ class PortalShortcut final : public ChordGrab {
                            nullptr, nullptr, nullptr);
   }
 
-  std::string assigned_trigger() const override { return shortcut_->trigger.copy(); }
+  std::string assigned_trigger() const override { return readable_trigger(shortcut_->trigger.copy()); }
 
  private:
   const std::shared_ptr<PortalBus> bus_;
