@@ -71,8 +71,8 @@ class PortalShortcut final : public ChordGrab {
   PortalShortcut(std::shared_ptr<PortalBus> bus, std::string session, std::string id,
                  std::shared_ptr<Shortcut> shortcut)
       : bus_(std::move(bus)), session_(std::move(session)), shortcut_(std::move(shortcut)) {
-    const auto follow = [this](const char* signal, auto on_signal) {
-      subscriptions_.push_back(bus_->subscribe(kGlobalShortcuts, signal, on_signal));
+    const auto follow = [this](const char* signal, const char* type, auto on_signal) {
+      subscriptions_.push_back(bus_->subscribe(kGlobalShortcuts, signal, type, on_signal));
     };
     const auto ours = [session = session_](GVariant* parameters, const char** id) {
       const char* from = nullptr;
@@ -86,9 +86,9 @@ class PortalShortcut final : public ChordGrab {
         if (ours(parameters, &signalled) && signalled == id) shortcut->move(edge);
       };
     };
-    follow("Activated", edge(ChordEdge::Pressed));
-    follow("Deactivated", edge(ChordEdge::Released));
-    follow("ShortcutsChanged", [session = session_, id, shortcut = shortcut_](GVariant* parameters) {
+    follow("Activated", "(osta{sv})", edge(ChordEdge::Pressed));
+    follow("Deactivated", "(osta{sv})", edge(ChordEdge::Released));
+    follow("ShortcutsChanged", "(oa(sa{sv}))", [session = session_, id, shortcut = shortcut_](GVariant* parameters) {
       const char* from = nullptr;
       GVariant* list = nullptr;
       g_variant_get(parameters, "(&o@a(sa{sv}))", &from, &list);

@@ -76,7 +76,7 @@ static std::atomic<std::uint64_t> clipboard_changes = 0;
 RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<Shared> shared, bool has_clipboard)
     : bus_(std::move(bus)), shared_(std::move(shared)), has_clipboard_(has_clipboard) {
   subscriptions_.push_back(
-      bus_->subscribe(kClipboard, "SelectionTransfer", [bus = bus_, shared = shared_](GVariant* parameters) {
+      bus_->subscribe(kClipboard, "SelectionTransfer", "(osu)", [bus = bus_, shared = shared_](GVariant* parameters) {
         const char* session = nullptr;
         const char* mime_type = nullptr;
         std::uint32_t serial = 0;
@@ -103,7 +103,7 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
             bus->call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session, serial, written)));
       }));
   subscriptions_.push_back(
-      bus_->subscribe(kClipboard, "SelectionOwnerChanged", [shared = shared_](GVariant* parameters) {
+      bus_->subscribe(kClipboard, "SelectionOwnerChanged", "(oa{sv})", [shared = shared_](GVariant* parameters) {
         const char* session = nullptr;
         GVariant* options = nullptr;
         g_variant_get(parameters, "(&o@a{sv})", &session, &options);
@@ -125,7 +125,7 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
       }));
   // The session's own object says when the desktop or the user ends it.
   const unsigned closed = g_dbus_connection_signal_subscribe(
-      bus_->connection(), "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Session", "Closed",
+      bus_->connection(), bus_->owner().c_str(), "org.freedesktop.portal.Session", "Closed",
       shared_->session.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
         static_cast<Shared*>(data)->open = false;
