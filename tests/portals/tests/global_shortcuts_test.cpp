@@ -46,7 +46,8 @@ class GlobalShortcuts : public testing::TestWithParam<Compositor> {
 
 TEST_P(GlobalShortcuts, AHeldChordIsOnePressAndOneReleaseAndTheDesktopNamesIt) {
   const auto grab = bind(kControlAltD);
-  EXPECT_THAT(grab->assigned_trigger(), testing::ContainsRegex("(Control.*Alt.*d)|(Ctrl\\+Alt\\+D)"));
+  // As the Hub writes chords, in the desktop's order.
+  EXPECT_EQ(grab->assigned_trigger(), "Ctrl+Alt+D");
 
   desktop.press({kControl, kAlt, kD});
   // Longer than the desktop waits before it repeats a key.
@@ -95,7 +96,7 @@ TEST_P(GlobalShortcuts, AChangedChordIsPutToTheUserAndTakesEffect) {
       GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde",
       GetParam() == Compositor::Gnome ? "Add" : "OK");
   auto grab = changed.get();
-  EXPECT_THAT(grab->assigned_trigger(), testing::ContainsRegex("(Shift.*Control.*space)|(Ctrl\\+Shift\\+Space)"));
+  EXPECT_EQ(grab->assigned_trigger(), GetParam() == Compositor::Gnome ? "Shift+Ctrl+Space" : "Ctrl+Shift+Space");
 
   constexpr unsigned kShift = 42, kSpace = 57;
   desktop.press({kControl, kAlt, kD});
@@ -113,7 +114,7 @@ TEST_P(GlobalShortcuts, AChangedChordIsPutToTheUserAndTakesEffect) {
   auto back =
       std::async(std::launch::async, [&] { return bind_portal_shortcut(bus, kControlAltD, [](ChordEdge) {}, 10s); });
   if (GetParam() == Compositor::Gnome) desktop.activate("gnome-control-center-global-shortcuts-provider", "Add");
-  EXPECT_THAT(must(back.get())->assigned_trigger(), testing::ContainsRegex("(Control.*Alt.*d)|(Ctrl\\+Alt\\+D)"));
+  EXPECT_EQ(must(back.get())->assigned_trigger(), "Ctrl+Alt+D");
 }
 
 TEST_P(GlobalShortcuts, AKeyThatTheDesktopCantNameIsRefusedWithoutAsking) {
