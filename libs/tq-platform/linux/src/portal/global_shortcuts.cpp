@@ -120,7 +120,8 @@ class PortalShortcut final : public ChordGrab {
 tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
                                                                               Chord chord,
                                                                               std::function<void(ChordEdge)> handler,
-                                                                              std::chrono::milliseconds time_limit) {
+                                                                              std::chrono::milliseconds time_limit,
+                                                                              const ParentWindow& parent_window) {
   const auto preferred = trigger_of(chord);
   if (!preferred) return std::unexpected(GrabFailure{"the desktop can't bind that key"});
   const auto declined = [](std::string reason) {
@@ -150,6 +151,8 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
   const auto shortcut = std::make_shared<Shortcut>(std::move(handler));
   const std::string id = shortcut_id_of(*preferred);
   auto grab = std::make_unique<PortalShortcut>(bus, *session, id, shortcut);
+  const auto asking = turn_to_ask_the_user();
+  const std::string parent = parent_window ? parent_window() : "";
   const auto bound = bus->request(
       kGlobalShortcuts, "BindShortcuts",
       [&](const char* token) {
@@ -160,8 +163,8 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
         GVariantBuilder shortcuts;
         g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
         g_variant_builder_add(&shortcuts, "(s@a{sv})", id.c_str(), g_variant_builder_end(&properties));
-        return g_variant_new("(o@a(sa{sv})s@a{sv})", session->c_str(), g_variant_builder_end(&shortcuts), "",
-                             options_with_token(token));
+        return g_variant_new("(o@a(sa{sv})s@a{sv})", session->c_str(), g_variant_builder_end(&shortcuts),
+                             parent.c_str(), options_with_token(token));
       },
       time_limit);
   if (!bound) return declined(std::format("the desktop did not bind it: {}", bound.error()));

@@ -54,6 +54,11 @@ std::string request_path(GDBusConnection* connection, const std::string& token) 
 
 }  // namespace
 
+std::unique_lock<std::mutex> turn_to_ask_the_user() {
+  static std::mutex asking;
+  return std::unique_lock(asking);
+}
+
 bool was_refused(std::string_view reason) { return reason.starts_with(kRefused); }
 
 std::string take_message(GError* error) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,14 @@ class PortalBus {
   Ref<GDBusConnection> connection_;
   std::string owner_;
 };
+
+/// The window of ours that a question to the user stands above, as a portal's `parent_window` names one; empty for
+/// none. It may wait a little to be known.
+using ParentWindow = std::function<std::string()>;
+
+/// Held while a request that may put a question to the user waits for the answer: a second dialog would open behind
+/// the first, and the desktop would not give it the keyboard.
+std::unique_lock<std::mutex> turn_to_ask_the_user();
 
 /// Whether a `request` failed because the answer was no, rather than for want of one.
 bool was_refused(std::string_view reason);

@@ -187,13 +187,16 @@ tq_base::Result<std::unique_ptr<RemoteKeyboard>, RemoteKeyboard::StartFailure> R
       bus->version(kClipboard) > 0 &&
       bus->call(kClipboard, "RequestClipboard", g_variant_new("(o@a{sv})", session, Vardict().end())).has_value();
 
+  auto asking = turn_to_ask_the_user();
+  const std::string parent = options.parent_window ? options.parent_window() : "";
   const auto started = bus->request(
       kRemoteDesktop, "Start",
       [&](const char* token) {
-        return g_variant_new("(os@a{sv})", session, "",
+        return g_variant_new("(os@a{sv})", session, parent.c_str(),
                              Vardict().add("handle_token", g_variant_new_string(token)).end());
       },
       options.time_limit);
+  asking.unlock();
   if (!started) {
     close_session();
     return std::unexpected(
