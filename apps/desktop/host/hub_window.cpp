@@ -30,13 +30,12 @@ void name_for_portals(GdkWindow* surface, const Parent& parent) {
   if (GDK_IS_X11_WINDOW(surface)) return parent->set(std::format("x11:{:x}", gdk_x11_window_get_xid(surface)));
   auto* told = new Parent(parent);
   const bool asked =
-      GDK_IS_WAYLAND_WINDOW(surface) &&
-      gdk_wayland_window_export_handle(
-          surface,
-          [](GdkWindow*, const char* handle, gpointer data) {
-            (*static_cast<Parent*>(data))->set(std::string("wayland:") + handle);
-          },
-          told, [](gpointer data) { delete static_cast<Parent*>(data); });
+      GDK_IS_WAYLAND_WINDOW(surface) && gdk_wayland_window_export_handle(
+                                            surface,
+                                            [](GdkWindow*, const char* handle, gpointer data) {
+                                              (*static_cast<Parent*>(data))->set(std::string("wayland:") + handle);
+                                            },
+                                            told, [](gpointer data) { delete static_cast<Parent*>(data); });
   if (asked) return;
   delete told;
   parent->set("");

@@ -35,7 +35,8 @@ class Forger {
     const char* xml = nullptr;
     g_variant_get(reply, "(&s)", &xml);
     if (GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr)) {
-      for (GDBusNodeInfo** child = node->nodes; child && *child; ++child) paths.push_back(folder + "/" + (*child)->path);
+      for (GDBusNodeInfo** child = node->nodes; child && *child; ++child)
+        paths.push_back(folder + "/" + (*child)->path);
       g_dbus_node_info_unref(node);
     }
     g_variant_unref(reply);

@@ -75,7 +75,8 @@ TEST_P(Program, EachOfTheDesktopsQuestionsComesAboveTheHub) {
   const PortalDesktop desktop(GetParam());
   const tq_e2e::Program quelvo;
   const bool gnome = GetParam() == Compositor::Gnome;
-  const std::string shortcut_dialog = gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde";
+  const std::string shortcut_dialog =
+      gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde";
   const std::string remote_dialog = gnome ? "xdg-desktop-portal-gnome" : "xdg-desktop-portal-kde";
   const auto listed = [&] { return tq_base::join(desktop.windows(), ", "); };
   for (int answered = 0; answered < 2; ++answered) {
@@ -91,7 +92,8 @@ TEST_P(Program, EachOfTheDesktopsQuestionsComesAboveTheHub) {
     EXPECT_TRUE(tq_test::eventually([&] {
       const auto windows = desktop.windows();
       return std::ranges::contains(windows, asking + "*") && windows_of(windows, "Quelvo").count > 0;
-    })) << "asking: " << asking << "; shown: " << listed();
+    })) << "asking: "
+        << asking << "; shown: " << listed();
 
     const std::string application = asking.substr(0, asking.find('|'));
     if (gnome && application == remote_dialog) {

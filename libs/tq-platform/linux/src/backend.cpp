@@ -128,10 +128,10 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
   // Watched rather than called, since on a slow login they come long after us, and they may be restarted.
   const auto portals = app_id.empty() ? nullptr : portal::PortalWatch::start(std::string(app_id));
   portal::ParentWindow parent_window;
-  if (dialog_parent) parent_window = [dialog_parent, wait = limits.dialog_parent] { return dialog_parent->await(wait); };
+  if (dialog_parent)
+    parent_window = [dialog_parent, wait = limits.dialog_parent] { return dialog_parent->await(wait); };
   if (portals) {
-    keys.chords =
-        portal::make_shortcut_binders(portals, limits.text_delivery, limits.portal_answer, parent_window);
+    keys.chords = portal::make_shortcut_binders(portals, limits.text_delivery, limits.portal_answer, parent_window);
   }
   std::shared_ptr<portal::RemoteSession> remote;
   // Only where the compositor lacks its own: the desktop asks the user before the first remote session.

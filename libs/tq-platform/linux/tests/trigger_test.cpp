@@ -32,8 +32,7 @@ TEST(ReadableTrigger, WritesTheDesktopsChordsAsTheHubDoesAndKeepsWhatItCantRead)
       {"<Control>", "<Control>"},
       {"Press <Control", "Press <Control"},
   };
-  for (const auto& [description, readable] : rows)
-    EXPECT_EQ(readable_trigger(description), readable) << description;
+  for (const auto& [description, readable] : rows) EXPECT_EQ(readable_trigger(description), readable) << description;
 }
 
 }  // namespace

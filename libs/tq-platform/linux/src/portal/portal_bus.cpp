@@ -89,7 +89,8 @@ tq_base::Result<std::shared_ptr<PortalBus>, std::string> PortalBus::open(std::st
       connection.get(), kPortalName, kPortalPath, "org.freedesktop.host.portal.Registry", "Register",
       g_variant_new("(s@a{sv})", std::string(app_id).c_str(), g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
       nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error));
-  if (!registered) return std::unexpected(std::format("the desktop did not accept '{}': {}", app_id, take_message(error)));
+  if (!registered)
+    return std::unexpected(std::format("the desktop did not accept '{}': {}", app_id, take_message(error)));
   // Asked once they run, as the registration has made them.
   const Variant owner(g_dbus_connection_call_sync(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "GetNameOwner",

@@ -125,8 +125,8 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
       }));
   // The session's own object says when the desktop or the user ends it.
   const unsigned closed = g_dbus_connection_signal_subscribe(
-      bus_->connection(), bus_->owner().c_str(), "org.freedesktop.portal.Session", "Closed",
-      shared_->session.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      bus_->connection(), bus_->owner().c_str(), "org.freedesktop.portal.Session", "Closed", shared_->session.c_str(),
+      nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
         static_cast<Shared*>(data)->open = false;
       },

@@ -82,7 +82,8 @@ std::optional<std::string> from_accelerator(std::string_view word, bool lone_key
   std::vector<std::string> parts;
   while (word.starts_with('<')) {
     const auto end = word.find('>');
-    const auto modifier = end == std::string_view::npos ? std::nullopt : hubs_name(kModifierNames, word.substr(1, end - 1));
+    const auto modifier =
+        end == std::string_view::npos ? std::nullopt : hubs_name(kModifierNames, word.substr(1, end - 1));
     if (!modifier) return std::nullopt;
     parts.emplace_back(*modifier);
     word.remove_prefix(end + 1);
