@@ -38,8 +38,9 @@ void wait_for(const std::stop_token& stop) {
 
 }  // namespace
 
-Application::Application(const tq_platform::Backend& platform, bool launched_at_login)
-    : platform_(platform), launched_at_login_(launched_at_login) {}
+Application::Application(const tq_platform::Backend& platform, bool launched_at_login,
+                         std::shared_ptr<tq_platform::DialogParent> dialog_parent)
+    : platform_(platform), launched_at_login_(launched_at_login), dialog_parent_(std::move(dialog_parent)) {}
 
 int Application::run() {
   gtk_window_set_default_icon(draw_window_icon().get());
@@ -57,10 +58,12 @@ void Application::start(const fs::path& data_dir) {
     platform_.main_loop->post([this] { g_main_loop_quit(loop_.get()); });
   });
   window_.emplace(
-      data_dir / "web_view", *platform_.main_loop, [this](std::string command, Json arguments, Core::Reply reply) {
+      data_dir / "web_view", *platform_.main_loop,
+      [this](std::string command, Json arguments, Core::Reply reply) {
         with_core([command = std::move(command), arguments = std::move(arguments), reply = std::move(reply)](
                       Core& core) mutable { core.submit(command, std::move(arguments), std::move(reply)); });
-      });
+      },
+      dialog_parent_);
 }
 
 void Application::run_core(const fs::path& data_dir, const std::stop_token& quit) {
@@ -78,6 +81,11 @@ void Application::serve(std::unique_ptr<AppState> state, const std::stop_token& 
   set_tray_check(TrayToggle::StartInTray, state->start_in_tray.copy());
   set_tray_check(TrayToggle::LaunchAtLogin, tq_desktop::XdgAutostart(launch_program()).is_enabled().value_or(false));
 
+  // Before the core, whose first binding of the hotkey may ask the user: the desktop's question then comes above the
+  // Hub, where a Hub that came after would cover it.
+  post_unless_quitting([this, shown = !launched_at_login_ && !state->start_in_tray.copy()] {
+    shown ? show_hub() : dialog_parent_->set("");
+  });
   Core core(std::move(state), *this, {.audio = platform_.audio_capture, .launch_program = launch_program()});
   post_unless_quitting([this, &core, warning = start_up_warning(core.state())] { on_core_ready(core, warning); });
   wait_for(quit);
@@ -97,13 +105,13 @@ void Application::build_tray(const fs::path& icon_folder) {
 void Application::on_core_ready(Core& core, const std::optional<std::string>& warning) {
   core_ = &core;
   for (CoreTask& task : std::exchange(waiting_for_core_, {})) task(core);
-  if (!launched_at_login_ && !core.state().start_in_tray.copy()) show_hub();
   if (warning) show_notice(GTK_MESSAGE_WARNING, "Quelvo started without its vault", *warning);
 }
 
 void Application::on_start_up_failed(const tq_desktop::CommandError& error) {
   exit_status_ = 1;
   window_.reset();
+  dialog_parent_->set("");
   show_notice(GTK_MESSAGE_ERROR, "Quelvo could not start", error.message(), [this] { quit(); });
 }
 

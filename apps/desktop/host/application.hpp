@@ -14,8 +14,9 @@ namespace tq_host {
 /// time and need the main loop to run; everything else here is for the main thread.
 class Application final : private tq_desktop::Frontend {
  public:
-  /// `platform` must be the installed back end.
-  Application(const tq_platform::Backend& platform, bool launched_at_login);
+  /// `platform` must be the installed back end, whose portals' questions stand above what `dialog_parent` names.
+  Application(const tq_platform::Backend& platform, bool launched_at_login,
+              std::shared_ptr<tq_platform::DialogParent> dialog_parent);
 
   /// Runs the main loop until the application has quit, and gives the exit status.
   int run();
@@ -51,6 +52,7 @@ class Application final : private tq_desktop::Frontend {
 
   const tq_platform::Backend& platform_;
   const bool launched_at_login_;
+  const std::shared_ptr<tq_platform::DialogParent> dialog_parent_;
   const tq_base::Owned<GMainLoop, g_main_loop_unref> loop_{g_main_loop_new(nullptr, FALSE)};
   std::optional<HubWindow> window_;
   std::optional<Tray> tray_;

@@ -49,7 +49,8 @@ void quit_on_signals(Application& application) {
 int run(bool launched_at_login) {
   keep_web_views_light();
   g_set_prgname("Quelvo");
-  auto platform = tq_platform::make_linux_backend({}, tq_types::kDesktopEntryId);
+  const auto dialog_parent = std::make_shared<tq_platform::DialogParent>();
+  auto platform = tq_platform::make_linux_backend({}, tq_types::kDesktopEntryId, dialog_parent);
   if (!platform) {
     std::fputs("Quelvo needs a graphical desktop, but no display could be opened.\n", stderr);
     return 1;
@@ -57,7 +58,7 @@ int run(bool launched_at_login) {
   tq_platform::install_backend(std::move(*platform));
   restore_volume_when_display_is_lost();
 
-  Application application(*tq_platform::installed_backend(), launched_at_login);
+  Application application(*tq_platform::installed_backend(), launched_at_login, dialog_parent);
   const auto instance = claim_name(application);
   if (instance && g_application_get_is_remote(instance.get())) {
     // Else a build started beside an installed Quelvo would seem to run, and show the other's window.

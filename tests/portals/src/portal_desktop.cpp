@@ -157,6 +157,31 @@ for i in range(desktop.get_child_count()):
 sys.exit('no field has the focus')
 )";
 
+/// Each window that shows, as "application|title", and "*" after the active one, a line each.
+constexpr const char* kWindows = R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+
+def windows():
+    found = []
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        try:
+            app = desktop.get_child_at_index(i)
+            for j in range(app.get_child_count() if app else 0):
+                window = app.get_child_at_index(j)
+                states = window.get_state_set()
+                if states.contains(Atspi.StateType.SHOWING):
+                    active = '*' if states.contains(Atspi.StateType.ACTIVE) else ''
+                    found.append(f'{app.get_name()}|{window.get_name()}{active}')
+        except gi.repository.GLib.Error:
+            pass  # gone meanwhile
+    return found
+
+print('\n'.join(windows()))
+)";
+
 /// KWin gives a plain client no other way to send keys, so the test's keyboard is a remote-desktop session of a program
 /// of the rig's, which the user has allowed. It sends the kernel key numbers of each line, "+29" down, "-29" up.
 constexpr const char* kPortalKeyboard = R"(
@@ -547,6 +572,13 @@ std::set<std::string> PortalDesktop::back_end_session_owners(bool rigs_own) cons
       owners.emplace(path.substr(0, slash));
   }
   return owners;
+}
+
+std::vector<std::string> PortalDesktop::windows() const {
+  std::vector<std::string> windows;
+  for (const auto line : tq_base::split_lines(run("python3", {"-c", kWindows})))
+    if (!line.empty()) windows.emplace_back(line);
+  return windows;
 }
 
 std::string PortalDesktop::focused_text() const { return run("python3", {"-c", kFocusedText}); }

@@ -48,7 +48,7 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesThroughTheDesktopsPortalsAskingNob
         const auto grab =
             must(platform.keyboard->grab_chord({.key_code = 2, .modifiers = flag::kControl | flag::kOption},
                                                [&](ChordEdge edge) { edges.lock()->push_back(edge); }));
-        EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
+        EXPECT_EQ(grab->assigned_trigger(), "Ctrl+Alt+D");
         EXPECT_FALSE(platform.keyboard->needs_desktop_binding());
         constexpr unsigned kControl = 29, kAlt = 56, kD = 32;
         desktop.press({kControl, kAlt, kD});
@@ -108,7 +108,7 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
         ASSERT_TRUE(eventually([&] { return changes > 0; }));
         bind();
         EXPECT_FALSE(platform.keyboard->needs_desktop_binding());
-        EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
+        EXPECT_EQ(grab->assigned_trigger(), "Ctrl+Alt+D");
         press_the_hotkey();
         paste(" Late.");
 
@@ -119,7 +119,7 @@ TEST_P(WaylandBackEnd, BindsTheHotkeyAndPastesOnceThePortalsComeLateAndAgainOnce
         ASSERT_TRUE(eventually([&] { return changes >= before_restart + 2; }));
         ASSERT_TRUE(eventually([&] { return !platform.keyboard->needs_desktop_binding(); }));
         bind();
-        EXPECT_THAT(grab->assigned_trigger(), HasSubstr(control_alt_d));
+        EXPECT_EQ(grab->assigned_trigger(), "Ctrl+Alt+D");
         press_the_hotkey();
         paste(" Again.");
         EXPECT_EQ(editor.text(), "Before. Late. Again.");

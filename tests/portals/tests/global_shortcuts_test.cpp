@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
+#include "forger.hpp"
 #include "main_context.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_portal_rig/portal_desktop.hpp"
@@ -44,7 +46,8 @@ class GlobalShortcuts : public testing::TestWithParam<Compositor> {
 
 TEST_P(GlobalShortcuts, AHeldChordIsOnePressAndOneReleaseAndTheDesktopNamesIt) {
   const auto grab = bind(kControlAltD);
-  EXPECT_THAT(grab->assigned_trigger(), testing::ContainsRegex("(Control.*Alt.*d)|(Ctrl\\+Alt\\+D)"));
+  // As the Hub writes chords, in the desktop's order.
+  EXPECT_EQ(grab->assigned_trigger(), "Ctrl+Alt+D");
 
   desktop.press({kControl, kAlt, kD});
   // Longer than the desktop waits before it repeats a key.
@@ -56,6 +59,34 @@ TEST_P(GlobalShortcuts, AHeldChordIsOnePressAndOneReleaseAndTheDesktopNamesIt) {
               ElementsAre(ChordEdge::Pressed, ChordEdge::Released, ChordEdge::Pressed, ChordEdge::Released));
 }
 
+// Any program on the session bus may send a signal in the portals' name, in any form.
+TEST_P(GlobalShortcuts, SignalsThatThePortalsDidNotSendAreIgnoredWhateverTheirForm) {
+  const auto grab = bind(kControlAltD);
+  const std::string assigned = grab->assigned_trigger();
+  Forger forger(bus->connection());
+  const auto sessions = forger.objects_of_target();
+  ASSERT_FALSE(sessions.empty());
+
+  for (const char* signal : {"Activated", "Deactivated", "ShortcutsChanged"})
+    forger.emit(kGlobalShortcuts, signal, g_variant_new("(s)", "x"));
+  // A press of our shortcut as the portals would tell it, and a trigger of the forger's choice for it.
+  for (const auto& session : sessions) {
+    forger.emit(kGlobalShortcuts, "Activated",
+                g_variant_new_parsed("(%o, 'dictation-CTRL-ALT-d', @t 1, @a{sv} {})", session.c_str()));
+    forger.emit(kGlobalShortcuts, "ShortcutsChanged",
+                g_variant_new_parsed("(%o, [('dictation-CTRL-ALT-d', {'trigger_description': <'Press <Alt>F4'>})])",
+                                     session.c_str()));
+  }
+  forger.await_delivery();
+  EXPECT_THAT(edges.copy(), testing::IsEmpty());
+  EXPECT_EQ(grab->assigned_trigger(), assigned);
+
+  // The portals' own still count.
+  desktop.press({kControl, kAlt, kD});
+  desktop.release({kD, kAlt, kControl});
+  EXPECT_THAT(await_edges(2), ElementsAre(ChordEdge::Pressed, ChordEdge::Released));
+}
+
 // The desktops keep the keys that they first gave a shortcut, whatever is asked for later.
 TEST_P(GlobalShortcuts, AChangedChordIsPutToTheUserAndTakesEffect) {
   bind(kControlAltD).reset();
@@ -65,7 +96,7 @@ TEST_P(GlobalShortcuts, AChangedChordIsPutToTheUserAndTakesEffect) {
       GetParam() == Compositor::Gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde",
       GetParam() == Compositor::Gnome ? "Add" : "OK");
   auto grab = changed.get();
-  EXPECT_THAT(grab->assigned_trigger(), testing::ContainsRegex("(Shift.*Control.*space)|(Ctrl\\+Shift\\+Space)"));
+  EXPECT_EQ(grab->assigned_trigger(), GetParam() == Compositor::Gnome ? "Shift+Ctrl+Space" : "Ctrl+Shift+Space");
 
   constexpr unsigned kShift = 42, kSpace = 57;
   desktop.press({kControl, kAlt, kD});
@@ -83,7 +114,7 @@ TEST_P(GlobalShortcuts, AChangedChordIsPutToTheUserAndTakesEffect) {
   auto back =
       std::async(std::launch::async, [&] { return bind_portal_shortcut(bus, kControlAltD, [](ChordEdge) {}, 10s); });
   if (GetParam() == Compositor::Gnome) desktop.activate("gnome-control-center-global-shortcuts-provider", "Add");
-  EXPECT_THAT(must(back.get())->assigned_trigger(), testing::ContainsRegex("(Control.*Alt.*d)|(Ctrl\\+Alt\\+D)"));
+  EXPECT_EQ(must(back.get())->assigned_trigger(), "Ctrl+Alt+D");
 }
 
 TEST_P(GlobalShortcuts, AKeyThatTheDesktopCantNameIsRefusedWithoutAsking) {
@@ -123,6 +154,35 @@ TEST_P(FirstBinding, AsksOnceAndTheKeysThenWork) {
   // The next start of Quelvo asks nothing: a question would outlast this limit.
   grab.reset();
   EXPECT_TRUE(bind_portal_shortcut(bus, kControlAltD, [](ChordEdge) {}, 10s).has_value());
+}
+
+// Any program may answer in the portals' name a request that is waiting for the user, in any form.
+TEST_P(FirstBinding, AnAnswerThatThePortalsDidNotSendIsIgnored) {
+  const bool gnome = GetParam() == Compositor::Gnome;
+  const std::string dialog = gnome ? "gnome-control-center-global-shortcuts-provider" : "xdg-desktop-portal-kde";
+  auto bound = std::async(std::launch::async, [&] {
+    return bind_portal_shortcut(bus, kControlAltD, [this](ChordEdge edge) { edges.lock()->push_back(edge); }, 60s);
+  });
+  ASSERT_TRUE(eventually([&] {
+    return std::ranges::any_of(desktop.windows(),
+                               [&](const std::string& window) { return window.starts_with(dialog + "|"); });
+  }));
+  Forger forger(bus->connection());
+  const auto requests = forger.objects_of_target("request");
+  ASSERT_FALSE(requests.empty());
+  for (const auto& request : requests) {
+    forger.emit("org.freedesktop.portal.Request", "Response", g_variant_new("(s)", "x"), request.c_str());
+    forger.emit("org.freedesktop.portal.Request", "Response", g_variant_new_parsed("(@u 1, @a{sv} {})"),
+                request.c_str());
+  }
+  forger.await_delivery();
+
+  desktop.activate(dialog, gnome ? "Add" : "OK");
+  const auto grab = must(bound.get());
+  desktop.press({kControl, kAlt, kD});
+  desktop.release({kD, kAlt, kControl});
+  static_cast<void>(eventually([&] { return edges.lock()->size() >= 2; }));
+  EXPECT_THAT(edges.copy(), ElementsAre(ChordEdge::Pressed, ChordEdge::Released));
 }
 
 TEST_P(FirstBinding, ARefusalSaysSoAtThisStartAndTheNext) {

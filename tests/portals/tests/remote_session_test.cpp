@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "forger.hpp"
 #include "main_context.hpp"
 #include "portal/remote_clipboard.hpp"
 #include "portal/remote_keys.hpp"
@@ -67,6 +68,32 @@ TEST_P(RemoteKeyboardAndClipboard, PastesIntoTheFocusedEditorAndPutsTheUsersClip
   static_cast<void>(tq_test::eventually([&] { return count_of(editor.text(), "Mine.") == 2; }));
   EXPECT_EQ(count_of(editor.text(), "Mine."), 2u) << editor.text();
   EXPECT_EQ(desktop.focused_text(), editor.text());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_GE(saved.front().payloads.size(), 2u);
+}
+
+// Any program on the session bus may send a signal in the portals' name, in any form. One that said that Quelvo's own
+// session holds the clipboard would have the user's clipboard go unsaved, and so be lost at the restore.
+TEST_P(RemoteKeyboardAndClipboard, ClipboardSignalsThatThePortalsDidNotSendAreIgnored) {
+  tq_portal_rig::WaylandEditor editor("Mine.");
+  const auto session = new_session();
+  const auto clipboard = make_remote_clipboard(session, 5s);
+  ASSERT_TRUE(session->get());
+  editor.copy();
+  ASSERT_TRUE(tq_test::eventually([&] { return !clipboard->save().empty(); }));
+  Forger forger(bus->connection());
+  const auto sessions = forger.objects_of_target();
+  ASSERT_FALSE(sessions.empty());
+
+  constexpr const char* kClipboard = "org.freedesktop.portal.Clipboard";
+  for (const char* signal : {"SelectionOwnerChanged", "SelectionTransfer"})
+    forger.emit(kClipboard, signal, g_variant_new("(s)", "x"));
+  for (const auto& path : sessions) {
+    forger.emit(kClipboard, "SelectionOwnerChanged",
+                g_variant_new_parsed("(%o, {'session_is_owner': <true>})", path.c_str()));
+  }
+  forger.await_delivery();
+  const auto saved = clipboard->save();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_GE(saved.front().payloads.size(), 2u);
 }

@@ -105,11 +105,11 @@ test("the chord that the desktop assigned is shown beside the bound shortcut", a
     active_shortcut: "Control+Option+D",
     using_fallback: false,
     note: null,
-    assigned_trigger: "Press <Control><Alt>d",
+    assigned_trigger: "Ctrl+Alt+D",
   };
   installCore({ get_hotkey_runtime_status: () => status });
   await openSettings();
-  expect(pageText()).toContain("Listening globally: Control+Option+D (the desktop assigned: Press <Control><Alt>d)");
+  expect(pageText()).toContain("Listening globally: Control+Option+D (the desktop assigned: Ctrl+Alt+D)");
 });
 
 test("with VoiceOver on, the offered shortcut ends the conflict and the focus is kept", async () => {

@@ -67,7 +67,8 @@ struct GrabFailure {
 class ChordGrab {
  public:
   virtual ~ChordGrab() = default;
-  /// How the desktop names the keys that it bound, where it chooses them itself; else empty.
+  /// The keys that the desktop bound, where it chooses them itself, as the Hub writes a chord where they can be read
+  /// so; else empty.
   virtual std::string assigned_trigger() const { return {}; }
 };
 

@@ -120,21 +120,27 @@ std::function<std::optional<wayland::Toplevel>()> active_window_teller(
 /// The compositor's own protocols where it offers them. Where it does not, a desktop portal's pieces take their place.
 Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
                         std::shared_ptr<gtk::DesktopSettings> settings, std::shared_ptr<wayland::Connection> connection,
-                        std::string_view app_id) {
+                        std::string_view app_id, const std::shared_ptr<DialogParent>& dialog_parent) {
   const std::shared_ptr<Focus> focus = wayland::make_focus(limits, active_window_teller(connection, limits));
   wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
   auto data_control = wayland::DataControlClipboard::open(connection, main_loop, limits);
 
   // Watched rather than called, since on a slow login they come long after us, and they may be restarted.
   const auto portals = app_id.empty() ? nullptr : portal::PortalWatch::start(std::string(app_id));
-  if (portals) keys.chords = portal::make_shortcut_binders(portals, limits.text_delivery, limits.portal_answer);
+  portal::ParentWindow parent_window;
+  if (dialog_parent)
+    parent_window = [dialog_parent, wait = limits.dialog_parent] { return dialog_parent->await(wait); };
+  if (portals) {
+    keys.chords = portal::make_shortcut_binders(portals, limits.text_delivery, limits.portal_answer, parent_window);
+  }
   std::shared_ptr<portal::RemoteSession> remote;
   // Only where the compositor lacks its own: the desktop asks the user before the first remote session.
   if (portals && (!keys.keys || !data_control)) {
     remote = std::make_shared<portal::RemoteSession>(
         nullptr,
         portal::RemoteKeyboard::Options{.token_file = portal::RemoteKeyboard::default_token_file(app_id),
-                                        .time_limit = limits.portal_answer},
+                                        .time_limit = limits.portal_answer,
+                                        .parent_window = parent_window},
         limits.text_delivery);
     // Started as the portals come, so that the one question comes at start and the clipboard is followed before the
     // first paste.
@@ -178,7 +184,8 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
 
 }  // namespace
 
-std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits, std::string_view app_id) {
+std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits, std::string_view app_id,
+                                          std::shared_ptr<DialogParent> dialog_parent) {
   auto connection = is_wayland_session() ? wayland::Connection::open() : nullptr;
   // On Wayland the toolkit's windows are Wayland's too, so that the panel can be a layer surface; on X11 it places
   // its own.
@@ -190,7 +197,8 @@ std::optional<Backend> make_linux_backend(const LinuxTimeLimits& limits, std::st
   auto main_loop = std::make_shared<gtk::GlibMainLoop>();
   auto settings = std::make_shared<gtk::DesktopSettings>();
   if (connection)
-    return wayland_backend(limits, std::move(main_loop), std::move(settings), std::move(connection), app_id);
+    return wayland_backend(limits, std::move(main_loop), std::move(settings), std::move(connection), app_id,
+                           dialog_parent);
   return x11_backend(limits, std::move(main_loop), std::move(settings));
 }
 

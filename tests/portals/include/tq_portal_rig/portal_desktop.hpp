@@ -79,6 +79,9 @@ class PortalDesktop {
   bool try_activate(const std::string& application, const std::string& control, const std::string& role = "",
                     std::chrono::seconds patience = std::chrono::minutes(1)) const;
 
+  /// The windows that accessibility shows, each as "application|title", and "*" after the active one.
+  std::vector<std::string> windows() const;
+
   /// Whom the desktop's back end of the portals holds sessions for: the element of the sessions' paths that names a
   /// caller's connection. Those of the rig's own keyboard are left out, or with `rigs_own` the only ones.
   std::set<std::string> back_end_session_owners(bool rigs_own = false) const;

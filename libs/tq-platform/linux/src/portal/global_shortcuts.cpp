@@ -71,8 +71,8 @@ class PortalShortcut final : public ChordGrab {
   PortalShortcut(std::shared_ptr<PortalBus> bus, std::string session, std::string id,
                  std::shared_ptr<Shortcut> shortcut)
       : bus_(std::move(bus)), session_(std::move(session)), shortcut_(std::move(shortcut)) {
-    const auto follow = [this](const char* signal, auto on_signal) {
-      subscriptions_.push_back(bus_->subscribe(kGlobalShortcuts, signal, on_signal));
+    const auto follow = [this](const char* signal, const char* type, auto on_signal) {
+      subscriptions_.push_back(bus_->subscribe(kGlobalShortcuts, signal, type, on_signal));
     };
     const auto ours = [session = session_](GVariant* parameters, const char** id) {
       const char* from = nullptr;
@@ -86,9 +86,9 @@ class PortalShortcut final : public ChordGrab {
         if (ours(parameters, &signalled) && signalled == id) shortcut->move(edge);
       };
     };
-    follow("Activated", edge(ChordEdge::Pressed));
-    follow("Deactivated", edge(ChordEdge::Released));
-    follow("ShortcutsChanged", [session = session_, id, shortcut = shortcut_](GVariant* parameters) {
+    follow("Activated", "(osta{sv})", edge(ChordEdge::Pressed));
+    follow("Deactivated", "(osta{sv})", edge(ChordEdge::Released));
+    follow("ShortcutsChanged", "(oa(sa{sv}))", [session = session_, id, shortcut = shortcut_](GVariant* parameters) {
       const char* from = nullptr;
       GVariant* list = nullptr;
       g_variant_get(parameters, "(&o@a(sa{sv}))", &from, &list);
@@ -106,7 +106,7 @@ class PortalShortcut final : public ChordGrab {
                            nullptr, nullptr, nullptr);
   }
 
-  std::string assigned_trigger() const override { return shortcut_->trigger.copy(); }
+  std::string assigned_trigger() const override { return readable_trigger(shortcut_->trigger.copy()); }
 
  private:
   const std::shared_ptr<PortalBus> bus_;
@@ -120,7 +120,8 @@ class PortalShortcut final : public ChordGrab {
 tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(std::shared_ptr<PortalBus> bus,
                                                                               Chord chord,
                                                                               std::function<void(ChordEdge)> handler,
-                                                                              std::chrono::milliseconds time_limit) {
+                                                                              std::chrono::milliseconds time_limit,
+                                                                              const ParentWindow& parent_window) {
   const auto preferred = trigger_of(chord);
   if (!preferred) return std::unexpected(GrabFailure{"the desktop can't bind that key"});
   const auto declined = [](std::string reason) {
@@ -150,6 +151,8 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
   const auto shortcut = std::make_shared<Shortcut>(std::move(handler));
   const std::string id = shortcut_id_of(*preferred);
   auto grab = std::make_unique<PortalShortcut>(bus, *session, id, shortcut);
+  const auto asking = turn_to_ask_the_user();
+  const std::string parent = parent_window ? parent_window() : "";
   const auto bound = bus->request(
       kGlobalShortcuts, "BindShortcuts",
       [&](const char* token) {
@@ -160,8 +163,8 @@ tq_base::Result<std::unique_ptr<ChordGrab>, GrabFailure> bind_portal_shortcut(st
         GVariantBuilder shortcuts;
         g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
         g_variant_builder_add(&shortcuts, "(s@a{sv})", id.c_str(), g_variant_builder_end(&properties));
-        return g_variant_new("(o@a(sa{sv})s@a{sv})", session->c_str(), g_variant_builder_end(&shortcuts), "",
-                             options_with_token(token));
+        return g_variant_new("(o@a(sa{sv})s@a{sv})", session->c_str(), g_variant_builder_end(&shortcuts),
+                             parent.c_str(), options_with_token(token));
       },
       time_limit);
   if (!bound) return declined(std::format("the desktop did not bind it: {}", bound.error()));

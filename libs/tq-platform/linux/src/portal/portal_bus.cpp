@@ -5,6 +5,8 @@
 #include <format>
 #include <memory>
 
+#include "tq_base/log.hpp"
+
 namespace tq_platform::portal {
 namespace {
 
@@ -36,6 +38,14 @@ class PrivateContext {
   GMainContext* context_ = g_main_context_new();
 };
 
+/// Read in any other form, a body gives nonsense or ends the process.
+bool is_of_type(GVariant* parameters, const char* type, const char* signal) {
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE(type))) return true;
+  tq_base::log::warn("tq_platform::portal", "a portal signal of another form was ignored",
+                     {{"signal", signal}, {"form", g_variant_get_type_string(parameters)}});
+  return false;
+}
+
 std::string request_path(GDBusConnection* connection, const std::string& token) {
   std::string sender = g_dbus_connection_get_unique_name(connection) + 1;
   std::ranges::replace(sender, '.', '_');
@@ -43,6 +53,11 @@ std::string request_path(GDBusConnection* connection, const std::string& token) 
 }
 
 }  // namespace
+
+std::unique_lock<std::mutex> turn_to_ask_the_user() {
+  static std::mutex asking;
+  return std::unique_lock(asking);
+}
 
 bool was_refused(std::string_view reason) { return reason.starts_with(kRefused); }
 
@@ -70,13 +85,21 @@ tq_base::Result<std::shared_ptr<PortalBus>, std::string> PortalBus::open(std::st
       nullptr, nullptr, &error));
   if (!connection) return std::unexpected("no session bus: " + take_message(error));
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
-  auto bus = std::make_shared<PortalBus>(std::move(connection));
-  const auto registered = bus->call(
-      "org.freedesktop.host.portal.Registry", "Register",
-      g_variant_new("(s@a{sv})", std::string(app_id).c_str(), g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)));
+  Variant registered(g_dbus_connection_call_sync(
+      connection.get(), kPortalName, kPortalPath, "org.freedesktop.host.portal.Registry", "Register",
+      g_variant_new("(s@a{sv})", std::string(app_id).c_str(), g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error));
   if (!registered)
-    return std::unexpected(std::format("the desktop did not accept '{}': {}", app_id, registered.error()));
-  return bus;
+    return std::unexpected(std::format("the desktop did not accept '{}': {}", app_id, take_message(error)));
+  // Asked once they run, as the registration has made them.
+  const Variant owner(g_dbus_connection_call_sync(connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetNameOwner",
+                                                  g_variant_new("(s)", kPortalName), G_VARIANT_TYPE("(s)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error));
+  if (!owner) return std::unexpected("the desktop's portals ended: " + take_message(error));
+  const char* unique_name = nullptr;
+  g_variant_get(owner.get(), "(&s)", &unique_name);
+  return std::make_shared<PortalBus>(std::move(connection), unique_name);
 }
 
 std::uint32_t PortalBus::version(const char* interface) const {
@@ -110,10 +133,11 @@ Reply PortalBus::request(const char* interface, const char* method,
   // Before the call, since the response may come before its reply.
   const Subscription response(Ref<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(connection_.get()))),
                               g_dbus_connection_signal_subscribe(
-                                  connection_.get(), kPortalName, "org.freedesktop.portal.Request", "Response",
+                                  connection_.get(), owner_.c_str(), "org.freedesktop.portal.Request", "Response",
                                   path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                   [](GDBusConnection*, const char*, const char*, const char*, const char*,
                                      GVariant* parameters, gpointer data) {
+                                    if (!is_of_type(parameters, "(ua{sv})", "Response")) return;
                                     auto& answer = *static_cast<PendingResponse*>(data);
                                     GVariant* results = nullptr;
                                     g_variant_get(parameters, "(u@a{sv})", &answer.code, &results);
@@ -151,17 +175,22 @@ Reply PortalBus::request(const char* interface, const char* method,
   return std::move(pending.results);
 }
 
-Subscription PortalBus::subscribe(const char* interface, const char* signal,
+Subscription PortalBus::subscribe(const char* interface, const char* signal, const char* type,
                                   std::function<void(GVariant*)> handler) const {
-  using Handler = std::function<void(GVariant*)>;
-  // From any sender: GDBus then delivers to this context only once it has looked up the portal's owner, in a context
-  // that nobody may run. The handlers know their own by the session's path, which holds our unique name.
+  struct Handler {
+    std::string type;
+    std::function<void(GVariant*)> handle;
+  };
+  // By the unique name, not the portals' well-known one: GDBus would deliver only once it had looked up the owner of
+  // that, in a context that nobody may run.
   const unsigned id = g_dbus_connection_signal_subscribe(
-      connection_.get(), nullptr, interface, signal, kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters, gpointer data) {
-        (*static_cast<Handler*>(data))(parameters);
+      connection_.get(), owner_.c_str(), interface, signal, kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const char*, const char*, const char*, const char* signal, GVariant* parameters,
+         gpointer data) {
+        const auto& handler = *static_cast<Handler*>(data);
+        if (is_of_type(parameters, handler.type.c_str(), signal)) handler.handle(parameters);
       },
-      new Handler(std::move(handler)), [](gpointer data) { delete static_cast<Handler*>(data); });
+      new Handler{type, std::move(handler)}, [](gpointer data) { delete static_cast<Handler*>(data); });
   return {Ref<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(connection_.get()))), id};
 }
 

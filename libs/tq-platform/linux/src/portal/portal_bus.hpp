@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -36,9 +37,13 @@ class PortalBus {
   /// file of that name.
   static tq_base::Result<std::shared_ptr<PortalBus>, std::string> open(std::string_view app_id);
 
-  explicit PortalBus(Ref<GDBusConnection> connection) : connection_(std::move(connection)) {}
+  PortalBus(Ref<GDBusConnection> connection, std::string owner)
+      : connection_(std::move(connection)), owner_(std::move(owner)) {}
 
   GDBusConnection* connection() const { return connection_.get(); }
+  /// The unique name of the portals' process, which alone may send their signals. Portals that start again are new
+  /// ones, with a bus of their own.
+  const std::string& owner() const { return owner_; }
   /// 0 where the desktop has no such portal.
   std::uint32_t version(const char* interface) const;
 
@@ -52,9 +57,10 @@ class PortalBus {
                 const std::function<GVariant*(const char* handle_token)>& parameters,
                 std::chrono::milliseconds time_limit) const;
 
-  /// `handler` gets each of the portal's `signal`s on `interface`, on the main thread, for as long as the result lives.
+  /// `handler` gets each of the portal's `signal`s on `interface`, on the main thread, for as long as the result lives:
+  /// only those that the portals sent, and whose parameters are of `type`, since any program on the bus may send one.
   /// From a thread that has no main context of its own pushed, as the core's workers and the main thread.
-  Subscription subscribe(const char* interface, const char* signal,
+  Subscription subscribe(const char* interface, const char* signal, const char* type,
                          std::function<void(GVariant* parameters)> handler) const;
 
   /// A token for an object path element, unique in this process.
@@ -62,7 +68,16 @@ class PortalBus {
 
  private:
   Ref<GDBusConnection> connection_;
+  std::string owner_;
 };
+
+/// The window of ours that a question to the user stands above, as a portal's `parent_window` names one; empty for
+/// none. It may wait a little to be known.
+using ParentWindow = std::function<std::string()>;
+
+/// Held while a request that may put a question to the user waits for the answer: a second dialog would open behind
+/// the first, and the desktop would not give it the keyboard.
+std::unique_lock<std::mutex> turn_to_ask_the_user();
 
 /// Whether a `request` failed because the answer was no, rather than for want of one.
 bool was_refused(std::string_view reason);

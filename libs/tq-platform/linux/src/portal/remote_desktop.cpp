@@ -76,7 +76,7 @@ static std::atomic<std::uint64_t> clipboard_changes = 0;
 RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<Shared> shared, bool has_clipboard)
     : bus_(std::move(bus)), shared_(std::move(shared)), has_clipboard_(has_clipboard) {
   subscriptions_.push_back(
-      bus_->subscribe(kClipboard, "SelectionTransfer", [bus = bus_, shared = shared_](GVariant* parameters) {
+      bus_->subscribe(kClipboard, "SelectionTransfer", "(osu)", [bus = bus_, shared = shared_](GVariant* parameters) {
         const char* session = nullptr;
         const char* mime_type = nullptr;
         std::uint32_t serial = 0;
@@ -103,7 +103,7 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
             bus->call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session, serial, written)));
       }));
   subscriptions_.push_back(
-      bus_->subscribe(kClipboard, "SelectionOwnerChanged", [shared = shared_](GVariant* parameters) {
+      bus_->subscribe(kClipboard, "SelectionOwnerChanged", "(oa{sv})", [shared = shared_](GVariant* parameters) {
         const char* session = nullptr;
         GVariant* options = nullptr;
         g_variant_get(parameters, "(&o@a{sv})", &session, &options);
@@ -125,8 +125,8 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
       }));
   // The session's own object says when the desktop or the user ends it.
   const unsigned closed = g_dbus_connection_signal_subscribe(
-      bus_->connection(), "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Session", "Closed",
-      shared_->session.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      bus_->connection(), bus_->owner().c_str(), "org.freedesktop.portal.Session", "Closed", shared_->session.c_str(),
+      nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
       [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
         static_cast<Shared*>(data)->open = false;
       },
@@ -187,13 +187,16 @@ tq_base::Result<std::unique_ptr<RemoteKeyboard>, RemoteKeyboard::StartFailure> R
       bus->version(kClipboard) > 0 &&
       bus->call(kClipboard, "RequestClipboard", g_variant_new("(o@a{sv})", session, Vardict().end())).has_value();
 
+  auto asking = turn_to_ask_the_user();
+  const std::string parent = options.parent_window ? options.parent_window() : "";
   const auto started = bus->request(
       kRemoteDesktop, "Start",
       [&](const char* token) {
-        return g_variant_new("(os@a{sv})", session, "",
+        return g_variant_new("(os@a{sv})", session, parent.c_str(),
                              Vardict().add("handle_token", g_variant_new_string(token)).end());
       },
       options.time_limit);
+  asking.unlock();
   if (!started) {
     close_session();
     return std::unexpected(

@@ -17,6 +17,8 @@ class RemoteKeyboard {
     std::filesystem::path token_file;
     /// For the user's answer, the first time.
     std::chrono::milliseconds time_limit{std::chrono::minutes(2)};
+    /// What the question to the user stands above.
+    ParentWindow parent_window;
   };
 
   /// Why there is no session.
@@ -27,8 +29,9 @@ class RemoteKeyboard {
     std::string to_string() const { return reason; }
   };
 
-  /// Asks the desktop, and the user unless the token file holds a token that the desktop still knows. Closes first, in
-  /// the desktop's back end, the sessions that portals which have ended since left of ours.
+  /// Asks the desktop, and the user unless the token file holds a token that the desktop still knows, once no other
+  /// question is put to the user. Closes first, in the desktop's back end, the sessions that portals which have ended
+  /// since left of ours.
   static tq_base::Result<std::unique_ptr<RemoteKeyboard>, StartFailure> start(std::shared_ptr<PortalBus> bus,
                                                                               const Options& options);
   ~RemoteKeyboard();

@@ -17,8 +17,11 @@ struct Given {
 class ShortcutBinders final : public wayland::ChordBinders {
  public:
   ShortcutBinders(std::shared_ptr<PortalWatch> watch, std::chrono::milliseconds first_look,
-                  std::chrono::milliseconds answer_limit)
-      : watch_(std::move(watch)), first_look_(first_look), answer_limit_(answer_limit) {
+                  std::chrono::milliseconds answer_limit, ParentWindow parent_window)
+      : watch_(std::move(watch)),
+        first_look_(first_look),
+        answer_limit_(answer_limit),
+        parent_window_(std::move(parent_window)) {
     watch_->follow([handler = handler_, given = given_](const std::shared_ptr<const Portals>& now) {
       // Grabs made with these portals still hold, as when one waited for them at the start: binding again could put
       // the desktop's question to the user a second time.
@@ -33,8 +36,9 @@ class ShortcutBinders final : public wayland::ChordBinders {
     const auto portals = watch_->current(first_look_);
     given_->replace({.ever = true, .portals = portals});
     if (!portals || portals->shortcuts_version == 0) return nullptr;
-    return [bus = portals->bus, limit = answer_limit_](Chord chord, std::function<void(ChordEdge)> on_edge) {
-      return bind_portal_shortcut(bus, chord, std::move(on_edge), limit);
+    return [bus = portals->bus, limit = answer_limit_, parent = parent_window_](
+               Chord chord, std::function<void(ChordEdge)> on_edge) {
+      return bind_portal_shortcut(bus, chord, std::move(on_edge), limit, parent);
     };
   }
 
@@ -43,6 +47,7 @@ class ShortcutBinders final : public wayland::ChordBinders {
  private:
   const std::shared_ptr<PortalWatch> watch_;
   const std::chrono::milliseconds first_look_, answer_limit_;
+  const ParentWindow parent_window_;
   const std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
   const std::shared_ptr<tq_base::Guarded<Given>> given_ = std::make_shared<tq_base::Guarded<Given>>();
 };
@@ -51,8 +56,9 @@ class ShortcutBinders final : public wayland::ChordBinders {
 
 std::shared_ptr<wayland::ChordBinders> make_shortcut_binders(std::shared_ptr<PortalWatch> watch,
                                                              std::chrono::milliseconds first_look,
-                                                             std::chrono::milliseconds answer_limit) {
-  return std::make_shared<ShortcutBinders>(std::move(watch), first_look, answer_limit);
+                                                             std::chrono::milliseconds answer_limit,
+                                                             ParentWindow parent_window) {
+  return std::make_shared<ShortcutBinders>(std::move(watch), first_look, answer_limit, std::move(parent_window));
 }
 
 }  // namespace tq_platform::portal
