@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include "peer.hpp"
@@ -169,6 +172,32 @@ TEST_F(LongHistory, TheServerEndsWithTheProcessThatStartedIt) {
   shell.ask(initialize_request());
   shell.tell(slow_search_request());
   shell.process().send_signal(SIGKILL);
+  EXPECT_TRUE(shell.output_ends());
+}
+
+// The seal of the vault is made a pipe, so that the server's start waits on it while its parent ends.
+TEST_F(LongHistory, TheServerEndsWithAParentThatEndedDuringItsStart) {
+  const auto seal = must(tq_security::default_external_seal_path(installation->data / tq_security::kVaultFileName));
+  const std::string sealed = must(tq_base::read_file(seal));
+  std::filesystem::remove(seal);
+  ASSERT_EQ(::mkfifo(seal.c_str(), 0600), 0);
+  const tq_base::Command server = configured_server();
+  std::vector<std::string> arguments{"-c", R"(exec 3<&0; "$0" "$@" <&3 3<&- & wait)", server.program};
+  arguments.insert(arguments.end(), server.arguments.begin(), server.arguments.end());
+  Peer shell({"sh", std::move(arguments)});
+  std::optional<tq_base::FileDescriptor> writer;
+  // Opening a pipe to write succeeds only once a reader has it open.
+  EXPECT_TRUE(tq_test::eventually([&] {
+    if (auto opened = tq_base::FileDescriptor::open(seal, O_WRONLY | O_NONBLOCK)) writer = std::move(*opened);
+    return writer.has_value();
+  }));
+  shell.process().send_signal(SIGKILL);
+  must(shell.process().wait());
+  EXPECT_TRUE(writer && writer->write_all(sealed));
+  writer.reset();
+  std::filesystem::remove(seal);
+  must(tq_base::write_file(seal, sealed));
+  std::filesystem::permissions(seal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_TRUE(shell.output_ends());
 }
 
