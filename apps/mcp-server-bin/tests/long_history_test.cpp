@@ -84,6 +84,22 @@ struct LongHistory : testing::Test {
     return json(ran.output);
   }
 
+  /// What an official client of the newer revision saw in a scenario of `python_assistant.py` or
+  /// `sdk2_assistant.mjs`.
+  Json play_modern(std::string_view client, std::string_view scenario, const Json& plan) {
+    const auto tests = tq_test::checkout_path() / "apps/mcp-server-bin/tests";
+    const std::vector<std::string> arguments{configuration, "auto", std::string(scenario)};
+    tq_base::Command command{"node", {tests / "sdk2_assistant.mjs"}};
+    if (client == "python") {
+      command = {tq_base::executable_path().parent_path().parent_path() / "python/bin/python3",
+                 {tests / "python_assistant.py"}};
+    }
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    const auto ran = must(tq_base::run_process(command, {.input = plan.dump()}));
+    if (!ran.status.success()) tq_test::abandon(std::format("{}: {}", client, ran.errors));
+    return json(ran.output);
+  }
+
   static Json search(std::string query, std::string_view more = "") {
     return json(
         std::format(R"({{"method":"tools/call","params":{{"name":"search_notes","arguments":{{"query":{}{}}}}}}})",
@@ -151,6 +167,12 @@ TEST_F(LongHistory, ArgumentErrorsNameTheArgumentWhatCameAndWhatIsExpected) {
 
 TEST_F(LongHistory, ACancelledSearchStopsAndFreesItsWorker) {
   EXPECT_EQ(play("cancel", slow_search), json(R"(["listing", "reference"])"));
+}
+
+TEST_F(LongHistory, ACancelOfTheNewerRevisionStopsTheSearchToo) {
+  for (const std::string_view client : {"python", "node"}) {
+    EXPECT_EQ(play_modern(client, "cancel", slow_search), json(R"(["listing", "reference"])")) << client;
+  }
 }
 
 TEST_F(LongHistory, ClosingTheInputDuringASearchEndsTheServerWithoutFinishingIt) {

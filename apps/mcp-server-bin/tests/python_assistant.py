@@ -30,7 +30,7 @@ async def everything(client, calls):
         await client.read_resource("tq://history")
     except MCPError as error:
         seen["unknown"] = error_of(error)
-    bad = await client.call_tool("search_notes", {"top_k": "many"})
+    bad = await client.call_tool("search_notes", {"query": "budget", "top_k": "many"})
     seen["bad"] = {"isError": bad.is_error, "text": bad.content[0].text}
     async with anyio.create_task_group() as tasks:
         tasks.start_soon(client.call_tool, "search_notes", {"query": "budget"})

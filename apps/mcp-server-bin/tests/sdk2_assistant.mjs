@@ -29,7 +29,7 @@ const scenarios = {
       if (error.code === undefined) throw error;
       seen.unknown = { code: error.code, message: error.message };
     }
-    const bad = await client.callTool({ name: "search_notes", arguments: { top_k: "many" } }, long);
+    const bad = await client.callTool({ name: "search_notes", arguments: { query: "budget", top_k: "many" } }, long);
     seen.bad = { isError: bad.isError, text: bad.content[0].text };
     const cancel = new AbortController();
     const cancelled = client.callTool({ name: "search_notes", arguments: { query: "budget" } }, { signal: cancel.signal });

@@ -116,11 +116,13 @@ TEST_F(HeldSession, ARequestPastTheLimitOfThoseWaitingIsAnsweredAtOnce) {
   session->receive(add(0, "Ada"));
   session->receive(add(1, std::string(ServerSession::kMaxWaitingBytes - add(0, "").size(), 'a')));
   for (std::size_t id = 2; id <= limit + 1; ++id) session->receive(add(static_cast<int>(id), "Ada"));
-  ASSERT_TRUE(tq_test::eventually([&] { return written().size() == 2; }));
-  EXPECT_THAT(written(), ElementsAre(testing::AllOf(HasSubstr("the server is busy"), HasSubstr(R"("id":1,)")),
-                                     testing::AllOf(HasSubstr("the server is busy"), HasSubstr(std::format(R"("id":{},)", limit + 1)))));
+  const bool answered_at_once = tq_test::eventually([&] { return written().size() == 2; });
+  const auto early = written();
   store->released.count_down();
   session.reset();
+  ASSERT_TRUE(answered_at_once);
+  EXPECT_THAT(early, ElementsAre(testing::AllOf(HasSubstr("the server is busy"), HasSubstr(R"("id":1,)")),
+                                     testing::AllOf(HasSubstr("the server is busy"), HasSubstr(std::format(R"("id":{},)", limit + 1)))));
   const auto lines = written();
   ASSERT_THAT(lines, SizeIs(limit + 2));
   EXPECT_THAT(lines, testing::Contains(HasSubstr(R"(\"term\": \"Ada\")")).Times(limit));
