@@ -86,7 +86,8 @@ TQ_BENCHMARK(McpServerStart) {
 }
 
 TQ_BENCHMARK(McpServerStartModern) {
-  return start_up("tarnwick-mcp, start to the answer to server/discover (2026-07-28)", modern_request("server/discover"));
+  return start_up("tarnwick-mcp, start to the answer to server/discover (2026-07-28)",
+                  modern_request("server/discover"));
 }
 
 /// 50 meetings of 1000 segments, and a server over them that has shaken hands, or that is asked in the newer way.
@@ -99,8 +100,8 @@ struct SearchedHistory {
 
   void search(std::string_view question) {
     const std::string call = std::format(R"("name":"search_notes","arguments":{{"query":{}}})", Json(question).dump());
-    const Json answer = server.ask(era == Era::Legacy ? request("tools/call", '{' + call + '}')
-                                                      : modern_request("tools/call", call));
+    const Json answer =
+        server.ask(era == Era::Legacy ? request("tools/call", '{' + call + '}') : modern_request("tools/call", call));
     if (!answer.dump().contains("excerpt")) tq_test::abandon(answer.dump().substr(0, 500));
   }
 
@@ -125,7 +126,9 @@ tq_test::Measurement search_against_sql(Era era, std::string what) {
   return compare(std::move(what), [&] { history.search(kQuestion); }, plain_sql);
 }
 
-TQ_BENCHMARK(McpServerSearch) { return search_against_sql(Era::Legacy, "tarnwick-mcp, search_notes over 50,000 segments"); }
+TQ_BENCHMARK(McpServerSearch) {
+  return search_against_sql(Era::Legacy, "tarnwick-mcp, search_notes over 50,000 segments");
+}
 
 TQ_BENCHMARK(McpServerSearchModern) {
   return search_against_sql(Era::Modern, "tarnwick-mcp, search_notes over 50,000 segments (2026-07-28)");

@@ -56,8 +56,8 @@ struct Assistant : testing::Test {
         client == "python"
             ? tq_base::Command{tq_base::executable_path().parent_path().parent_path() / "python/bin/python3",
                                {tests / "python_assistant.py", configuration, std::string(mode), std::string(scenario)}}
-            : tq_base::Command{"node", {tests / "sdk2_assistant.mjs", configuration, std::string(mode),
-                                        std::string(scenario)}};
+            : tq_base::Command{"node",
+                               {tests / "sdk2_assistant.mjs", configuration, std::string(mode), std::string(scenario)}};
     const auto ran = must(tq_base::run_process(command, {.input = plan.dump()}));
     if (!ran.status.success()) tq_test::abandon(std::format("{} in mode {}: {}", client, mode, ran.errors));
     return json(ran.output);
@@ -91,11 +91,8 @@ TEST_F(Assistant, TheOfficialClientReadsEverythingAndNoSecret) {
 // Each settles on the version that its mode asks for, and sees the same, but for the code of an unknown resource.
 TEST_F(Assistant, TheOfficialClientsOfEitherRevisionReadEverythingAndNoSecret) {
   const std::tuple<std::string, std::string, std::string> clients[] = {
-      {"python", "auto", "2026-07-28"},
-      {"python", "2026-07-28", "2026-07-28"},
-      {"python", "legacy", "2025-11-25"},
-      {"node", "auto", "2026-07-28"},
-      {"node", "legacy", "2025-11-25"},
+      {"python", "auto", "2026-07-28"}, {"python", "2026-07-28", "2026-07-28"}, {"python", "legacy", "2025-11-25"},
+      {"node", "auto", "2026-07-28"},   {"node", "legacy", "2025-11-25"},
   };
   for (const auto& [client, mode, version] : clients) {
     SCOPED_TRACE(client + " in mode " + mode);

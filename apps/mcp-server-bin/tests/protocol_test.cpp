@@ -95,21 +95,25 @@ TEST(Protocol, ServesEachRequestThatCarriesTheNewerVersionOnItsOwn) {
   EXPECT_EQ(read["contents"][0]["text"], "[]");
   EXPECT_EQ(read["ttlMs"], 0);
   EXPECT_EQ(read["cacheScope"], "private");
-  const Json called = server.ask(modern_request("tools/call", R"("name":"add_dictionary_term","arguments":{"term":"Ada"})"))["result"];
+  const Json called =
+      server.ask(modern_request("tools/call", R"("name":"add_dictionary_term","arguments":{"term":"Ada"})"))["result"];
   EXPECT_EQ(called["content"][0]["text"], "read-only mode is active: add_dictionary_term is disabled");
   EXPECT_EQ(called["isError"], true);
   EXPECT_EQ(called["resultType"], "complete");
   EXPECT_FALSE(called.find("ttlMs"));
 
   const std::tuple<std::string, int, std::string> errors[] = {
-      {modern_request("resources/read", R"("uri":"tq://notes/")"), -32602, "unknown Tarnwick resource URI 'tq://notes/'"},
+      {modern_request("resources/read", R"("uri":"tq://notes/")"), -32602,
+       "unknown Tarnwick resource URI 'tq://notes/'"},
       {modern_request("tools/call", R"("name":"search_notes ")"), -32602, "tool not found"},
       {modern_request("ping"), -32601, "Method not found: this server has no method `ping`"},
       {modern_request("logging/setLevel", R"("level":"debug")"), -32601, "Method not found"},
       {modern_request("resources/subscribe", R"("uri":"tq://notes")"), -32601, "Method not found"},
       {modern_request("initialize", R"("protocolVersion":"2026-07-28")"), -32601, "Method not found"},
-      {modern_request("tools/list", "", "2026-07-28", ""), -32602, "`_meta` must give `io.modelcontextprotocol/clientCapabilities`"},
-      {request("tools/list", R"({"_meta":{"io.modelcontextprotocol/protocolVersion":7}})"), -32602, "`_meta` must give"},
+      {modern_request("tools/list", "", "2026-07-28", ""), -32602,
+       "`_meta` must give `io.modelcontextprotocol/clientCapabilities`"},
+      {request("tools/list", R"({"_meta":{"io.modelcontextprotocol/protocolVersion":7}})"), -32602,
+       "`_meta` must give"},
   };
   for (const auto& [line, code, message] : errors) {
     const Json error = server.ask(line)["error"];
@@ -120,7 +124,8 @@ TEST(Protocol, ServesEachRequestThatCarriesTheNewerVersionOnItsOwn) {
     EXPECT_EQ(server.ask(modern_request("tools/list", "", version))["error"],
               json(std::format(R"({{"code": -32022, "message": "Unsupported protocol version", "data": {{
                 "supported": ["2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"],
-                "requested": "{}"}}}})", version)));
+                "requested": "{}"}}}})",
+                               version)));
   }
   // Without its version, a request still needs the handshake.
   EXPECT_EQ(server.ask(request("tools/list"))["error"]["code"], -32600);

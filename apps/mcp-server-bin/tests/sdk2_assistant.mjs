@@ -32,7 +32,10 @@ const scenarios = {
     const bad = await client.callTool({ name: "search_notes", arguments: { query: "budget", top_k: "many" } }, long);
     seen.bad = { isError: bad.isError, text: bad.content[0].text };
     const cancel = new AbortController();
-    const cancelled = client.callTool({ name: "search_notes", arguments: { query: "budget" } }, { signal: cancel.signal });
+    const cancelled = client.callTool(
+      { name: "search_notes", arguments: { query: "budget" } },
+      { signal: cancel.signal },
+    );
     cancel.abort();
     await cancelled.catch(() => {});
     seen.after_cancel = (await client.listTools({}, fresh)).tools.length;

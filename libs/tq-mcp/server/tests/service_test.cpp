@@ -160,7 +160,8 @@ TEST_F(Service, AddsTrimmedTermsAndListsThemFilteredThenCut) {
 
 TEST_F(Service, BoundsTheAliasesAsItBoundsTheTerm) {
   const auto add = [&](const std::vector<std::string>& aliases) {
-    return call("add_dictionary_term", std::format(R"({{"term":"Ada","spoken_aliases":{}}})", tq_base::to_json(aliases).dump()));
+    return call("add_dictionary_term",
+                std::format(R"({{"term":"Ada","spoken_aliases":{}}})", tq_base::to_json(aliases).dump()));
   };
   std::string longest;
   while (longest.size() < 400) longest += "é";

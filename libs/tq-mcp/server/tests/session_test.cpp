@@ -122,7 +122,8 @@ TEST_F(HeldSession, ARequestPastTheLimitOfThoseWaitingIsAnsweredAtOnce) {
   session.reset();
   ASSERT_TRUE(answered_at_once);
   EXPECT_THAT(early, ElementsAre(testing::AllOf(HasSubstr("the server is busy"), HasSubstr(R"("id":1,)")),
-                                     testing::AllOf(HasSubstr("the server is busy"), HasSubstr(std::format(R"("id":{},)", limit + 1)))));
+                                 testing::AllOf(HasSubstr("the server is busy"),
+                                                HasSubstr(std::format(R"("id":{},)", limit + 1)))));
   const auto lines = written();
   ASSERT_THAT(lines, SizeIs(limit + 2));
   EXPECT_THAT(lines, testing::Contains(HasSubstr(R"(\"term\": \"Ada\")")).Times(limit));

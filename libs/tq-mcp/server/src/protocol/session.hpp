@@ -5,10 +5,10 @@
 #include <optional>
 #include <stop_token>
 
+#include "protocol/methods.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_base/worker_pool.hpp"
-#include "protocol/methods.hpp"
 #include "tq_mcp/server/handler.hpp"
 
 namespace tq_mcp {

@@ -45,7 +45,8 @@ ToolResult<std::vector<std::string>> checked_aliases(const std::vector<std::stri
     if (!tq_base::is_blank(alias)) trimmed.emplace_back(tq_base::trim(alias));
   }
   if (trimmed.size() > kMaxAliases) {
-    return refuse(std::format("spoken_aliases must hold at most {} aliases, but holds {}", kMaxAliases, trimmed.size()));
+    return refuse(
+        std::format("spoken_aliases must hold at most {} aliases, but holds {}", kMaxAliases, trimmed.size()));
   }
   for (const std::string& alias : trimmed) {
     if (tq_base::count_chars(alias) > kMaxTermChars) {

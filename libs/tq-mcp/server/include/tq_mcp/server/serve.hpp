@@ -11,8 +11,8 @@ inline constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
 
 /// Serves one client, a message to a line, until `input` ends, `end_signal` (if open) becomes readable, or a stream
 /// fails. Requests run side by side; at the end those not yet answered are stopped, and returned from soon: a write
-/// that is stopped stores nothing. No bad message ends the session; ending before any client was served is an error. The
-/// process must ignore SIGPIPE.
+/// that is stopped stores nothing. No bad message ends the session; ending before any client was served is an error.
+/// The process must ignore SIGPIPE.
 McpResult<void> serve(const ServerHandler& handler, tq_base::FileDescriptor input, tq_base::FileDescriptor output,
                       tq_base::FileDescriptor end_signal = tq_base::FileDescriptor());
 
