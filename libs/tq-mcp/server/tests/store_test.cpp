@@ -105,5 +105,16 @@ TEST_F(DatabaseStoreTest, AFailedAdditionIsRolledBack) {
   EXPECT_THAT(must(store->list_dictionary()), ElementsAre(good));
 }
 
+TEST_F(DatabaseStoreTest, AStoppedAdditionIsRolledBackToo) {
+  const DictionaryEntry first = must(store->add_dictionary_term(entry("Kube", {"K8s"}), {}));
+  std::stop_source stop;
+  stop.request_stop();
+  for (const char* term : {"Kube", "Ada"}) {
+    EXPECT_THAT(error_text(store->add_dictionary_term(entry(term, {"cube"}), stop.get_token())),
+                HasSubstr("nothing was stored"));
+  }
+  EXPECT_THAT(must(store->list_dictionary()), ElementsAre(first));
+}
+
 }  // namespace
 }  // namespace tq_mcp
