@@ -91,7 +91,7 @@ TEST_F(Assistant, TheOfficialClientReadsEverythingAndNoSecret) {
 // Each settles on the version that its mode asks for, and sees the same, but for the code of an unknown resource.
 TEST_F(Assistant, TheOfficialClientsOfEitherRevisionReadEverythingAndNoSecret) {
   const std::tuple<std::string, std::string, std::string> clients[] = {
-      {"python", "auto", "2026-07-28"}, {"python", "2026-07-28", "2026-07-28"}, {"python", "legacy", "2025-11-25"},
+      {"python", "default", "2026-07-28"}, {"python", "2026-07-28", "2026-07-28"}, {"python", "legacy", "2025-11-25"},
       {"node", "auto", "2026-07-28"},   {"node", "legacy", "2025-11-25"},
   };
   for (const auto& [client, mode, version] : clients) {

@@ -87,7 +87,8 @@ struct LongHistory : testing::Test {
   /// `sdk2_assistant.mjs`.
   Json play_modern(std::string_view client, std::string_view scenario, const Json& plan) {
     const auto tests = tq_test::checkout_path() / "apps/mcp-server-bin/tests";
-    const std::vector<std::string> arguments{configuration, "auto", std::string(scenario)};
+    const std::vector<std::string> arguments{configuration, client == "python" ? "default" : "auto",
+                                             std::string(scenario)};
     tq_base::Command command{"node", {tests / "sdk2_assistant.mjs"}};
     if (client == "python") {
       command = {tq_base::executable_path().parent_path().parent_path() / "python/bin/python3",

@@ -1,5 +1,5 @@
 # An outside assistant on the official Python client. It starts the server of a configuration in a mode of the client
-# ("auto", a version, or "legacy") and plays one scenario, whose plan comes on standard input, then prints what it saw
+# ("default", which is "auto", a version, or "legacy") and plays one scenario, whose plan comes on standard input, then prints what it saw
 # as JSON:
 #   everything {tool: arguments}   the version it settled on; each tool's text, called with its arguments; each
 #                                  resource's text; the errors of an unknown resource and of a bad argument; and after a
@@ -78,7 +78,8 @@ async def main():
     plan = json.loads(sys.stdin.read())
     server = configuration["mcpServers"]["quelvo"]
     parameters = StdioServerParameters(command=server["command"], args=server["args"], env=server.get("env"))
-    async with Client(parameters, mode=mode, read_timeout_seconds=600) as client:
+    modes = {} if mode == "default" else {"mode": mode}
+    async with Client(parameters, **modes, read_timeout_seconds=600) as client:
         seen = await {"everything": everything, "cancel": cancel}[scenario](client, plan)
     print(json.dumps(seen))
 
