@@ -66,38 +66,53 @@ void add_meeting(Connection& db, std::size_t segments, std::mt19937& random) {
   must(transaction.commit());
 }
 
-TQ_BENCHMARK(McpServerStart) {
+/// A client that shakes hands, or one of the revision without a handshake, whose every request says its version.
+enum class Era { Legacy, Modern };
+
+/// From the start of the program to the answer to its first request.
+tq_test::Measurement start_up(std::string what, std::string_view first_request) {
   const Installation installed;
   const std::string sql = std::format("PRAGMA key = '{}'; SELECT count(*) FROM sqlite_master;", installed.key.expose());
   return compare(
-      "tarnwick-mcp, start to the answer to initialize", [&] { Peer(installed.server()).ask(initialize_request()); },
+      std::move(what), [&] { Peer(installed.server()).ask(std::string(first_request)); },
       [&] {
         const auto ran = must(tq_base::run_process({"sqlcipher", {installed.path}}, {.input = sql}));
         if (!ran.status.success()) tq_test::abandon(ran.errors);
       });
 }
 
-/// 50 meetings of 1000 segments, and a server over them that has shaken hands.
+TQ_BENCHMARK(McpServerStart) {
+  return start_up("tarnwick-mcp, start to the answer to initialize", initialize_request());
+}
+
+TQ_BENCHMARK(McpServerStartModern) {
+  return start_up("tarnwick-mcp, start to the answer to server/discover (2026-07-28)",
+                  modern_request("server/discover"));
+}
+
+/// 50 meetings of 1000 segments, and a server over them that has shaken hands, or that is asked in the newer way.
 struct SearchedHistory {
-  SearchedHistory() {
+  explicit SearchedHistory(Era era = Era::Legacy) : era(era) {
     std::mt19937 random(1);
     for (int meeting = 0; meeting < 50; ++meeting) add_meeting(*db, 1000, random);
-    server.ask(initialize_request());
+    if (era == Era::Legacy) server.ask(initialize_request());
   }
 
   void search(std::string_view question) {
-    const Json answer = server.ask(request(
-        "tools/call", std::format(R"({{"name":"search_notes","arguments":{{"query":{}}}}})", Json(question).dump())));
+    const std::string call = std::format(R"("name":"search_notes","arguments":{{"query":{}}})", Json(question).dump());
+    const Json answer =
+        server.ask(era == Era::Legacy ? request("tools/call", '{' + call + '}') : modern_request("tools/call", call));
     if (!answer.dump().contains("excerpt")) tq_test::abandon(answer.dump().substr(0, 500));
   }
 
+  const Era era;
   const Installation installed;
   tq_storage::PooledConnection db = must(installed.pool.get());
   Peer server{installed.server()};
 };
 
-TQ_BENCHMARK(McpServerSearch) {
-  SearchedHistory history;
+tq_test::Measurement search_against_sql(Era era, std::string what) {
+  SearchedHistory history(era);
   constexpr std::string_view kQuestion = "word7 word70 word700";
   const auto plain_sql = [&, embedding = embedded(kQuestion)] {
     must(history.db->query(
@@ -108,7 +123,15 @@ TQ_BENCHMARK(McpServerSearch) {
                           "WHERE notetaker_fts MATCH ?1 ORDER BY bm25_rank LIMIT 20",
                           {tq_storage::sanitize_fts5_query(kQuestion)}, tq_storage::first_column<std::string>));
   };
-  return compare("tarnwick-mcp, search_notes over 50,000 segments", [&] { history.search(kQuestion); }, plain_sql);
+  return compare(std::move(what), [&] { history.search(kQuestion); }, plain_sql);
+}
+
+TQ_BENCHMARK(McpServerSearch) {
+  return search_against_sql(Era::Legacy, "tarnwick-mcp, search_notes over 50,000 segments");
+}
+
+TQ_BENCHMARK(McpServerSearchModern) {
+  return search_against_sql(Era::Modern, "tarnwick-mcp, search_notes over 50,000 segments (2026-07-28)");
 }
 
 /// A pasted document, cut to the most that a question may hold (many words, most of them asked again), against the

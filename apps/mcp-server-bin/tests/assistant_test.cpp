@@ -49,6 +49,20 @@ struct Assistant : testing::Test {
     EXPECT_THAT(texts.dump(), testing::Not(HasSubstr(kSecret.substr(8))));
   }
 
+  /// What an official client saw in a scenario of `python_assistant.py` or `sdk2_assistant.mjs`, in a mode of it.
+  Json play(std::string_view client, std::string_view mode, std::string_view scenario, const Json& plan) const {
+    const auto tests = tq_test::checkout_path() / "apps/mcp-server-bin/tests";
+    const tq_base::Command command =
+        client == "python"
+            ? tq_base::Command{tq_base::executable_path().parent_path().parent_path() / "python/bin/python3",
+                               {tests / "python_assistant.py", configuration, std::string(mode), std::string(scenario)}}
+            : tq_base::Command{"node",
+                               {tests / "sdk2_assistant.mjs", configuration, std::string(mode), std::string(scenario)}};
+    const auto ran = must(tq_base::run_process(command, {.input = plan.dump()}));
+    if (!ran.status.success()) tq_test::abandon(std::format("{} in mode {}: {}", client, mode, ran.errors));
+    return json(ran.output);
+  }
+
   /// In the temporary folder the vault would have no seal, and so not be found as a user's is.
   static tq_test::TempDir folder_in_the_build() {
     const tq_test::ScopedVariable parent("TMPDIR", tq_base::executable_path().parent_path());
@@ -72,6 +86,32 @@ TEST_F(Assistant, TheOfficialClientReadsEverythingAndNoSecret) {
   EXPECT_THAT(texts["tq://dictionary"].dump(), HasSubstr("Kubernetes"));
   EXPECT_THAT(texts["tq://snippets"].dump(), HasSubstr("use [REDACTED_API_KEY]"));
   EXPECT_THAT(texts["tq://history/recent"].dump(), HasSubstr("token is [REDACTED_API_KEY]"));
+}
+
+// Each settles on the version that its mode asks for, and sees the same, but for the code of an unknown resource.
+TEST_F(Assistant, TheOfficialClientsOfEitherRevisionReadEverythingAndNoSecret) {
+  const std::tuple<std::string, std::string, std::string> clients[] = {
+      {"python", "default", "2026-07-28"}, {"python", "2026-07-28", "2026-07-28"}, {"python", "legacy", "2025-11-25"},
+      {"node", "auto", "2026-07-28"},   {"node", "legacy", "2025-11-25"},
+  };
+  for (const auto& [client, mode, version] : clients) {
+    SCOPED_TRACE(client + " in mode " + mode);
+    const Json seen = play(client, mode, "everything", calls);
+    EXPECT_EQ(seen["version"], version);
+    const Json& texts = seen["texts"];
+    expect_tool_texts(texts);
+    EXPECT_THAT(texts["tq://notes"].dump(), HasSubstr("the budget with [REDACTED_API_KEY]"));
+    EXPECT_THAT(texts["tq://dictionary"].dump(), HasSubstr("Kubernetes"));
+    EXPECT_THAT(texts["tq://snippets"].dump(), HasSubstr("use [REDACTED_API_KEY]"));
+    EXPECT_THAT(texts["tq://history/recent"].dump(), HasSubstr("token is [REDACTED_API_KEY]"));
+    EXPECT_EQ(seen["unknown"]["code"], version == "2026-07-28" ? -32602 : -32002);
+    EXPECT_THAT(seen["unknown"]["message"].as_string(),
+                testing::Optional(HasSubstr("unknown Tarnwick resource URI 'tq://history'")));
+    EXPECT_EQ(seen["bad"]["isError"], true);
+    EXPECT_THAT(seen["bad"]["text"].as_string(),
+                testing::Optional(testing::StartsWith("failed to deserialize parameters: top_k: invalid type")));
+    EXPECT_EQ(seen["after_cancel"], 5);
+  }
 }
 
 TEST_F(Assistant, OurOwnClientCallsEveryTool) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -81,6 +83,23 @@ struct LongHistory : testing::Test {
     return json(ran.output);
   }
 
+  /// What an official client of the newer revision saw in a scenario of `python_assistant.py` or
+  /// `sdk2_assistant.mjs`.
+  Json play_modern(std::string_view client, std::string_view scenario, const Json& plan) {
+    const auto tests = tq_test::checkout_path() / "apps/mcp-server-bin/tests";
+    const std::vector<std::string> arguments{configuration, client == "python" ? "default" : "auto",
+                                             std::string(scenario)};
+    tq_base::Command command{"node", {tests / "sdk2_assistant.mjs"}};
+    if (client == "python") {
+      command = {tq_base::executable_path().parent_path().parent_path() / "python/bin/python3",
+                 {tests / "python_assistant.py"}};
+    }
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    const auto ran = must(tq_base::run_process(command, {.input = plan.dump()}));
+    if (!ran.status.success()) tq_test::abandon(std::format("{}: {}", client, ran.errors));
+    return json(ran.output);
+  }
+
   static Json search(std::string query, std::string_view more = "") {
     return json(
         std::format(R"({{"method":"tools/call","params":{{"name":"search_notes","arguments":{{"query":{}{}}}}}}})",
@@ -150,6 +169,12 @@ TEST_F(LongHistory, ACancelledSearchStopsAndFreesItsWorker) {
   EXPECT_EQ(play("cancel", slow_search), json(R"(["listing", "reference"])"));
 }
 
+TEST_F(LongHistory, ACancelOfTheNewerRevisionStopsTheSearchToo) {
+  for (const std::string_view client : {"python", "node"}) {
+    EXPECT_EQ(play_modern(client, "cancel", slow_search), json(R"(["listing", "reference"])")) << client;
+  }
+}
+
 TEST_F(LongHistory, ClosingTheInputDuringASearchEndsTheServerWithoutFinishingIt) {
   Peer server(configured_server());
   server.ask(initialize_request());
@@ -169,6 +194,32 @@ TEST_F(LongHistory, TheServerEndsWithTheProcessThatStartedIt) {
   shell.ask(initialize_request());
   shell.tell(slow_search_request());
   shell.process().send_signal(SIGKILL);
+  EXPECT_TRUE(shell.output_ends());
+}
+
+// The seal of the vault is made a pipe, so that the server's start waits on it while its parent ends.
+TEST_F(LongHistory, TheServerEndsWithAParentThatEndedDuringItsStart) {
+  const auto seal = must(tq_security::default_external_seal_path(installation->data / tq_security::kVaultFileName));
+  const std::string sealed = must(tq_base::read_file(seal));
+  std::filesystem::remove(seal);
+  ASSERT_EQ(::mkfifo(seal.c_str(), 0600), 0);
+  const tq_base::Command server = configured_server();
+  std::vector<std::string> arguments{"-c", R"(exec 3<&0; "$0" "$@" <&3 3<&- & wait)", server.program};
+  arguments.insert(arguments.end(), server.arguments.begin(), server.arguments.end());
+  Peer shell({"sh", std::move(arguments)});
+  std::optional<tq_base::FileDescriptor> writer;
+  // Opening a pipe to write succeeds only once a reader has it open.
+  EXPECT_TRUE(tq_test::eventually([&] {
+    if (auto opened = tq_base::FileDescriptor::open(seal, O_WRONLY | O_NONBLOCK)) writer = std::move(*opened);
+    return writer.has_value();
+  }));
+  shell.process().send_signal(SIGKILL);
+  must(shell.process().wait());
+  EXPECT_TRUE(writer && writer->write_all(sealed));
+  writer.reset();
+  std::filesystem::remove(seal);
+  must(tq_base::write_file(seal, sealed));
+  std::filesystem::permissions(seal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_TRUE(shell.output_ends());
 }
 

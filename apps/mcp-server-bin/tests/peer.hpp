@@ -20,6 +20,15 @@ inline std::string request(std::string_view method, std::string_view params = "{
   return std::format(R"({{"jsonrpc":"2.0","id":1,"method":"{}","params":{}}})", method, params);
 }
 
+/// A request of the revision without a handshake: `params` is an object's members, or nothing.
+inline std::string modern_request(
+    std::string_view method, std::string_view params = "", std::string_view version = "2026-07-28",
+    std::string_view capabilities = R"("io.modelcontextprotocol/clientCapabilities":{})") {
+  return request(method,
+                 std::format(R"({{{}{}"_meta":{{"io.modelcontextprotocol/protocolVersion":"{}"{}{}}}}})", params,
+                             params.empty() ? "" : ",", version, capabilities.empty() ? "" : ",", capabilities));
+}
+
 inline std::string initialize_request(std::string_view version = "2025-11-25") {
   return request("initialize", std::format(R"({{"protocolVersion":"{}"}})", version));
 }

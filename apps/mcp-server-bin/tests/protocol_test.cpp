@@ -71,5 +71,86 @@ TEST(Protocol, OffersTheNewestVersionWithAHandshakeForOneItDoesNotServe) {
   }
 }
 
+TEST(Protocol, ServesEachRequestThatCarriesTheNewerVersionOnItsOwn) {
+  Peer server(server_command());
+  const Json server_info = json(R"({"io.modelcontextprotocol/serverInfo":{"name":"tarnwick-mcp","version":"0.1.5"}})");
+  EXPECT_EQ(server.ask(modern_request("server/discover"))["result"], json(R"({
+    "resultType": "complete", "supportedVersions": ["2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"],
+    "capabilities": {"resources": {}, "tools": {}},
+    "instructions": "Tarnwick local MCP server exposing meeting notes, Auto-Dictionary, spoken snippets, and recent dictation history.",
+    "ttlMs": 3600000, "cacheScope": "public",
+    "_meta": {"io.modelcontextprotocol/serverInfo": {"name": "tarnwick-mcp", "version": "0.1.5"}}})"));
+
+  const Json tools = server.ask(modern_request("tools/list"))["result"];
+  EXPECT_EQ(tools["tools"].items().size(), 5u);
+  EXPECT_EQ(tools["resultType"], "complete");
+  EXPECT_EQ(tools["ttlMs"], 3600000);
+  EXPECT_EQ(tools["cacheScope"], "public");
+  EXPECT_EQ(tools["_meta"], server_info);
+  const Json resources = server.ask(modern_request("resources/list"))["result"];
+  EXPECT_EQ(resources["resources"][3]["uri"], "tq://history/recent");
+  EXPECT_EQ(resources["cacheScope"], "public");
+  EXPECT_EQ(server.ask(modern_request("resources/templates/list"))["result"]["resourceTemplates"], Json::array());
+  const Json read = server.ask(modern_request("resources/read", R"("uri":"tq://dictionary")"))["result"];
+  EXPECT_EQ(read["contents"][0]["text"], "[]");
+  EXPECT_EQ(read["ttlMs"], 0);
+  EXPECT_EQ(read["cacheScope"], "private");
+  const Json called =
+      server.ask(modern_request("tools/call", R"("name":"add_dictionary_term","arguments":{"term":"Ada"})"))["result"];
+  EXPECT_EQ(called["content"][0]["text"], "read-only mode is active: add_dictionary_term is disabled");
+  EXPECT_EQ(called["isError"], true);
+  EXPECT_EQ(called["resultType"], "complete");
+  EXPECT_FALSE(called.find("ttlMs"));
+
+  const std::tuple<std::string, int, std::string> errors[] = {
+      {modern_request("resources/read", R"("uri":"tq://notes/")"), -32602,
+       "unknown Tarnwick resource URI 'tq://notes/'"},
+      {modern_request("tools/call", R"("name":"search_notes ")"), -32602, "tool not found"},
+      {modern_request("ping"), -32601, "Method not found: this server has no method `ping`"},
+      {modern_request("logging/setLevel", R"("level":"debug")"), -32601, "Method not found"},
+      {modern_request("resources/subscribe", R"("uri":"tq://notes")"), -32601, "Method not found"},
+      {modern_request("initialize", R"("protocolVersion":"2026-07-28")"), -32601, "Method not found"},
+      {modern_request("tools/list", "", "2026-07-28", ""), -32602,
+       "`_meta` must give `io.modelcontextprotocol/clientCapabilities`"},
+      {request("tools/list", R"({"_meta":{"io.modelcontextprotocol/protocolVersion":7}})"), -32602,
+       "`_meta` must give"},
+  };
+  for (const auto& [line, code, message] : errors) {
+    const Json error = server.ask(line)["error"];
+    EXPECT_EQ(error["code"], code) << line;
+    EXPECT_THAT(error["message"].as_string(), testing::Optional(testing::StartsWith(message))) << line;
+  }
+  for (const std::string_view version : {"2099-01-01", "2025-11-25"}) {
+    EXPECT_EQ(server.ask(modern_request("tools/list", "", version))["error"],
+              json(std::format(R"({{"code": -32022, "message": "Unsupported protocol version", "data": {{
+                "supported": ["2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"],
+                "requested": "{}"}}}})",
+                               version)));
+  }
+  // Without its version, a request still needs the handshake.
+  EXPECT_EQ(server.ask(request("tools/list"))["error"]["code"], -32600);
+}
+
+// A handshake changes nothing for the requests that carry their version, nor they for the session.
+TEST(Protocol, ServesBothKindsOfClientOnOneStream) {
+  Peer server(server_command());
+  server.ask(initialize_request("2025-06-18"));
+  const Json legacy = server.ask(request("tools/list"))["result"];
+  EXPECT_FALSE(legacy.find("resultType"));
+  EXPECT_FALSE(legacy.find("ttlMs"));
+  EXPECT_FALSE(legacy.find("_meta"));
+  EXPECT_EQ(server.ask(modern_request("resources/read", R"("uri":"tq://history")"))["error"]["code"], -32602);
+  EXPECT_EQ(server.ask(request("resources/read", R"({"uri":"tq://history"})"))["error"]["code"], -32002);
+  EXPECT_EQ(server.ask(modern_request("tools/list"))["result"]["resultType"], "complete");
+  EXPECT_EQ(server.ask(request("tools/list"))["result"], legacy);
+  EXPECT_EQ(server.ask(request("ping")), json(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
+}
+
+TEST(Protocol, AClientThatNeverShakesHandsEndsTheServerCleanly) {
+  const auto ran = must(tq_base::run_process(server_command(), {.input = modern_request("tools/list")}));
+  EXPECT_EQ(ran.status.code, 0) << ran.errors;
+  EXPECT_THAT(ran.output, testing::HasSubstr(R"("resultType":"complete")"));
+}
+
 }  // namespace
 }  // namespace tarnwick_mcp

@@ -43,8 +43,8 @@ class SecretStore final : public McpServerStore {
  public:
   McpResult<std::vector<NotetakerSession>> list_notes() const override { return std::vector{meeting()}; }
   McpResult<std::vector<DictionaryEntry>> list_dictionary() const override { return dictionary_.list_dictionary(); }
-  McpResult<DictionaryEntry> add_dictionary_term(DictionaryEntry entry) override {
-    return dictionary_.add_dictionary_term(std::move(entry));
+  McpResult<DictionaryEntry> add_dictionary_term(DictionaryEntry entry, const std::stop_token& stop) override {
+    return dictionary_.add_dictionary_term(std::move(entry), stop);
   }
   McpResult<std::vector<Snippet>> list_snippets() const override {
     return std::vector<Snippet>{{Uuid::random(), "deploy", said(), true}, {Uuid::random(), "sign", said(), false}};

@@ -158,6 +158,30 @@ TEST_F(Service, AddsTrimmedTermsAndListsThemFilteredThenCut) {
   EXPECT_EQ(call("list_dictionary", R"({"limit":0})"), "{\n  \"entries\": []\n}");
 }
 
+TEST_F(Service, BoundsTheAliasesAsItBoundsTheTerm) {
+  const auto add = [&](const std::vector<std::string>& aliases) {
+    return call("add_dictionary_term",
+                std::format(R"({{"term":"Ada","spoken_aliases":{}}})", tq_base::to_json(aliases).dump()));
+  };
+  std::string longest;
+  while (longest.size() < 400) longest += "é";
+  // Blank aliases are dropped before they are counted.
+  std::vector<std::string> most(32, "ada");
+  most.push_back(" ");
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {std::vector<std::string>(33, "ada"), "! spoken_aliases must hold at most 32 aliases, but holds 33"},
+      {{"ada", longest + "e"}, "! each of spoken_aliases must be between 1 and 200 characters"},
+      {{"ada", "Bearer abcdefghijklmnopqrstuvwxyz0123456789"},
+       "! spoken_aliases rejected: an alias looks like a secret or sensitive credential"},
+      {{"4111 1111 1111 1111"}, "! spoken_aliases rejected: an alias looks like a secret or sensitive credential"},
+  };
+  for (const auto& [aliases, message] : refused) EXPECT_EQ(add(aliases), message) << aliases.back();
+  EXPECT_EQ(read("tq://dictionary"), "[]");
+  for (const auto& aliases : {most, std::vector<std::string>{longest, "ada@example.org"}}) {
+    EXPECT_THAT(add(aliases), Not(StartsWith("!")));
+  }
+}
+
 TEST_F(Service, RefusesWritesBeforeAnyOtherCheckWhenReadOnly) {
   service = {store, true};
   for (const char* arguments : {R"({"term":"Ada"})", R"({"term":""})"}) {

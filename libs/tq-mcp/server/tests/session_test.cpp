@@ -6,6 +6,8 @@
 
 #include "fixture.hpp"
 #include "tq_base/strings.hpp"
+#include "tq_mcp/server/memory_store.hpp"
+#include "tq_mcp/server/service.hpp"
 
 namespace tq_mcp {
 namespace {
@@ -42,6 +44,90 @@ TEST(ServerSession, ASlowRequestHoldsUpNoOtherAndACancelledOneGetsNoAnswer) {
   const std::string output = written();
   EXPECT_THAT(tq_base::split_lines(output),
               ElementsAre(StartsWith(R"({"id":0,)"), HasSubstr("-32603"), StartsWith(R"({"id":"1",)")));
+}
+
+/// The dictionary in memory, whose adds wait until they are released. Everything else is found at once.
+struct HeldStore final : McpServerStore {
+  McpResult<std::vector<NotetakerSession>> list_notes() const override { return {}; }
+  McpResult<std::vector<DictionaryEntry>> list_dictionary() const override { return dictionary.list_dictionary(); }
+  McpResult<DictionaryEntry> add_dictionary_term(DictionaryEntry entry, const std::stop_token& stop) override {
+    ++adding;
+    adding.notify_all();
+    released.wait();
+    return dictionary.add_dictionary_term(std::move(entry), stop);
+  }
+  McpResult<std::vector<Snippet>> list_snippets() const override { return {}; }
+  McpResult<std::vector<DictationRecord>> list_recent_history(std::size_t) const override { return {}; }
+  McpResult<std::vector<RagCitation>> search_notes(const RagQuery&, const std::stop_token&) const override {
+    return {};
+  }
+
+  InMemoryMcpStore dictionary;
+  std::atomic<int> adding = 0;
+  std::latch released{1};
+};
+
+/// A session of the service over a held store, that writes to a file.
+struct HeldSession : testing::Test {
+  static std::string add(int id, std::string_view term) {
+    return std::format(
+        R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"add_dictionary_term",)"
+        R"("arguments":{{"term":"{}"}},"_meta":{{"io.modelcontextprotocol/protocolVersion":"2026-07-28",)"
+        R"("io.modelcontextprotocol/clientCapabilities":{{}}}}}}}})",
+        id, term);
+  }
+  std::vector<std::string> written() const {
+    const std::string text = must(tq_base::read_file(dir / "out"));
+    std::vector<std::string> lines;
+    for (const std::string_view line : tq_base::split_lines(text)) lines.emplace_back(line);
+    return lines;
+  }
+  void wait_until_adding(int count) {
+    for (int now = store->adding; now < count; now = store->adding) store->adding.wait(now);
+  }
+
+  const tq_test::TempDir dir;
+  const std::shared_ptr<HeldStore> store = std::make_shared<HeldStore>();
+  const TarnwickMcpService service{store, false};
+  std::optional<ServerSession> session{std::in_place, service,
+                                       must(tq_base::FileDescriptor::open(dir / "out", O_WRONLY | O_CREAT))};
+};
+
+TEST_F(HeldSession, AWriteThatIsCancelledOrAbandonedStoresNothing) {
+  session->receive(add(1, "cancelled"));
+  wait_until_adding(1);
+  session->receive(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})");
+  for (int id = 2; id < 8; ++id) session->receive(add(id, std::format("abandoned{}", id)));
+  wait_until_adding(4);
+  // The input ends: what runs is stopped, and what waits starts stopped.
+  session->abandon();
+  store->released.count_down();
+  session.reset();
+  EXPECT_THAT(must(store->dictionary.list_dictionary()), IsEmpty());
+  EXPECT_EQ(store->adding, 4);
+  const auto lines = written();
+  ASSERT_THAT(lines, SizeIs(6));
+  for (const std::string& line : lines) EXPECT_THAT(line, Not(HasSubstr(R"("id":1,)")));
+  for (const std::string& line : lines) EXPECT_THAT(line, HasSubstr("nothing was stored"));
+}
+
+TEST_F(HeldSession, ARequestPastTheLimitOfThoseWaitingIsAnsweredAtOnce) {
+  const std::size_t limit = ServerSession::kMaxWaitingRequests;
+  session->receive(add(0, "Ada"));
+  session->receive(add(1, std::string(ServerSession::kMaxWaitingBytes - add(0, "").size(), 'a')));
+  for (std::size_t id = 2; id <= limit + 1; ++id) session->receive(add(static_cast<int>(id), "Ada"));
+  const bool answered_at_once = tq_test::eventually([&] { return written().size() == 2; });
+  const auto early = written();
+  store->released.count_down();
+  session.reset();
+  ASSERT_TRUE(answered_at_once);
+  EXPECT_THAT(early, ElementsAre(testing::AllOf(HasSubstr("the server is busy"), HasSubstr(R"("id":1,)")),
+                                 testing::AllOf(HasSubstr("the server is busy"),
+                                                HasSubstr(std::format(R"("id":{},)", limit + 1)))));
+  const auto lines = written();
+  ASSERT_THAT(lines, SizeIs(limit + 2));
+  EXPECT_THAT(lines, testing::Contains(HasSubstr(R"(\"term\": \"Ada\")")).Times(limit));
+  EXPECT_THAT(must(store->dictionary.list_dictionary()), SizeIs(1));
 }
 
 }  // namespace

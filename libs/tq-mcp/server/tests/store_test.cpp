@@ -24,12 +24,12 @@ TEST(ExtractiveAnswer, NumbersTheExcerptsWithTheirTimes) {
 
 TEST(MemoryStore, MergesTermsAndAliasesThatDifferInAsciiCase) {
   InMemoryMcpStore store;
-  DictionaryEntry first = must(store.add_dictionary_term(entry("Kubé", {"K8s"}, UINT32_MAX - 1)));
+  DictionaryEntry first = must(store.add_dictionary_term(entry("Kubé", {"K8s"}, UINT32_MAX - 1), {}));
   first.spoken_aliases.push_back("kube");
   first.frequency = UINT32_MAX;
-  EXPECT_EQ(must(store.add_dictionary_term(entry("KUBé", {"k8s", "kube", "KUBE"}))), first);
-  EXPECT_EQ(must(store.add_dictionary_term(entry("kubé"))), first);
-  const DictionaryEntry other = must(store.add_dictionary_term(entry("KubÉ")));
+  EXPECT_EQ(must(store.add_dictionary_term(entry("KUBé", {"k8s", "kube", "KUBE"}), {})), first);
+  EXPECT_EQ(must(store.add_dictionary_term(entry("kubé"), {})), first);
+  const DictionaryEntry other = must(store.add_dictionary_term(entry("KubÉ"), {}));
   EXPECT_THAT(must(store.list_dictionary()), ElementsAre(first, other));
 }
 
@@ -71,11 +71,11 @@ TEST_F(DatabaseStoreTest, AnUnreadablePolicyServesNoNotesAndScrubsAddresses) {
 }
 
 TEST_F(DatabaseStoreTest, MergesOnlyTheExactTerm) {
-  DictionaryEntry first = must(store->add_dictionary_term(entry("Kube", {"K8s"})));
+  DictionaryEntry first = must(store->add_dictionary_term(entry("Kube", {"K8s"}), {}));
   first.spoken_aliases.push_back("cube");
   first.frequency = 2;
-  EXPECT_EQ(must(store->add_dictionary_term(entry("Kube", {"k8s", "cube"}))), first);
-  const DictionaryEntry other = must(store->add_dictionary_term(entry("kube")));
+  EXPECT_EQ(must(store->add_dictionary_term(entry("Kube", {"k8s", "cube"}), {})), first);
+  const DictionaryEntry other = must(store->add_dictionary_term(entry("kube"), {}));
   EXPECT_THAT(must(store->list_dictionary()), ElementsAre(first, other));
 }
 
@@ -85,7 +85,7 @@ TEST_F(DatabaseStoreTest, SimultaneousAdditionsLoseNoAlias) {
   std::ignore = std::pair(db(), db());
   const auto add_aliases = [&](std::string prefix) {
     for (std::size_t n = 0; n < kEach; ++n) {
-      EXPECT_TRUE(store->add_dictionary_term(entry("Kube", {prefix + std::to_string(n)})));
+      EXPECT_TRUE(store->add_dictionary_term(entry("Kube", {prefix + std::to_string(n)}), {}));
     }
   };
   {
@@ -100,9 +100,20 @@ TEST_F(DatabaseStoreTest, AFailedAdditionIsRolledBack) {
   must(
       db()->execute_batch("CREATE TRIGGER full AFTER INSERT ON dictionary_entries WHEN new.term = 'bad' "
                           "BEGIN SELECT RAISE(FAIL, 'no room'); END"));
-  EXPECT_THAT(error_text(store->add_dictionary_term(entry("bad"))), HasSubstr("no room"));
-  const DictionaryEntry good = must(store->add_dictionary_term(entry("good")));
+  EXPECT_THAT(error_text(store->add_dictionary_term(entry("bad"), {})), HasSubstr("no room"));
+  const DictionaryEntry good = must(store->add_dictionary_term(entry("good"), {}));
   EXPECT_THAT(must(store->list_dictionary()), ElementsAre(good));
+}
+
+TEST_F(DatabaseStoreTest, AStoppedAdditionIsRolledBackToo) {
+  const DictionaryEntry first = must(store->add_dictionary_term(entry("Kube", {"K8s"}), {}));
+  std::stop_source stop;
+  stop.request_stop();
+  for (const char* term : {"Kube", "Ada"}) {
+    EXPECT_THAT(error_text(store->add_dictionary_term(entry(term, {"cube"}), stop.get_token())),
+                HasSubstr("nothing was stored"));
+  }
+  EXPECT_THAT(must(store->list_dictionary()), ElementsAre(first));
 }
 
 }  // namespace

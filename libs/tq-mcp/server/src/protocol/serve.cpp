@@ -1,8 +1,10 @@
 #include "tq_mcp/server/serve.hpp"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <format>
 
 #include "protocol/leading_id.hpp"
@@ -28,14 +30,20 @@ void feed(LineReader& lines, ServerSession& session) {
   }
 }
 
-/// Readable once the process that started this one has ended. Not open when that cannot be watched.
-FileDescriptor parent_process() {
+}  // namespace
+
+FileDescriptor watch_parent() {
   const pid_t parent = ::getppid();
   if (parent <= 1) return FileDescriptor();
-  return FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, parent, 0)));
+  const int watched = static_cast<int>(::syscall(SYS_pidfd_open, parent, 0));
+  if (watched >= 0) return FileDescriptor(watched);
+  if (errno != ESRCH) return FileDescriptor();
+  // Gone already: a pipe whose writer is closed is readable at once.
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return FileDescriptor();
+  ::close(ends[1]);
+  return FileDescriptor(ends[0]);
 }
-
-}  // namespace
 
 McpResult<void> serve(const ServerHandler& handler, FileDescriptor input, FileDescriptor output,
                       FileDescriptor end_signal) {
@@ -55,8 +63,8 @@ McpResult<void> serve(const ServerHandler& handler, FileDescriptor input, FileDe
                           session.can_write() ? "input" : "output"));
 }
 
-McpResult<void> serve_stdio(const ServerHandler& handler) {
-  return serve(handler, FileDescriptor(STDIN_FILENO), FileDescriptor(STDOUT_FILENO), parent_process());
+McpResult<void> serve_stdio(const ServerHandler& handler, FileDescriptor parent) {
+  return serve(handler, FileDescriptor(STDIN_FILENO), FileDescriptor(STDOUT_FILENO), std::move(parent));
 }
 
 }  // namespace tq_mcp

@@ -1,6 +1,7 @@
 #include "protocol/session.hpp"
 
-#include "protocol/methods.hpp"
+#include <format>
+
 #include "tq_base/unicode.hpp"
 #include "tq_mcp/jsonrpc.hpp"
 
@@ -20,6 +21,9 @@ bool is_request_or_notification(const Json& message) {
          (!message.find("id") || is_id(message["id"]));
 }
 
+/// A request of the revisions without a handshake says its version.
+bool is_modern(const Json& request) { return request["params"]["_meta"].find(kVersionKey) != nullptr; }
+
 }  // namespace
 
 void ServerSession::receive(std::string_view line) {
@@ -33,7 +37,7 @@ void ServerSession::receive(std::string_view line) {
     return reply(is_id(id) ? id : Json(), rpc_failure(rpc_code::kInvalidRequest, "invalid request"));
   }
   if (id.is_null()) return receive_notification(*(*message)["method"].as_string(), (*message)["params"]);
-  receive_request(std::move(*message));
+  receive_request(std::move(*message), line.size());
 }
 
 void ServerSession::reject(std::int64_t code, std::string_view reason, const Json& id) {
@@ -41,22 +45,47 @@ void ServerSession::reject(std::int64_t code, std::string_view reason, const Jso
 }
 
 void ServerSession::abandon() {
-  for (auto& [id, stop] : *waiting_.lock()) stop.request_stop();
+  for (auto& [id, waiting] : waiting_.lock()->requests) waiting.first.request_stop();
 }
 
 void ServerSession::receive_notification(std::string_view method, const Json& params) {
   if (method == "notifications/cancelled") cancel(params["requestId"]);
 }
 
-void ServerSession::receive_request(Json request) {
+void ServerSession::receive_request(Json request, std::size_t bytes) {
   const Json& id = request["id"];
   const std::string_view method = *request["method"].as_string();
-  if (method == "initialize") return initialize(request);
-  if (method == "ping") return reply(id, Json::object());
-  if (!version_) return reply(id, rpc_failure(rpc_code::kInvalidRequest, "the session is not initialized"));
+  Era era = Era::Legacy;
+  if (is_modern(request)) {
+    if (auto fault = modern_envelope_fault(request["params"]["_meta"])) return reply(id, std::unexpected(*fault));
+    era = Era::Modern;
+    served_modern_ = true;
+  } else {
+    if (method == "initialize") return initialize(request);
+    if (method == "ping") return reply(id, Json::object());
+    if (!version_) return reply(id, rpc_failure(rpc_code::kInvalidRequest, "the session is not initialized"));
+  }
   std::stop_source stop;
-  waiting_.lock()->emplace(id.dump(), stop);
-  workers_.post([this, request = std::move(request), stop = stop.get_token()] { run(request, stop); });
+  if (!enqueue(id, bytes, stop)) return;
+  workers_.post([this, request = std::move(request), era, stop = stop.get_token()] { run(request, era, stop); });
+}
+
+bool ServerSession::enqueue(const Json& id, std::size_t bytes, std::stop_source stop) {
+  {
+    const auto waiting = waiting_.lock();
+    const bool has_room = waiting->requests.empty() || (waiting->requests.size() < kMaxWaitingRequests &&
+                                                        waiting->bytes + bytes <= kMaxWaitingBytes);
+    if (has_room) {
+      waiting->requests.emplace(id.dump(), std::pair(std::move(stop), bytes));
+      waiting->bytes += bytes;
+      return true;
+    }
+  }
+  reply(id, rpc_failure(rpc_code::kInternalError,
+                        std::format("the server is busy: send this request again once an earlier one is answered "
+                                    "(at most {} requests or {} bytes wait)",
+                                    kMaxWaitingRequests, kMaxWaitingBytes)));
+  return false;
 }
 
 void ServerSession::initialize(const Json& request) {
@@ -66,27 +95,46 @@ void ServerSession::initialize(const Json& request) {
   if (can_write_) version_ = *version;
 }
 
-void ServerSession::run(const Json& request, const std::stop_token& stop) {
+void ServerSession::run(const Json& request, Era era, const std::stop_token& stop) {
   const Json& id = request["id"];
-  if (!waiting_.lock()->contains(id.dump())) return;
+  if (!waiting_.lock()->requests.contains(id.dump())) return;
   RpcResult<Json> outcome;
   try {
-    outcome = answer_request(handler_, *request["method"].as_string(), request["params"], stop);
+    outcome = answer_request(handler_, *request["method"].as_string(), request["params"], stop, era);
   } catch (const std::exception& exception) {
     outcome = rpc_failure(rpc_code::kInternalError, exception.what());
   }
   if (settle(id)) reply(id, std::move(outcome));
 }
 
-bool ServerSession::settle(const Json& id) { return !waiting_.lock()->extract(id.dump()).empty(); }
+bool ServerSession::settle(const Json& id) {
+  const auto waiting = waiting_.lock();
+  auto settled = waiting->requests.extract(id.dump());
+  if (settled.empty()) return false;
+  waiting->bytes -= settled.mapped().second;
+  return true;
+}
 
 void ServerSession::cancel(const Json& id) {
-  if (auto cancelled = waiting_.lock()->extract(id.dump())) cancelled.mapped().request_stop();
+  const auto waiting = waiting_.lock();
+  if (auto cancelled = waiting->requests.extract(id.dump())) {
+    waiting->bytes -= cancelled.mapped().second;
+    cancelled.mapped().first.request_stop();
+  }
 }
 
 void ServerSession::reply(const Json& id, RpcResult<Json> outcome) {
-  const Json message = outcome ? result_message(id, std::move(*outcome))
-                               : error_message(id, outcome.error().code, outcome.error().message);
+  Json message;
+  if (outcome) {
+    message = result_message(id, std::move(*outcome));
+  } else {
+    message = error_message(id, outcome.error().code, outcome.error().message);
+    if (!outcome.error().data.is_null()) {
+      Json error = message["error"];
+      error.set("data", std::move(outcome.error().data));
+      message.set("error", error.sorted());
+    }
+  }
   const std::string line = message.dump() + '\n';
   if (!output_.lock()->write_all(line)) can_write_ = false;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "protocol/methods.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_base/worker_pool.hpp"
@@ -13,39 +14,55 @@
 namespace tq_mcp {
 
 /// The server's end of one connection. One thread feeds it; destroying it waits for the requests that are running.
+/// A request that carries its version is served on its own, whatever came before it; the others need a handshake.
 class ServerSession {
  public:
+  /// Past either, a request is answered at once with an error: what waits is held in memory.
+  static constexpr std::size_t kMaxWaitingRequests = 64;
+  static constexpr std::size_t kMaxWaitingBytes = 16 * 1024 * 1024;
+
   ServerSession(const ServerHandler& handler, tq_base::FileDescriptor output)
       : handler_(handler), output_(std::move(output)) {}
 
   void receive(std::string_view line);
   /// Answers a message whose id is not known, or is only `id`.
   void reject(std::int64_t code, std::string_view reason, const tq_base::Json& id = nullptr);
-  /// Stops the work of every request that has not been answered; they may then be answered with an error.
+  /// Stops the work of every request that has not been answered, also of those not yet started; they may then be
+  /// answered with an error.
   void abandon();
 
-  bool is_initialized() const { return version_.has_value(); }
+  /// Whether a client has been served: after a handshake, or one request that carried its version.
+  bool is_initialized() const { return version_.has_value() || served_modern_; }
   bool can_write() const { return can_write_; }
 
  private:
   static constexpr std::size_t kWorkers = 4;
 
   void receive_notification(std::string_view method, const tq_base::Json& params);
-  void receive_request(tq_base::Json request);
+  void receive_request(tq_base::Json request, std::size_t bytes);
   void initialize(const tq_base::Json& request);
-  void run(const tq_base::Json& request, const std::stop_token& stop);
+  /// False, and the request is answered with an error, when too much waits already.
+  bool enqueue(const tq_base::Json& id, std::size_t bytes, std::stop_source stop);
+  void run(const tq_base::Json& request, Era era, const std::stop_token& stop);
   /// False when the request is not waiting for an answer.
   bool settle(const tq_base::Json& id);
   /// Settles the request, and stops its work.
   void cancel(const tq_base::Json& id);
   void reply(const tq_base::Json& id, RpcResult<tq_base::Json> outcome);
 
+  struct Waiting {
+    /// By id as JSON text, with what stops each one's work and the length of its message.
+    std::multimap<std::string, std::pair<std::stop_source, std::size_t>> requests;
+    std::size_t bytes = 0;
+  };
+
   const ServerHandler& handler_;
   tq_base::Guarded<tq_base::FileDescriptor> output_;
   std::atomic<bool> can_write_ = true;
   std::optional<std::string_view> version_;
-  /// The requests that are neither answered nor cancelled, by id as JSON text, with what stops each one's work.
-  tq_base::Guarded<std::multimap<std::string, std::stop_source>> waiting_;
+  std::atomic<bool> served_modern_ = false;
+  /// The requests that are neither answered nor cancelled.
+  tq_base::Guarded<Waiting> waiting_;
   tq_base::WorkerPool workers_{kWorkers};
 };
 

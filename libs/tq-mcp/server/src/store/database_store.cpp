@@ -66,7 +66,9 @@ TqResult<std::vector<RagCitation>> citations_within(Connection& db, const Retent
   return citations;
 }
 
-TqResult<DictionaryEntry> store_or_merge(Connection& db, DictionaryEntry entry) {
+/// Nothing when `stop` came before the commit.
+TqResult<std::optional<DictionaryEntry>> store_or_merge(Connection& db, DictionaryEntry entry,
+                                                        const std::stop_token& stop) {
   // The write lock comes before the look-up, or an alias that another writer adds in between would be lost.
   TQ_TRY(auto transaction, db.begin_immediate());
   TQ_TRY(auto stored, DictionaryRepo::get_by_term(db, entry.term));
@@ -75,6 +77,8 @@ TqResult<DictionaryEntry> store_or_merge(Connection& db, DictionaryEntry entry) 
     entry = std::move(*stored);
   }
   TQ_CHECK(DictionaryRepo::upsert(db, entry));
+  // Unless committed, the transaction is rolled back.
+  if (stop.stop_requested()) return std::nullopt;
   TQ_CHECK(transaction.commit());
   return entry;
 }
@@ -89,8 +93,10 @@ McpResult<std::vector<DictionaryEntry>> SqlCipherMcpStore::list_dictionary() con
   return with_database(pool_, [](Connection& db) { return DictionaryRepo::list(db); });
 }
 
-McpResult<DictionaryEntry> SqlCipherMcpStore::add_dictionary_term(DictionaryEntry entry) {
-  return with_database(pool_, [&](Connection& db) { return store_or_merge(db, std::move(entry)); });
+McpResult<DictionaryEntry> SqlCipherMcpStore::add_dictionary_term(DictionaryEntry entry, const std::stop_token& stop) {
+  TQ_TRY(auto stored, with_database(pool_, [&](Connection& db) { return store_or_merge(db, std::move(entry), stop); }));
+  if (!stored) return write_stopped();
+  return std::move(*stored);
 }
 
 McpResult<std::vector<Snippet>> SqlCipherMcpStore::list_snippets() const {

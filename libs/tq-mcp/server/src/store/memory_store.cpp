@@ -6,8 +6,9 @@ namespace tq_mcp {
 
 using tq_types::DictionaryEntry;
 
-McpResult<DictionaryEntry> InMemoryMcpStore::add_dictionary_term(DictionaryEntry entry) {
+McpResult<DictionaryEntry> InMemoryMcpStore::add_dictionary_term(DictionaryEntry entry, const std::stop_token& stop) {
   const auto dictionary = dictionary_.lock();
+  if (stop.stop_requested()) return write_stopped();
   const auto stored = std::ranges::find_if(*dictionary, [&](const DictionaryEntry& known) {
     return tq_base::ascii::equals_ignoring_case(known.term, entry.term);
   });

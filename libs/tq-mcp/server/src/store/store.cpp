@@ -37,6 +37,10 @@ tq_types::RagAnswer build_extractive_rag_answer(std::string question, std::vecto
           .model_used = "deterministic-extractive"};
 }
 
+std::unexpected<McpError> write_stopped() {
+  return fail(McpError::Storage, "the call was cancelled, or its client has gone: nothing was stored");
+}
+
 void merge_dictionary_entry(tq_types::DictionaryEntry& stored, const tq_types::DictionaryEntry& incoming) {
   std::set<std::string> known;
   for (const std::string& alias : stored.spoken_aliases) known.insert(tq_base::ascii::lowercased(alias));

@@ -18,7 +18,8 @@ class SqlCipherMcpStore final : public McpServerStore {
   McpResult<std::vector<tq_types::NotetakerSession>> list_notes() const override;
   McpResult<std::vector<tq_types::DictionaryEntry>> list_dictionary() const override;
   /// Terms that differ in case are two terms.
-  McpResult<tq_types::DictionaryEntry> add_dictionary_term(tq_types::DictionaryEntry entry) override;
+  McpResult<tq_types::DictionaryEntry> add_dictionary_term(tq_types::DictionaryEntry entry,
+                                                           const std::stop_token& stop) override;
   McpResult<std::vector<tq_types::Snippet>> list_snippets() const override;
   McpResult<std::vector<tq_types::DictationRecord>> list_recent_history(std::size_t limit) const override;
   /// Expired meetings are taken out after the cut to `top_k`, so there can be fewer.

@@ -17,6 +17,8 @@ inline constexpr std::int64_t kResourceNotFound = -32002;
 struct RpcError {
   std::int64_t code;
   std::string message;
+  /// Null when there is none.
+  tq_base::Json data = nullptr;
 
   std::string to_string() const { return std::to_string(code) + ": " + message; }
 };

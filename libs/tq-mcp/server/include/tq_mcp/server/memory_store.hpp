@@ -12,7 +12,8 @@ class InMemoryMcpStore final : public McpServerStore {
  public:
   McpResult<std::vector<tq_types::NotetakerSession>> list_notes() const override { return {}; }
   McpResult<std::vector<tq_types::DictionaryEntry>> list_dictionary() const override { return dictionary_.copy(); }
-  McpResult<tq_types::DictionaryEntry> add_dictionary_term(tq_types::DictionaryEntry entry) override;
+  McpResult<tq_types::DictionaryEntry> add_dictionary_term(tq_types::DictionaryEntry entry,
+                                                           const std::stop_token& stop) override;
   McpResult<std::vector<tq_types::Snippet>> list_snippets() const override { return {}; }
   McpResult<std::vector<tq_types::DictationRecord>> list_recent_history(std::size_t) const override { return {}; }
   McpResult<std::vector<tq_types::RagCitation>> search_notes(const tq_types::RagQuery& query,

@@ -10,12 +10,17 @@ namespace tq_mcp {
 inline constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
 
 /// Serves one client, a message to a line, until `input` ends, `end_signal` (if open) becomes readable, or a stream
-/// fails. Requests run side by side; at the end those still running are stopped, and returned from soon. No bad
-/// message ends the session; ending before the handshake is an error. The process must ignore SIGPIPE.
+/// fails. Requests run side by side; at the end those not yet answered are stopped, and returned from soon: a write
+/// that is stopped stores nothing. No bad message ends the session; ending before any client was served is an error.
+/// The process must ignore SIGPIPE.
 McpResult<void> serve(const ServerHandler& handler, tq_base::FileDescriptor input, tq_base::FileDescriptor output,
                       tq_base::FileDescriptor end_signal = tq_base::FileDescriptor());
 
-/// `serve` on the standard streams, which it closes, until they end or the process that started this one does.
-McpResult<void> serve_stdio(const ServerHandler& handler);
+/// Readable once the process that started this one has ended; not open when that cannot be watched. To be taken first
+/// thing: once the parent has gone, the process that adopted this one is taken for it.
+tq_base::FileDescriptor watch_parent();
+
+/// `serve` on the standard streams, which it closes, until they end or `parent` (from `watch_parent`) does.
+McpResult<void> serve_stdio(const ServerHandler& handler, tq_base::FileDescriptor parent);
 
 }  // namespace tq_mcp

@@ -18,8 +18,10 @@ class McpServerStore {
 
   virtual McpResult<std::vector<tq_types::NotetakerSession>> list_notes() const = 0;
   virtual McpResult<std::vector<tq_types::DictionaryEntry>> list_dictionary() const = 0;
-  /// A term that is there already is merged, by `merge_dictionary_entry`. Gives the entry as stored.
-  virtual McpResult<tq_types::DictionaryEntry> add_dictionary_term(tq_types::DictionaryEntry entry) = 0;
+  /// A term that is there already is merged, by `merge_dictionary_entry`. Gives the entry as stored. Once `stop` is
+  /// requested nothing is stored, and the answer is an error: it is looked at last, under the store's lock.
+  virtual McpResult<tq_types::DictionaryEntry> add_dictionary_term(tq_types::DictionaryEntry entry,
+                                                                   const std::stop_token& stop) = 0;
   virtual McpResult<std::vector<tq_types::Snippet>> list_snippets() const = 0;
   /// Newest first.
   virtual McpResult<std::vector<tq_types::DictationRecord>> list_recent_history(std::size_t limit) const = 0;
@@ -33,6 +35,9 @@ class McpServerStore {
 
 /// Lists the excerpts under a fixed heading. No language model is involved.
 tq_types::RagAnswer build_extractive_rag_answer(std::string question, std::vector<tq_types::RagCitation> citations);
+
+/// The error of a write whose call was cancelled, or whose client has gone.
+std::unexpected<McpError> write_stopped();
 
 /// `stored` gains the aliases that it has in no ASCII case, and counts one more use. All else of it stays.
 void merge_dictionary_entry(tq_types::DictionaryEntry& stored, const tq_types::DictionaryEntry& incoming);
