@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "tq_base/files.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_desktop_rig/backend.hpp"
@@ -24,7 +26,7 @@ using tq_test::eventually;
 using tq_test::must;
 
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
-constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2;
+constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2, kFocusMovedToRefusedPlace = -4;
 
 class WaylandTextTest : public testing::Test {
  protected:
@@ -116,6 +118,38 @@ TEST_F(WaylandTextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPassword
       EXPECT_EQ(must(bridge->read_selected_text()), std::nullopt);
       EXPECT_EQ(tq_mac_inject_text("words", true), kRefused);
       EXPECT_EQ(target.text(), "hunter2");
+    }
+  });
+}
+
+// Saving the clipboard waits for its owner, and a prompt may take the focus meanwhile, as for a signing in the
+// background: it must get no keys, and the user's clipboard must come back at once.
+TEST_F(WaylandTextTest, APromptThatTakesTheFocusWhileTheClipboardIsSavedGetsNoKeys) {
+  on_desktop([&] {
+    for (const TargetOptions& prompt_options :
+         {TargetOptions{.field = Field::Password, .window_class = "Prompt"},
+          // With no accessible, only its name tells.
+          TargetOptions{.window_class = "pinentry-gnome3", .accessible = false}}) {
+      SCOPED_TRACE(prompt_options.window_class);
+      TargetApp source({.text = "mine", .title = "Source"});
+      source.copy_rich_text();
+      ASSERT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+      const tq_test::TempDir gate;
+      source.hold_clipboard_requests(gate.path());
+      const TargetOptions editor_options{.text = "Before. ", .accessible = false};
+      TargetApp editor(editor_options);
+      await_frontmost(editor, editor_options);
+
+      auto injected = std::async(std::launch::async, [] { return tq_mac_inject_text("words", true); });
+      ASSERT_TRUE(eventually([&] { return std::filesystem::exists(gate / "asked"); }));
+      TargetApp prompt(prompt_options);
+      await_frontmost(prompt, prompt_options);
+      gate.write("go", "");
+      EXPECT_EQ(injected.get(), kFocusMovedToRefusedPlace);
+      EXPECT_EQ(prompt.text(), "");
+      EXPECT_EQ(editor.text(), "Before. ");
+      EXPECT_EQ(compositor.clipboard(), "mine");
+      EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
     }
   });
 }
