@@ -185,6 +185,27 @@ TEST_F(WaylandTextTest, WhereTheCompositorOffersOnlyTheWlrClipboardProtocolThePa
   EXPECT_THAT(newer.bound_by(getpid()), testing::Contains("zwlr_data_control_manager_v1"));
 }
 
+// A compositor may end the connection of a client that it refuses a virtual keyboard. What had opened on it would then
+// tell the window that was active then for ever, and fail every paste.
+TEST_F(WaylandTextTest, WhereTheCompositorEndsTheConnectionThatAskedForAVirtualKeyboardWindowsAndClipboardStillWork) {
+  HiddenGlobal refusing("zwp_virtual_keyboard_manager_v1", /*ends_connection=*/true);
+  on_desktop([&] {
+    const tq_test::ScopedVariable applications("WAYLAND_DISPLAY", refusing.compositor_display());
+    const auto bridge = create_default_bridge();
+    for (const TargetOptions& options : {TargetOptions{.text = "Before. ", .accessible = false},
+                                         TargetOptions{.text = "hunter2", .window_class = "KeePassXC", .accessible = false}}) {
+      SCOPED_TRACE(options.window_class);
+      TargetApp target(options);
+      await_frontmost(target, options);
+      EXPECT_EQ(tq_types::evaluate_context_guard(must(bridge->inspect_security_context()), {}).is_hard_blocked(),
+                options.window_class == "KeePassXC");
+    }
+    EXPECT_TRUE(bridge->copy_to_clipboard(kUnicode));
+    EXPECT_EQ(compositor.clipboard(), kUnicode);
+  });
+  EXPECT_THAT(refusing.bound_by(getpid()), testing::Contains("zwp_virtual_keyboard_manager_v1"));
+}
+
 // As for a sandboxed application, to which the compositor gives no virtual keyboard, and where the desktop has no
 // remote one either: the user once read only that injection had failed.
 TEST_F(WaylandTextTest, WhereNothingCanSendKeysTheWordsStayOnTheClipboardAndTheUserIsToldWhy) {
