@@ -123,6 +123,8 @@ class WaylandEditor {
   std::string text();
   int pid() const { return process_->pid(); }
   bool has_focus() { return ask("focus") == "yes"; }
+  /// Ends it at once, so that it says nothing more, of its focus either.
+  void crash() const { process_->kill(); }
   /// Puts its text on the clipboard, as text and as HTML.
   void copy();
   /// Waits for the text to contain `expected`, and gives what it is then.
