@@ -132,7 +132,8 @@ void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& r
   result.pasted = pasted.has_value();
   if (!pasted) {
     const bool withheld = pasted.error() == kPromptTookTheFocus;
-    result.paste_error = CommandError(withheld ? pasted.error() : rescue_to_clipboard(state, text, pasted.error())).message();
+    result.paste_error =
+        CommandError(withheld ? pasted.error() : rescue_to_clipboard(state, text, pasted.error())).message();
   }
 }
 

@@ -29,8 +29,8 @@ void select(GtkWidget* field, int start, int end) {
   gtk_text_buffer_select_range(buffer_of(field), &to, &from);
 }
 
-/// Unless empty, each request for the clipboard waits for a file named "go" in this folder, and leaves one named "asked"
-/// there meanwhile, as a busy owner would keep its reader waiting.
+/// Unless empty, each request for the clipboard waits for a file named "go" in this folder, and leaves one named
+/// "asked" there meanwhile, as a busy owner would keep its reader waiting.
 std::string held_in;
 
 void wait_while_held() {

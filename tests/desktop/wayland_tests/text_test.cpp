@@ -192,8 +192,9 @@ TEST_F(WaylandTextTest, WhereTheCompositorEndsTheConnectionThatAskedForAVirtualK
   on_desktop([&] {
     const tq_test::ScopedVariable applications("WAYLAND_DISPLAY", refusing.compositor_display());
     const auto bridge = create_default_bridge();
-    for (const TargetOptions& options : {TargetOptions{.text = "Before. ", .accessible = false},
-                                         TargetOptions{.text = "hunter2", .window_class = "KeePassXC", .accessible = false}}) {
+    for (const TargetOptions& options :
+         {TargetOptions{.text = "Before. ", .accessible = false},
+          TargetOptions{.text = "hunter2", .window_class = "KeePassXC", .accessible = false}}) {
       SCOPED_TRACE(options.window_class);
       TargetApp target(options);
       await_frontmost(target, options);

@@ -68,13 +68,37 @@ TEST(ApplicationIdentity, MapsWaylandAndFlatpakIdsAsWindowClasses) {
 
 // A terminal takes Control V as a key for the program inside it, so the paste would be lost while reported done.
 TEST(ApplicationIdentity, KnowsTheTerminalsByTheirWaylandApplicationIdsDesktopFilesAndWindowClasses) {
-  const std::string_view terminals[] = {
-      "org.gnome.Console", "kgx", "org.gnome.Ptyxis", "org.gnome.Ptyxis.Devel", "org.gnome.Terminal",
-      "gnome-terminal-server", "foot", "footclient", "org.codeberg.dnkl.foot", "kitty", "Alacritty",
-      "org.alacritty.Alacritty", "org.wezfurlong.wezterm", "org.kde.konsole", "konsole", "org.kde.yakuake", "yakuake",
-      "com.gexperts.Tilix", "tilix", "terminator", "xfce4-terminal", "org.xfce.terminal", "com.mitchellh.ghostty",
-      "guake", "org.guake.Guake", "io.elementary.terminal", "qterminal", "mate-terminal", "lxterminal",
-      "com.raggesilver.BlackBox", "st-256color"};
+  const std::string_view terminals[] = {"org.gnome.Console",
+                                        "kgx",
+                                        "org.gnome.Ptyxis",
+                                        "org.gnome.Ptyxis.Devel",
+                                        "org.gnome.Terminal",
+                                        "gnome-terminal-server",
+                                        "foot",
+                                        "footclient",
+                                        "org.codeberg.dnkl.foot",
+                                        "kitty",
+                                        "Alacritty",
+                                        "org.alacritty.Alacritty",
+                                        "org.wezfurlong.wezterm",
+                                        "org.kde.konsole",
+                                        "konsole",
+                                        "org.kde.yakuake",
+                                        "yakuake",
+                                        "com.gexperts.Tilix",
+                                        "tilix",
+                                        "terminator",
+                                        "xfce4-terminal",
+                                        "org.xfce.terminal",
+                                        "com.mitchellh.ghostty",
+                                        "guake",
+                                        "org.guake.Guake",
+                                        "io.elementary.terminal",
+                                        "qterminal",
+                                        "mate-terminal",
+                                        "lxterminal",
+                                        "com.raggesilver.BlackBox",
+                                        "st-256color"};
   for (const std::string_view name : terminals) {
     EXPECT_EQ(paste_keys_of(name), PasteKeys::ControlShiftV) << name;
     // What the category and the developer mode go by.

@@ -16,9 +16,9 @@ using tq_test::eventually;
 
 /// As an accessible of the connection's would: that it gained the focus, or that its window was left.
 void claim_focus(GDBusConnection* connection) {
-  g_dbus_connection_emit_signal(connection, nullptr, "/org/a11y/atspi/accessible/7", "org.a11y.atspi.Event.Object",
-                                "StateChanged",
-                                g_variant_new("(siiva{sv})", "focused", 1, 0, g_variant_new_int32(0), nullptr), nullptr);
+  g_dbus_connection_emit_signal(
+      connection, nullptr, "/org/a11y/atspi/accessible/7", "org.a11y.atspi.Event.Object", "StateChanged",
+      g_variant_new("(siiva{sv})", "focused", 1, 0, g_variant_new_int32(0), nullptr), nullptr);
   g_dbus_connection_flush_sync(connection, nullptr, nullptr);
 }
 

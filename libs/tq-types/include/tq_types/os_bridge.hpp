@@ -34,7 +34,8 @@ enum class Insertion {
 
 /// The message of `paste_text`'s `ContextBlocked` when a password field or prompt took the focus while the text was on
 /// its way: nothing was sent, and the user's clipboard was put back as it was.
-inline constexpr std::string_view kFocusTakenBeforeThePaste = "a password field or prompt took the focus before the paste";
+inline constexpr std::string_view kFocusTakenBeforeThePaste =
+    "a password field or prompt took the focus before the paste";
 
 /// The operating system, as a dictation needs it. Its calls block, and are safe from any worker.
 class OsBridge {

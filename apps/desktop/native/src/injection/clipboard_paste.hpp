@@ -18,7 +18,7 @@ class ClipboardPaster {
   /// something by then. `may_press_keys` is asked on the main thread just before the keys: when it refuses, the user's
   /// contents return at once. Safe from any thread: it waits for the main thread.
   bool paste(std::string_view text, std::chrono::milliseconds restore_delay,
-             const std::function<bool()>& may_press_keys = [] { return true; });
+             const std::function<bool()>& may_press_keys);
 
  private:
   struct PendingRestore {
