@@ -62,6 +62,18 @@ void stall_inserts(GtkWidget* field, int pause_ms) {
   g_signal_connect(buffer_of(field), "insert-text", G_CALLBACK(stall), GINT_TO_POINTER(pause_ms));
 }
 
+/// The chords with Control that reached the field, as "Control+Shift+v", separated by spaces.
+std::string chords;
+
+gboolean note_chord(GtkWidget*, GdkEventKey* event, gpointer) {
+  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+  const char* key = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+  if (!key || std::string_view(key).starts_with("Control") || std::string_view(key).starts_with("Shift")) return FALSE;
+  chords +=
+      std::string(chords.empty() ? "" : " ") + "Control+" + ((event->state & GDK_SHIFT_MASK) ? "Shift+" : "") + key;
+  return FALSE;
+}
+
 std::string answer(GtkWidget* field, std::istringstream request) {
   std::string verb;
   int start = 0, end = 0;
@@ -70,6 +82,7 @@ std::string answer(GtkWidget* field, std::istringstream request) {
   request >> start >> end;
   if (verb == "text") return text_of(field);
   if (verb == "focus") return gtk_widget_has_focus(field) ? "yes" : "no";
+  if (verb == "chords") return chords;
   if (verb == "select") select(field, start, end);
   if (verb == "copy") copy_rich_text(field);
   if (verb == "stall") stall_inserts(field, start);
@@ -125,6 +138,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), container_for(kind, field));
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(field);
+  g_signal_connect(field, "key-press-event", G_CALLBACK(note_chord), nullptr);
   select(field, -1, -1);
 
   // At the lowest priority, an answer comes after the key presses and pastes that have already arrived.
