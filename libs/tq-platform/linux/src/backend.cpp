@@ -145,11 +145,11 @@ ActiveWindow active_window_teller(std::shared_ptr<wayland::Connection> connectio
 Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMainLoop> main_loop,
                         std::shared_ptr<gtk::DesktopSettings> settings, std::shared_ptr<wayland::Connection> connection,
                         std::string_view app_id) {
+  const std::shared_ptr<Focus> focus = wayland::make_focus(limits, active_window_teller(connection, limits));
   wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
-  // A compositor that refuses the virtual keyboard may end the connection for it: the rest needs one that lives.
+  // A compositor that refuses the virtual keyboard may end the connection for it. The window list then opens a new
+  // one of its own, and the clipboard needs one that lives.
   if (connection->is_broken()) connection = wayland::Connection::open();
-  const std::shared_ptr<Focus> focus =
-      wayland::make_focus(limits, connection ? active_window_teller(connection, limits) : nullptr);
   auto data_control = connection ? wayland::DataControlClipboard::open(connection, main_loop, limits) : nullptr;
 
   // Watched rather than called, since on a slow login they come long after us, and they may be restarted.

@@ -43,7 +43,8 @@ void note_window_change(Claims& heard, const gchar* sender, GDBusMessage* messag
   const bool activated = g_strcmp0(member, "Activate") == 0;
   if (!activated && g_strcmp0(member, "Deactivate") != 0) return;
   const gchar* window = g_dbus_message_get_path(message);
-  auto& windows = heard.lock()->active_windows[sender];
+  const auto lock = heard.lock();
+  auto& windows = lock->active_windows[sender];
   if (activated) {
     windows.insert(window);
   } else {

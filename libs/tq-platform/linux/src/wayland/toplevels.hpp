@@ -29,7 +29,6 @@ class Toplevels {
   /// The window with the keyboard's focus, as the compositor last told. Never waits. Nothing once the connection has
   /// broken: the window that was active then may have gone.
   std::optional<Toplevel> active() const { return connection_->is_broken() ? std::nullopt : active_.copy(); }
-  bool is_broken() const { return connection_->is_broken(); }
 
  private:
   struct Window {
