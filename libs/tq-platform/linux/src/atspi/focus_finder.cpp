@@ -259,6 +259,8 @@ std::optional<Accessible> FocusFinder::find(GDBusConnection* bus, std::int32_t p
   const auto with_application = converse();
   std::optional<Accessible> found;
   for (const auto& [claim, owner] : standing_claims(bus)) {
+    // Asking our own windows could wait on the main thread, which may be the one asking.
+    if (owner == getpid() && owner != process) continue;
     if (const Accessible own(with_application, claim); belongs_to(own, process)) {
       if (!found && own.has_state(ATSPI_STATE_FOCUSED)) found = own;
     } else if (const Accessible other(converse(), claim); other.has_state(ATSPI_STATE_FOCUSED)) {
