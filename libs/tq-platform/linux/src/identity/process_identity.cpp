@@ -95,7 +95,8 @@ std::string program_name_of(std::int32_t process) {
   const fs::path folder = std::format("/proc/{}", process);
   if (auto id = flatpak_id_in(contents_of(folder / "root/.flatpak-info")); !id.empty()) return id;
   // The unified hierarchy's line is the last, and the only one on a current system.
-  const auto cgroups = tq_base::split_lines(contents_of(folder / "cgroup"));
+  const std::string cgroup_file = contents_of(folder / "cgroup");
+  const auto cgroups = tq_base::split_lines(cgroup_file);
   if (!cgroups.empty()) {
     if (auto id = application_id_in_cgroup(cgroups.back()); !id.empty()) return id;
   }
