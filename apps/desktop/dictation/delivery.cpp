@@ -83,7 +83,15 @@ std::string rescue_to_clipboard(AppState& state, std::string_view words, std::st
          (copied ? " Your words are on the clipboard." : " Your words could not be copied to the clipboard either.");
 }
 
+// Where the user pastes next, their own clipboard (often the password copied for that prompt) belongs, and our words
+// would go in as a wrong password: so they are not left on the clipboard.
+constexpr std::string_view kPromptTookTheFocus =
+    "A password field or prompt took the focus just before the paste, so nothing was typed, and the clipboard was left "
+    "as it was.";
+
 std::string explain_failed_insertion(const AppState& state, const TqError& error) {
+  if (error.kind == TqError::ContextBlocked && error.message == tq_types::kFocusTakenBeforeThePaste)
+    return std::string(kPromptTookTheFocus);
   if (error.kind == TqError::ContextBlocked) return "Quelvo does not type into password fields or password managers.";
   const auto& caveat = state.bridge->phrases().insertion_caveat;
   return std::format("The text could not be inserted: {}", caveat.value_or(error.message));
@@ -122,7 +130,11 @@ void insert(AppState& state, const DictationJob& job, StopLiveDictationResult& r
         "The application did not confirm that it took the text, so it may appear late or not at all");
   });
   result.pasted = pasted.has_value();
-  if (!pasted) result.paste_error = CommandError(rescue_to_clipboard(state, text, pasted.error())).message();
+  if (!pasted) {
+    const bool withheld = pasted.error() == kPromptTookTheFocus;
+    result.paste_error =
+        CommandError(withheld ? pasted.error() : rescue_to_clipboard(state, text, pasted.error())).message();
+  }
 }
 
 std::int64_t monotonic_microseconds(tq_base::Instant instant) {

@@ -1,7 +1,8 @@
-// tq-desktop-filter COMPOSITOR_SOCKET OWN_SOCKET INTERFACE: stands between Wayland clients and a compositor, and hides
-// one of the compositor's globals from them, as a compositor that lacks that protocol would. Everything else passes
-// unchanged, file descriptors included. It prints "ready" once clients may connect, then "bound PID NAME" for each
-// global that a client binds.
+// tq-desktop-filter COMPOSITOR_SOCKET OWN_SOCKET INTERFACE [refuse]: stands between Wayland clients and a compositor,
+// and hides one of the compositor's globals from them, as a compositor that lacks that protocol would; with "refuse" it
+// shows the global and ends the connection of a client that binds it, as a compositor that refuses that client does.
+// Everything else passes unchanged, file descriptors included. It prints "ready" once clients may connect, then
+// "bound PID NAME" for each global that a client binds.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,7 +125,7 @@ class Stream {
   std::vector<int> descriptors_;
 };
 
-void serve(int client, std::string compositor_path, std::string hidden) {
+void serve(int client, std::string compositor_path, std::string hidden, bool refuse) {
   const int compositor = unix_socket(compositor_path, false);
   ucred peer{};
   socklen_t size = sizeof peer;
@@ -135,16 +137,22 @@ void serve(int client, std::string compositor_path, std::string hidden) {
       const std::uint32_t object = word_at(message, 0), opcode = word_at(message, 4) & 0xffff;
       const std::lock_guard held(lock);
       if (object == kDisplay && opcode == kGetRegistry && message.size() >= 12) registries.insert(word_at(message, 8));
-      if (registries.contains(object) && opcode == kBind && message.size() > 12)
-        say(std::format("bound {} {}", peer.pid, string_at(message, 12)));
+      if (!registries.contains(object) || opcode != kBind || message.size() <= 12) return true;
+      const std::string name = string_at(message, 12);
+      say(std::format("bound {} {}", peer.pid, name));
+      if (refuse && name == hidden) {
+        shutdown(client, SHUT_RDWR);
+        shutdown(compositor, SHUT_RDWR);
+        return false;
+      }
       return true;
     });
   });
   Stream(compositor, client).run([&](const std::string& message) {
     const std::uint32_t object = word_at(message, 0), opcode = word_at(message, 4) & 0xffff;
     const std::lock_guard held(lock);
-    return !(registries.contains(object) && opcode == kGlobal && message.size() > 12 &&
-             string_at(message, 12) == hidden);
+    return refuse || !(registries.contains(object) && opcode == kGlobal && message.size() > 12 &&
+                       string_at(message, 12) == hidden);
   });
   requests.join();
   close(compositor);
@@ -154,14 +162,15 @@ void serve(int client, std::string compositor_path, std::string hidden) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: tq-desktop-filter COMPOSITOR_SOCKET OWN_SOCKET INTERFACE\n";
+  const bool refuse = argc == 5 && std::string_view(argv[4]) == "refuse";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: tq-desktop-filter COMPOSITOR_SOCKET OWN_SOCKET INTERFACE [refuse]\n";
     return 2;
   }
   const int listening = unix_socket(argv[2], true);
   say("ready");
   for (;;) {
     const int client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client >= 0) std::thread(serve, client, argv[1], argv[3]).detach();
+    if (client >= 0) std::thread(serve, client, argv[1], argv[3], refuse).detach();
   }
 }

@@ -146,13 +146,13 @@ std::optional<std::string> Compositor::clipboard(const std::string& type) const 
   return try_run("wl-paste", {"--no-newline", "--type", type});
 }
 
-HiddenGlobal::HiddenGlobal(const std::string& interface)
+HiddenGlobal::HiddenGlobal(const std::string& interface, bool ends_connection)
     : compositor_display_(tq_base::environment_variable("WAYLAND_DISPLAY").value_or("")),
       filter_([&] {
         const fs::path runtime = tq_base::environment_variable("XDG_RUNTIME_DIR").value_or("");
-        return start(
-            {.program = TQ_FILTER_PROGRAM,
-             .arguments = {(runtime / compositor_display_).string(), (folder_ / "wayland").string(), interface}});
+        return start({.program = TQ_FILTER_PROGRAM,
+                      .arguments = {(runtime / compositor_display_).string(), (folder_ / "wayland").string(), interface,
+                                    ends_connection ? "refuse" : ""}});
       }()),
       wayland_display_("WAYLAND_DISPLAY", (folder_ / "wayland").string()) {
   if (read_line(*filter_) != "ready") tq_test::abandon("the filter did not start");

@@ -65,6 +65,8 @@ void TargetApp::copy_rich_text() { ask("copy"); }
 
 void TargetApp::stall_inserts(std::chrono::milliseconds pause) { ask(std::format("stall {}", pause.count())); }
 
+void TargetApp::hold_clipboard_requests(const std::filesystem::path& folder) { ask("hold " + folder.string()); }
+
 void TargetApp::freeze() const {
   process_->send_signal(SIGSTOP);
   siginfo_t stopped{};

@@ -29,12 +29,25 @@ void select(GtkWidget* field, int start, int end) {
   gtk_text_buffer_select_range(buffer_of(field), &to, &from);
 }
 
+/// Unless empty, each request for the clipboard waits for a file named "go" in this folder, and leaves one named
+/// "asked" there meanwhile, as a busy owner would keep its reader waiting.
+std::string held_in;
+
+void wait_while_held() {
+  if (held_in.empty()) return;
+  g_file_set_contents((held_in + "/asked").c_str(), "", 0, nullptr);
+  // Not for ever: a test that failed would not say go.
+  for (int waited = 0; waited < 6'000 && !g_file_test((held_in + "/go").c_str(), G_FILE_TEST_EXISTS); ++waited)
+    g_usleep(10'000);
+}
+
 void copy_rich_text(GtkWidget* field) {
   static std::string copied;
   copied = text_of(field);
   char plain[] = "UTF8_STRING", html[] = "text/html";
   const GtkTargetEntry types[] = {{plain, 0, false}, {html, 0, true}};
   const auto give = [](GtkClipboard*, GtkSelectionData* request, guint is_html, gpointer) {
+    wait_while_held();
     const std::string bytes = is_html ? "<b>" + copied + "</b>" : copied;
     gtk_selection_data_set(request, gtk_selection_data_get_target(request), 8,
                            reinterpret_cast<const guchar*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -49,12 +62,27 @@ void stall_inserts(GtkWidget* field, int pause_ms) {
   g_signal_connect(buffer_of(field), "insert-text", G_CALLBACK(stall), GINT_TO_POINTER(pause_ms));
 }
 
+/// The chords with Control that reached the field, as "Control+Shift+v", separated by spaces.
+std::string chords;
+
+gboolean note_chord(GtkWidget*, GdkEventKey* event, gpointer) {
+  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+  const char* key = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+  if (!key || std::string_view(key).starts_with("Control") || std::string_view(key).starts_with("Shift")) return FALSE;
+  chords +=
+      std::string(chords.empty() ? "" : " ") + "Control+" + ((event->state & GDK_SHIFT_MASK) ? "Shift+" : "") + key;
+  return FALSE;
+}
+
 std::string answer(GtkWidget* field, std::istringstream request) {
   std::string verb;
   int start = 0, end = 0;
-  request >> verb >> start >> end;
+  request >> verb;
+  if (verb == "hold") std::getline(request >> std::ws, held_in);
+  request >> start >> end;
   if (verb == "text") return text_of(field);
   if (verb == "focus") return gtk_widget_has_focus(field) ? "yes" : "no";
+  if (verb == "chords") return chords;
   if (verb == "select") select(field, start, end);
   if (verb == "copy") copy_rich_text(field);
   if (verb == "stall") stall_inserts(field, start);
@@ -110,6 +138,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), container_for(kind, field));
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(field);
+  g_signal_connect(field, "key-press-event", G_CALLBACK(note_chord), nullptr);
   select(field, -1, -1);
 
   // At the lowest priority, an answer comes after the key presses and pastes that have already arrived.

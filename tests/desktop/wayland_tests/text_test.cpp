@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "tq_base/files.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_desktop_rig/backend.hpp"
@@ -24,7 +26,7 @@ using tq_test::eventually;
 using tq_test::must;
 
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
-constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2;
+constexpr int kInsertedOrTyped = 0, kPasted = 1, kRefused = -2, kFocusMovedToRefusedPlace = -4;
 
 class WaylandTextTest : public testing::Test {
  protected:
@@ -120,6 +122,38 @@ TEST_F(WaylandTextTest, NothingIsReadFromOrInsertedIntoAPasswordFieldOrAPassword
   });
 }
 
+// Saving the clipboard waits for its owner, and a prompt may take the focus meanwhile, as for a signing in the
+// background: it must get no keys, and the user's clipboard must come back at once.
+TEST_F(WaylandTextTest, APromptThatTakesTheFocusWhileTheClipboardIsSavedGetsNoKeys) {
+  on_desktop([&] {
+    for (const TargetOptions& prompt_options :
+         {TargetOptions{.field = Field::Password, .window_class = "Prompt"},
+          // With no accessible, only its name tells.
+          TargetOptions{.window_class = "pinentry-gnome3", .accessible = false}}) {
+      SCOPED_TRACE(prompt_options.window_class);
+      TargetApp source({.text = "mine", .title = "Source"});
+      source.copy_rich_text();
+      ASSERT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+      const tq_test::TempDir gate;
+      source.hold_clipboard_requests(gate.path());
+      const TargetOptions editor_options{.text = "Before. ", .accessible = false};
+      TargetApp editor(editor_options);
+      await_frontmost(editor, editor_options);
+
+      auto injected = std::async(std::launch::async, [] { return tq_mac_inject_text("words", true); });
+      ASSERT_TRUE(eventually([&] { return std::filesystem::exists(gate / "asked"); }));
+      TargetApp prompt(prompt_options);
+      await_frontmost(prompt, prompt_options);
+      gate.write("go", "");
+      EXPECT_EQ(injected.get(), kFocusMovedToRefusedPlace);
+      EXPECT_EQ(prompt.text(), "");
+      EXPECT_EQ(editor.text(), "Before. ");
+      EXPECT_EQ(compositor.clipboard(), "mine");
+      EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
+    }
+  });
+}
+
 TEST_F(WaylandTextTest, TheCompositorsWindowTitleServesTheBankingRule) {
   const TargetOptions options{.window_class = "firefox", .title = "Chase Online Banking"};
   TargetApp page(options);
@@ -149,6 +183,28 @@ TEST_F(WaylandTextTest, WhereTheCompositorOffersOnlyTheWlrClipboardProtocolThePa
     expect_paste_that_puts_the_clipboard_back(false);
   });
   EXPECT_THAT(newer.bound_by(getpid()), testing::Contains("zwlr_data_control_manager_v1"));
+}
+
+// A compositor may end the connection of a client that it refuses a virtual keyboard. What had opened on it would then
+// tell the window that was active then for ever, and fail every paste.
+TEST_F(WaylandTextTest, WhereTheCompositorEndsTheConnectionThatAskedForAVirtualKeyboardWindowsAndClipboardStillWork) {
+  HiddenGlobal refusing("zwp_virtual_keyboard_manager_v1", /*ends_connection=*/true);
+  on_desktop([&] {
+    const tq_test::ScopedVariable applications("WAYLAND_DISPLAY", refusing.compositor_display());
+    const auto bridge = create_default_bridge();
+    for (const TargetOptions& options :
+         {TargetOptions{.text = "Before. ", .accessible = false},
+          TargetOptions{.text = "hunter2", .window_class = "KeePassXC", .accessible = false}}) {
+      SCOPED_TRACE(options.window_class);
+      TargetApp target(options);
+      await_frontmost(target, options);
+      EXPECT_EQ(tq_types::evaluate_context_guard(must(bridge->inspect_security_context()), {}).is_hard_blocked(),
+                options.window_class == "KeePassXC");
+    }
+    EXPECT_TRUE(bridge->copy_to_clipboard(kUnicode));
+    EXPECT_EQ(compositor.clipboard(), kUnicode);
+  });
+  EXPECT_THAT(refusing.bound_by(getpid()), testing::Contains("zwp_virtual_keyboard_manager_v1"));
 }
 
 // As for a sandboxed application, to which the compositor gives no virtual keyboard, and where the desktop has no

@@ -61,6 +61,20 @@ TEST_F(KwinWindows, ANativePasswordManagerWithoutAccessibilityGetsNoPasteAndTheN
   });
 }
 
+// KWin names KDE's own terminals by their desktop files, and a terminal takes Control V for the program inside it.
+TEST_F(KwinWindows, AWaylandTerminalGetsThePasteKeysOfATerminal) {
+  on_desktop([&] {
+    for (const std::string app_id : {"org.kde.konsole", "org.kde.yakuake", "com.gexperts.Tilix"}) {
+      SCOPED_TRACE(app_id);
+      WaylandEditor terminal("", /*accessible=*/false, app_id);
+      ASSERT_TRUE(eventually([&] { return frontmost_name() == app_id; }));
+      EXPECT_EQ(tq_mac_inject_text("words", true), kPasted);
+      EXPECT_TRUE(eventually([&] { return terminal.chords().contains("Control+Shift+v"); })) << terminal.chords();
+      EXPECT_THAT(terminal.chords(), testing::Not(testing::HasSubstr("Control+v")));
+    }
+  });
+}
+
 TEST_F(KwinWindows, TheTitleOfANativeWindowWithoutAccessibilityServesTheBankingRule) {
   on_desktop([&] {
     const WaylandEditor page("", /*accessible=*/false, "firefox", "Chase Online Banking");

@@ -32,6 +32,10 @@ std::optional<std::string> frontmost_name() {
   return application ? application->name : std::nullopt;
 }
 
+std::int32_t frontmost_process() {
+  return installed_backend()->focus->frontmost_application().value_or(Application{}).process_id;
+}
+
 // These compositors name no window to other clients, so an X11 window without accessibility is known only by what
 // Xwayland's window manager tells.
 class XwaylandFocus : public testing::TestWithParam<Compositor> {
@@ -98,6 +102,23 @@ TEST_P(XwaylandFocus, ANativeWindowFocusedAfterAnX11PasswordManagerIsNotTakenFor
     EXPECT_NE(frontmost_name(), "KeePassXC");
     EXPECT_EQ(tq_mac_inject_text("pasted", true), kPasted);
     EXPECT_EQ(editor.await_text_containing("pasted"), "Before. pasted");
+  });
+}
+
+// An accessible application that ends while it has the focus withdraws nothing, and the desktop then gives the focus
+// back to an X11 prompt that only Xwayland's window manager can name.
+TEST_P(XwaylandFocus, AnX11PromptWithoutAccessibilityIsNotHiddenByTheFocusOfAnApplicationThatEnded) {
+  on_desktop([&] {
+    TargetApp prompt({.window_class = "x11-ssh-askpass", .accessible = false, .on_xwayland = true});
+    ASSERT_TRUE(eventually([&] { return frontmost_name() == "x11-ssh-askpass"; }));
+    {
+      const tq_portal_rig::WaylandEditor editor("Before. ");
+      ASSERT_TRUE(eventually([&] { return frontmost_process() == editor.pid(); }));
+      editor.crash();
+    }
+    ASSERT_TRUE(eventually([&] { return frontmost_name() == "x11-ssh-askpass"; }));
+    EXPECT_EQ(tq_mac_inject_text("words", true), kRefused);
+    EXPECT_EQ(prompt.text(), "");
   });
 }
 

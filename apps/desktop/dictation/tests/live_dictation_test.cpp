@@ -112,6 +112,17 @@ TEST_F(LiveDictationTest, TextThatCannotBeInsertedGoesToTheClipboard) {
   EXPECT_THAT(bridge->snapshot().clipboard_history, ElementsAre("Please send the report."));
 }
 
+// There the user pastes next, and our words would go in as a wrong password where their own clipboard belongs.
+TEST_F(LiveDictationTest, TextThatAPromptTookTheFocusFromIsNotLeftOnTheClipboard) {
+  bridge->loses_focus_to_prompt = true;
+  const Json result = must(dictate());
+  EXPECT_EQ(result["pasted"], false);
+  EXPECT_EQ(result["paste_error"],
+            "A password field or prompt took the focus just before the paste, so nothing was typed, and the clipboard "
+            "was left as it was.");
+  EXPECT_THAT(bridge->snapshot().clipboard_history, IsEmpty());
+}
+
 TEST_F(LiveDictationTest, TextThatTheFieldDoesNotConfirmIsAlsoLeftOnTheClipboardAndNotPastedAgain) {
   bridge->leaves_paste_unconfirmed = true;
   const Json result = must(dictate());

@@ -17,6 +17,8 @@ class StagedBridge final : public MeetingBridge {
   tq_base::Guarded<std::function<std::string()>> hears{[] { return "um please send the report"; }};
   std::atomic<bool> muted = false;
   std::atomic<bool> refuses_paste = false;
+  /// As when a password prompt took the focus while the text was on its way.
+  std::atomic<bool> loses_focus_to_prompt = false;
   std::atomic<bool> leaves_paste_unconfirmed = false;
   tq_base::Guarded<std::vector<std::string>> pasted;
   /// The length of the audio of each transcription.
@@ -42,6 +44,7 @@ class StagedBridge final : public MeetingBridge {
   bool is_mic_muted() override { return muted; }
   TqResult<tq_types::Insertion> paste_text(std::string_view text) override {
     if (refuses_paste) return fail(TqError::OsBridge, "no window takes it");
+    if (loses_focus_to_prompt) return fail(TqError::ContextBlocked, std::string(tq_types::kFocusTakenBeforeThePaste));
     pasted.lock()->emplace_back(text);
     return leaves_paste_unconfirmed ? tq_types::Insertion::Unconfirmed : tq_types::Insertion::Confirmed;
   }

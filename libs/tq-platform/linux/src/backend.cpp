@@ -10,6 +10,7 @@
 #include "pulse/mixer.hpp"
 #include "sphinx/recognizer.hpp"
 #include "tq_base/environment.hpp"
+#include "tq_base/guarded.hpp"
 #include "tq_base/log.hpp"
 #include "tq_platform/linux/audio_capture.hpp"
 #include "tq_platform/permissions.hpp"
@@ -107,14 +108,37 @@ Backend x11_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::GlibMain
   return backend;
 }
 
+using ActiveWindow = std::function<std::optional<wayland::Toplevel>()>;
+
 /// The wlr protocol that wlroots compositors offer, else KWin's own.
-std::function<std::optional<wayland::Toplevel>()> active_window_teller(
-    const std::shared_ptr<wayland::Connection>& connection, const LinuxTimeLimits& limits) {
-  if (std::shared_ptr toplevels = wayland::Toplevels::open(connection, limits.accessibility_request))
+ActiveWindow window_list_on(const std::shared_ptr<wayland::Connection>& connection,
+                            std::chrono::milliseconds time_limit) {
+  if (std::shared_ptr toplevels = wayland::Toplevels::open(connection, time_limit))
     return [toplevels] { return toplevels->active(); };
-  if (std::shared_ptr windows = wayland::PlasmaWindows::open(connection, limits.accessibility_request))
+  if (std::shared_ptr windows = wayland::PlasmaWindows::open(connection, time_limit))
     return [windows] { return windows->active(); };
   return nullptr;
+}
+
+/// Once the compositor has ended the connection, the active window is unknown until a new connection tells it. One
+/// new connection is tried for each that ended, so that a compositor that ends every one costs one try.
+ActiveWindow active_window_teller(std::shared_ptr<wayland::Connection> connection, const LinuxTimeLimits& limits) {
+  struct Followed {
+    std::shared_ptr<wayland::Connection> connection;
+    ActiveWindow active;
+  };
+  auto first = window_list_on(connection, limits.accessibility_request);
+  if (!first) return nullptr;
+  auto followed = std::make_shared<tq_base::Guarded<Followed>>(Followed{std::move(connection), std::move(first)});
+  return [followed, time_limit = limits.accessibility_request]() -> std::optional<wayland::Toplevel> {
+    const auto now = followed->lock();
+    if (now->connection && now->connection->is_broken()) {
+      auto fresh = wayland::Connection::open();
+      now->active = fresh ? window_list_on(fresh, time_limit) : nullptr;
+      now->connection = now->active ? std::move(fresh) : nullptr;
+    }
+    return now->active ? now->active() : std::nullopt;
+  };
 }
 
 /// The compositor's own protocols where it offers them. Where it does not, a desktop portal's pieces take their place.
@@ -123,7 +147,10 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
                         std::string_view app_id, const std::shared_ptr<DialogParent>& dialog_parent) {
   const std::shared_ptr<Focus> focus = wayland::make_focus(limits, active_window_teller(connection, limits));
   wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
-  auto data_control = wayland::DataControlClipboard::open(connection, main_loop, limits);
+  // A compositor that refuses the virtual keyboard may end the connection for it. The window list then opens a new
+  // one of its own, and the clipboard needs one that lives.
+  if (connection->is_broken()) connection = wayland::Connection::open();
+  auto data_control = connection ? wayland::DataControlClipboard::open(connection, main_loop, limits) : nullptr;
 
   // Watched rather than called, since on a slow login they come long after us, and they may be restarted.
   const auto portals = app_id.empty() ? nullptr : portal::PortalWatch::start(std::string(app_id));

@@ -3,6 +3,7 @@
 
 #include "identity/application_identity.hpp"
 #include "identity/process_identity.hpp"
+#include "tq_desktop_rig/programs.hpp"
 
 namespace tq_platform::identity {
 namespace {
@@ -35,6 +36,18 @@ TEST(ProcessIdentity, NamesAProcessByItsExecutableAndAGoneOneByNothing) {
   EXPECT_EQ(program_name_of(999'999'999), "");
 }
 
+TEST(ProcessIdentity, TellsTheProcessesThatThisOneStartedFromOthers) {
+  // A shell that starts another, as a web view starts its page's process through a sandbox.
+  const auto shell = tq_desktop_rig::start({.program = "sh", .arguments = {"-c", "sleep 60 & echo $!; wait"}});
+  const int grandchild = std::stoi(tq_desktop_rig::read_line(*shell));
+  EXPECT_TRUE(is_this_process_or_its_descendant(grandchild));
+  EXPECT_TRUE(is_this_process_or_its_descendant(shell->pid()));
+  EXPECT_TRUE(is_this_process_or_its_descendant(getpid()));
+  EXPECT_FALSE(is_this_process_or_its_descendant(getppid()));
+  EXPECT_FALSE(is_this_process_or_its_descendant(1));
+  EXPECT_FALSE(is_this_process_or_its_descendant(999'999'999));
+}
+
 TEST(ProcessIdentity, ReadsTheNumberThatASandboxedProcessKnowsItselfBy) {
   EXPECT_EQ(innermost_process_id_in("Name:\tfirefox\nNSpid:\t48213\t2\nNSpgid:\t1\n"), 2);
   EXPECT_EQ(innermost_process_id_in("NSpid:\t777\n"), 777);
@@ -51,7 +64,49 @@ TEST(ApplicationIdentity, MapsWaylandAndFlatpakIdsAsWindowClasses) {
       {"org.xfce.mousepad", "org.xfce.mousepad"},
   };
   for (const auto& [name, bundle_id] : rows) EXPECT_EQ(bundle_id_of(name), bundle_id) << name;
-  EXPECT_EQ(paste_keys_of("foot"), PasteKeys::ControlShiftV);
+}
+
+// A terminal takes Control V as a key for the program inside it, so the paste would be lost while reported done.
+TEST(ApplicationIdentity, KnowsTheTerminalsByTheirWaylandApplicationIdsDesktopFilesAndWindowClasses) {
+  const std::string_view terminals[] = {"org.gnome.Console",
+                                        "kgx",
+                                        "org.gnome.Ptyxis",
+                                        "org.gnome.Ptyxis.Devel",
+                                        "org.gnome.Terminal",
+                                        "gnome-terminal-server",
+                                        "foot",
+                                        "footclient",
+                                        "org.codeberg.dnkl.foot",
+                                        "kitty",
+                                        "Alacritty",
+                                        "org.alacritty.Alacritty",
+                                        "org.wezfurlong.wezterm",
+                                        "org.kde.konsole",
+                                        "konsole",
+                                        "org.kde.yakuake",
+                                        "yakuake",
+                                        "com.gexperts.Tilix",
+                                        "tilix",
+                                        "terminator",
+                                        "xfce4-terminal",
+                                        "org.xfce.terminal",
+                                        "com.mitchellh.ghostty",
+                                        "guake",
+                                        "org.guake.Guake",
+                                        "io.elementary.terminal",
+                                        "qterminal",
+                                        "mate-terminal",
+                                        "lxterminal",
+                                        "com.raggesilver.BlackBox",
+                                        "st-256color"};
+  for (const std::string_view name : terminals) {
+    EXPECT_EQ(paste_keys_of(name), PasteKeys::ControlShiftV) << name;
+    // What the category and the developer mode go by.
+    EXPECT_TRUE(bundle_id_of(name).contains("terminal")) << name;
+  }
+  for (const std::string_view name : {"xterm", "URxvt"}) EXPECT_EQ(paste_keys_of(name), PasteKeys::Missing) << name;
+  for (const std::string_view name : {"org.gnome.TextEditor", "org.kde.kate", "Code", "firefox"})
+    EXPECT_EQ(paste_keys_of(name), PasteKeys::ControlV) << name;
 }
 
 }  // namespace

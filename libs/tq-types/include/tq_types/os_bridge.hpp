@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tq_types/dictation.hpp"
@@ -30,6 +31,11 @@ enum class Insertion {
   /// It was handed the text and did not answer in time; it may still insert it, so nothing else was tried.
   Unconfirmed,
 };
+
+/// The message of `paste_text`'s `ContextBlocked` when a password field or prompt took the focus while the text was on
+/// its way: nothing was sent, and the user's clipboard was put back as it was.
+inline constexpr std::string_view kFocusTakenBeforeThePaste =
+    "a password field or prompt took the focus before the paste";
 
 /// The operating system, as a dictation needs it. Its calls block, and are safe from any worker.
 class OsBridge {

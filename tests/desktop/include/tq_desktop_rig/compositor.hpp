@@ -60,10 +60,11 @@ class Compositor {
 };
 
 /// Stands between the compositor and the clients that start after it, and hides one of the compositor's globals from
-/// them, as a compositor without that protocol would.
+/// them, as a compositor without that protocol would. With `ends_connection`, it shows the global instead and ends the
+/// connection of a client that binds it, as a compositor that refuses that client the protocol does.
 class HiddenGlobal {
  public:
-  explicit HiddenGlobal(const std::string& interface);
+  explicit HiddenGlobal(const std::string& interface, bool ends_connection = false);
 
   /// The globals that a process's clients have bound so far, in order.
   std::vector<std::string> bound_by(int process);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 
 #include "tq_desktop_rig/programs.hpp"
 
@@ -39,6 +40,9 @@ class TargetApp {
   void copy_rich_text();
   /// From now on the field takes each insertion only after the pause, busy all the while.
   void stall_inserts(std::chrono::milliseconds pause);
+  /// From now on its clipboard answers a request only once a file named "go" is in `folder`, and puts a file named
+  /// "asked" there meanwhile. The folder's name must hold no line break.
+  void hold_clipboard_requests(const std::filesystem::path& folder);
 
   int pid() const { return process_->pid(); }
   void freeze() const;

@@ -126,6 +126,10 @@ class WaylandEditor {
   std::string text();
   int pid() const { return process_->pid(); }
   bool has_focus() { return ask("focus") == "yes"; }
+  /// Ends it at once, so that it says nothing more, of its focus either.
+  void crash() const { process_->kill(); }
+  /// The chords with Control that reached its field, as "Control+Shift+v", separated by spaces.
+  std::string chords() { return ask("chords"); }
   /// Puts its text on the clipboard, as text and as HTML.
   void copy();
   /// Waits for the text to contain `expected`, and gives what it is then.

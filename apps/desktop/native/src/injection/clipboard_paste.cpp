@@ -11,18 +11,22 @@ using namespace std::chrono_literals;
 constexpr auto kPauseBeforeKeys = 12ms;
 constexpr auto kKeysHeldFor = 8ms;
 
-bool ClipboardPaster::paste(std::string_view text, std::chrono::milliseconds restore_delay) {
+bool ClipboardPaster::paste(std::string_view text, std::chrono::milliseconds restore_delay,
+                            const std::function<bool()>& may_press_keys) {
   // The hotkey may still be down. Wait here, so that the main thread doesn't.
   if (!backend_.keyboard->wait_for_modifier_release()) return false;
-  return ask_main(*backend_.main_loop, [&] { return paste_on_main_thread(text, restore_delay); }).take();
+  return ask_main(*backend_.main_loop, [&] { return paste_on_main_thread(text, restore_delay, may_press_keys); })
+      .take();
 }
 
-bool ClipboardPaster::paste_on_main_thread(std::string_view text, std::chrono::milliseconds restore_delay) {
+bool ClipboardPaster::paste_on_main_thread(std::string_view text, std::chrono::milliseconds restore_delay,
+                                           const std::function<bool()>& may_press_keys) {
   tq_platform::Clipboard& clipboard = *backend_.clipboard;
   auto contents = take_users_contents();
   const bool written = clipboard.set_text(text);
   const std::uint64_t change_count = clipboard.change_count();
-  if (!written || !press_paste_chord()) {
+  // The save may have taken a while, long enough for a prompt to take the focus.
+  if (!written || !may_press_keys() || !press_paste_chord()) {
     clipboard.restore(std::move(contents));
     return false;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "tq_platform/backend.hpp"
@@ -14,8 +15,10 @@ class ClipboardPaster {
   explicit ClipboardPaster(const tq_platform::Backend& backend) : backend_(backend) {}
 
   /// True when the paste keys were pressed. The user's contents return after the delay, unless somebody has copied
-  /// something by then. Safe from any thread: it waits for the main thread.
-  bool paste(std::string_view text, std::chrono::milliseconds restore_delay);
+  /// something by then. `may_press_keys` is asked on the main thread just before the keys: when it refuses, the user's
+  /// contents return at once. Safe from any thread: it waits for the main thread.
+  bool paste(std::string_view text, std::chrono::milliseconds restore_delay,
+             const std::function<bool()>& may_press_keys);
 
  private:
   struct PendingRestore {
@@ -24,7 +27,8 @@ class ClipboardPaster {
     std::uint64_t change_count = 0;
   };
 
-  bool paste_on_main_thread(std::string_view text, std::chrono::milliseconds restore_delay);
+  bool paste_on_main_thread(std::string_view text, std::chrono::milliseconds restore_delay,
+                            const std::function<bool()>& may_press_keys);
   bool press_paste_chord();
   tq_platform::ClipboardContents take_users_contents();
   void restore_if_untouched(std::uint64_t change_count);

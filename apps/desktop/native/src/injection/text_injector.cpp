@@ -1,5 +1,7 @@
 #include "injection/text_injector.hpp"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "context/elements.hpp"
@@ -35,12 +37,19 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
   const ElementKind kind = element ? read_element_kind(*element) : ElementKind{};
   if (detect_secure_field(kind)) return BlockedBySecurityGuard;
 
+  // Saving the clipboard can take a while, and a prompt that takes the focus meanwhile must not get the words.
+  bool refused_at_the_keys = false;
+  const auto may_press_keys = [&] {
+    refused_at_the_keys = refuses_focused_place_now();
+    return !refused_at_the_keys;
+  };
   const auto paste = [&](std::chrono::milliseconds restore_delay) {
-    const bool pasted = use_clipboard_fallback && paster_.paste(text, restore_delay);
+    const bool pasted = use_clipboard_fallback && paster_.paste(text, restore_delay, may_press_keys);
+    if (refused_at_the_keys) return FocusMovedToRefusedPlace;
     return pasted ? InsertedViaClipboardPaste : AccessibilityDeniedOrFailed;
   };
   if (is_virtual_machine_host_bundle(application.bundle_id)) {
-    if (paste(kVirtualMachineRestoreDelay) == InsertedViaClipboardPaste) return InsertedViaClipboardPaste;
+    if (const auto pasted = paste(kVirtualMachineRestoreDelay); pasted != AccessibilityDeniedOrFailed) return pasted;
     return type_text(backend_, text) ? InsertedViaAccessibility : AccessibilityDeniedOrFailed;
   }
   if (prefers_clipboard_paste(application.bundle_id, kind)) return paste(kBrowserRestoreDelay);
@@ -50,6 +59,15 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
     case tq_platform::TextWrite::NotWritten: return paste(kRestoreDelay);
   }
   std::unreachable();
+}
+
+bool TextInjector::refuses_focused_place_now() const {
+  const auto application = backend_.focus->frontmost_application().value_or(tq_platform::Application{});
+  if (tq_types::is_password_manager_id(application.bundle_id)) return true;
+  // Only the main thread could answer for our own windows.
+  if (application.process_id <= 0 || application.process_id == getpid()) return false;
+  const auto element = backend_.focus->focused_element(application);
+  return element && detect_secure_field(read_element_kind(*element));
 }
 
 }  // namespace tq_native

@@ -13,6 +13,8 @@ enum class TextInjectionOutcome : std::int32_t {
   InvalidInput = -1,
   BlockedBySecurityGuard = -2,
   AccessibilityDeniedOrFailed = -3,
+  /// Just before the paste keys, the focus was where the guard refuses: nothing was sent, the clipboard was put back.
+  FocusMovedToRefusedPlace = -4,
 };
 
 /// Puts text where the user is typing, unless that is a password manager or a secure field. Safe from any thread.
@@ -23,6 +25,9 @@ class TextInjector {
   TextInjectionOutcome inject_text(std::string_view text, bool use_clipboard_fallback);
 
  private:
+  /// Whether the guard would refuse where the focus is now. On the main thread, so never asks our own windows.
+  bool refuses_focused_place_now() const;
+
   const tq_platform::Backend& backend_;
   ClipboardPaster paster_;
 };

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "atspi/accessible.hpp"
@@ -19,18 +20,35 @@ class FocusFinder {
 
   /// Null without an accessibility bus, or when the process shows no tree or does not answer.
   std::unique_ptr<Element> focused_element(std::int32_t process);
-  /// The process of whatever said last that it has the focus. Asks the bus, never an application.
+  /// The process of whatever said last that it has the focus, unless that has gone or its window has since been left.
+  /// Our own windows, and the pages that our web view shows in processes of its own, are ours: they are never taken
+  /// for another application's. Asks the bus, never an application.
   std::optional<std::int32_t> focused_process();
   /// The name of the process's active window, for a display server that tells no titles.
   std::optional<std::string> active_window_title(std::int32_t process);
 
-  /// What has said that it has the focus and not yet that it lost it, the latest first.
-  using Claims = tq_base::Guarded<std::deque<Address>>;
+  /// What the bus has told of the focus.
+  struct Heard {
+    /// What has said that it has the focus and not yet that it lost it, the latest first.
+    std::deque<Address> claims;
+    /// By peer, the windows that were made active and not yet left, since the peer first told of one.
+    std::map<std::string, std::set<std::string>, std::less<>> active_windows;
+
+    /// A peer whose windows have all been left: its claims are stale.
+    bool has_left(std::string_view peer) const {
+      const auto windows = active_windows.find(peer);
+      return windows != active_windows.end() && windows->second.empty();
+    }
+  };
+  using Claims = tq_base::Guarded<Heard>;
 
  private:
   /// Connects, also when the bus has gone and come back.
   Ref<GDBusConnection> bus();
-  std::optional<Accessible> find(GDBusConnection* bus, std::int32_t process) const;
+  std::optional<Accessible> find(GDBusConnection* bus, std::int32_t process);
+  /// The claims that still stand, the latest first, each with its process. Ours are named by this process.
+  std::vector<std::pair<Address, std::int32_t>> standing_claims(GDBusConnection* bus);
+  std::optional<std::int32_t> process_of(GDBusConnection* bus, const std::string& peer);
   /// What had the focus before we listened, so that a display server that names no process still finds it.
   void claim_active_focus(GDBusConnection* bus);
 

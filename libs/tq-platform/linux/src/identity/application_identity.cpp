@@ -41,8 +41,11 @@ constexpr Identity identities[] = {
     {"virt-manager,qemu*", "com.utmapp."},
     {"code,code-oss,com.visualstudio.code", "com.microsoft.VSCode"},
     {terminals_without_paste_keys, "terminal."},
-    {"konsole,tilix,terminator,alacritty,kitty,kgx,org.gnome.console,ptyxis,org.gnome.ptyxis,guake,yakuake,"
-     "org.wezfurlong.wezterm,com.mitchellh.ghostty,foot,footclient",
+    // By window class, Wayland application id and desktop file, which on Wayland are often the reverse-domain name.
+    {"konsole,org.kde.konsole,yakuake,org.kde.yakuake,tilix,com.gexperts.tilix,terminator,alacritty,"
+     "org.alacritty.alacritty,kitty,kgx,org.gnome.console*,ptyxis,org.gnome.ptyxis*,guake,org.guake.guake,"
+     "org.wezfurlong.wezterm,com.mitchellh.ghostty,foot,footclient,org.codeberg.dnkl.foot*,"
+     "com.raggesilver.blackbox,dev.warp.warp,tilda,sakura,terminology,st,st-256color,cool-retro-term",
      "terminal."},
     {"thunderbird*,org.mozilla.thunderbird,evolution,org.gnome.evolution", "mail."},
 };

@@ -1,5 +1,8 @@
 #include "identity/process_identity.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <format>
@@ -53,6 +56,22 @@ std::optional<std::int32_t> innermost_process_id_in(std::string_view status) {
   return std::nullopt;
 }
 
+bool is_this_process_or_its_descendant(std::int32_t process) {
+  // Deeper than any sandbox's chain of launchers, and short of a loop that a reused number could make.
+  constexpr int deepest = 32;
+  const std::int32_t self = getpid();
+  for (int depth = 0; depth < deepest && process > 1; ++depth) {
+    if (process == self) return true;
+    const std::string status = contents_of(std::format("/proc/{}/status", process));
+    const auto lines = tq_base::split_lines(status);
+    const auto line = std::ranges::find_if(lines, [](std::string_view each) { return each.starts_with("PPid:"); });
+    if (line == lines.end()) return false;
+    const std::string_view number = tq_base::trim(line->substr(5));
+    if (std::from_chars(number.data(), number.data() + number.size(), process).ec != std::errc{}) return false;
+  }
+  return false;
+}
+
 std::optional<std::int32_t> own_process_id(std::int32_t process) {
   if (process <= 0) return std::nullopt;
   return innermost_process_id_in(contents_of(std::format("/proc/{}/status", process)));
@@ -76,7 +95,8 @@ std::string program_name_of(std::int32_t process) {
   const fs::path folder = std::format("/proc/{}", process);
   if (auto id = flatpak_id_in(contents_of(folder / "root/.flatpak-info")); !id.empty()) return id;
   // The unified hierarchy's line is the last, and the only one on a current system.
-  const auto cgroups = tq_base::split_lines(contents_of(folder / "cgroup"));
+  const std::string cgroup_file = contents_of(folder / "cgroup");
+  const auto cgroups = tq_base::split_lines(cgroup_file);
   if (!cgroups.empty()) {
     if (auto id = application_id_in_cgroup(cgroups.back()); !id.empty()) return id;
   }

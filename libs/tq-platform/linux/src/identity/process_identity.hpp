@@ -15,6 +15,10 @@ std::string program_name_of(std::int32_t process);
 /// Nothing when the process is not to be seen.
 std::optional<std::int32_t> own_process_id(std::int32_t process);
 
+/// Whether the process is this one, or one that it started, directly or through others (as a web view starts its page's
+/// process through a sandbox). False when the process is not to be seen.
+bool is_this_process_or_its_descendant(std::int32_t process);
+
 /// The "NSpid" line's last number in a process's status.
 std::optional<std::int32_t> innermost_process_id_in(std::string_view status);
 

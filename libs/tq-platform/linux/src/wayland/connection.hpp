@@ -2,6 +2,7 @@
 
 #include <wayland-client.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -49,6 +50,9 @@ class Connection {
   /// after the time limit, or when the connection has broken.
   bool sync(std::chrono::milliseconds time_limit);
 
+  /// After a protocol error, or once the compositor has closed it: nothing that it told still holds.
+  bool is_broken() const { return broken_; }
+
  private:
   struct Global {
     std::uint32_t name = 0;
@@ -70,7 +74,7 @@ class Connection {
   std::condition_variable synced_;
   std::map<wl_callback*, std::uint64_t> pending_syncs_;
   std::uint64_t syncs_sent_ = 0, syncs_answered_ = 0;
-  bool broken_ = false;
+  std::atomic<bool> broken_ = false;
   std::jthread dispatcher_;
 };
 

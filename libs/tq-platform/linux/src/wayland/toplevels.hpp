@@ -26,8 +26,9 @@ class Toplevels {
   static std::unique_ptr<Toplevels> open(std::shared_ptr<Connection> connection, std::chrono::milliseconds time_limit);
   ~Toplevels();
 
-  /// The window with the keyboard's focus, as the compositor last told. Never waits.
-  std::optional<Toplevel> active() const { return active_.copy(); }
+  /// The window with the keyboard's focus, as the compositor last told. Never waits. Nothing once the connection has
+  /// broken: the window that was active then may have gone.
+  std::optional<Toplevel> active() const { return connection_->is_broken() ? std::nullopt : active_.copy(); }
 
  private:
   struct Window {
