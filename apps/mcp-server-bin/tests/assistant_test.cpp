@@ -92,7 +92,7 @@ TEST_F(Assistant, TheOfficialClientReadsEverythingAndNoSecret) {
 TEST_F(Assistant, TheOfficialClientsOfEitherRevisionReadEverythingAndNoSecret) {
   const std::tuple<std::string, std::string, std::string> clients[] = {
       {"python", "default", "2026-07-28"}, {"python", "2026-07-28", "2026-07-28"}, {"python", "legacy", "2025-11-25"},
-      {"node", "auto", "2026-07-28"},   {"node", "legacy", "2025-11-25"},
+      {"node", "auto", "2026-07-28"},      {"node", "legacy", "2025-11-25"},
   };
   for (const auto& [client, mode, version] : clients) {
     SCOPED_TRACE(client + " in mode " + mode);
