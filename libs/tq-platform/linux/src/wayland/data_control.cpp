@@ -1,5 +1,6 @@
 #include "wayland/data_control.hpp"
 
+#include "clipboard_saving.hpp"
 #include "wayland/transfer.hpp"
 #include "wlr-data-control-unstable-v1.h"
 
@@ -58,35 +59,32 @@ DataControlClipboard::~DataControlClipboard() {
 }
 
 ClipboardContents DataControlClipboard::save() {
-  if (waiting_restore_) return *waiting_restore_;
-  const Deadline deadline = std::chrono::steady_clock::now() + limits_.clipboard_save;
+  if (auto waiting = waiting_restore_.copy()) return std::move(*waiting);
   const auto [offer, types] = connection_->request([&] {
     const auto found = offers_.find(selection_);
     return std::pair(selection_, found == offers_.end() ? std::vector<std::string>{} : found->second);
   });
-
-  SavedPasteboardItem item;
-  for (const std::string& type : types) {
+  const auto read = [&](const std::string& type, Deadline deadline,
+                        std::size_t byte_limit) -> tq_base::Result<std::string, Unread> {
     auto pipe = make_pipe();
-    if (!pipe || std::chrono::steady_clock::now() >= deadline) break;
+    if (!pipe) return std::unexpected(Unread::Refused);
     const bool asked = connection_->request([&] {
       if (selection_ != offer) return false;
       ext_data_control_offer_v1_receive(offer, type.c_str(), pipe->write_end.number());
       return true;
     });
-    if (!asked) break;
+    if (!asked) return std::unexpected(Unread::Refused);
     pipe->write_end = tq_base::FileDescriptor();
-    if (auto bytes = read_to_end(pipe->read_end, deadline)) item.payloads.push_back({type, std::move(*bytes)});
-  }
-  if (item.payloads.empty()) return {};
-  return {std::move(item)};
+    return read_to_end(pipe->read_end, deadline, byte_limit);
+  };
+  return save_forms(types, read, std::chrono::steady_clock::now() + limits_.clipboard_save, limits_.clipboard_bytes);
 }
 
 void DataControlClipboard::restore(ClipboardContents contents) {
   ++change_count_;
   const bool ours = connection_->request([&] { return own_source_ != nullptr; });
   if (ours && paste_expected_) {
-    waiting_restore_ = std::move(contents);
+    waiting_restore_.replace(std::move(contents));
     return finish_restore_after(limits_.text_delivery);
   }
   Offered offered;
@@ -104,7 +102,7 @@ bool DataControlClipboard::set_text(std::string_view text) {
 
 bool DataControlClipboard::publish(Offered offered) {
   static const ext_data_control_source_v1_listener listener{.send = on_send, .cancelled = on_cancelled};
-  waiting_restore_.reset();
+  waiting_restore_.replace(std::nullopt);
   paste_expected_ = false;
   return connection_->request([&] {
     if (!device_) return false;
@@ -125,17 +123,17 @@ bool DataControlClipboard::publish(Offered offered) {
 }
 
 void DataControlClipboard::on_text_fetched() {
-  paste_expected_ = false;
-  if (waiting_restore_) finish_restore_after(pause_after_fetch);
+  if (waiting_restore_.lock()->has_value()) finish_restore_after(pause_after_fetch);
 }
 
 void DataControlClipboard::finish_restore_after(std::chrono::milliseconds delay) {
   main_loop_->post_after(delay, [weak = weak_from_this(), count = change_count_.load()] {
     const auto self = weak.lock();
-    if (!self || !self->waiting_restore_ || self->change_count_ != count) return;
+    if (!self || self->change_count_ != count) return;
+    auto waiting = std::exchange(*self->waiting_restore_.lock(), std::nullopt);
+    if (!waiting) return;
     Offered offered;
-    for (auto& item : *std::exchange(self->waiting_restore_, std::nullopt))
-      offered.payloads.append_range(std::move(item.payloads));
+    for (auto& item : *waiting) offered.payloads.append_range(std::move(item.payloads));
     self->publish(std::move(offered));
   });
 }
@@ -185,7 +183,9 @@ void DataControlClipboard::on_send(void* self, ext_data_control_source_v1* sourc
 
   const Deadline deadline = std::chrono::steady_clock::now() + clipboard.limits_.text_delivery;
   clipboard.writers_.post([to = std::move(to), bytes = payload->data, deadline] { write_all(to, bytes, deadline); });
-  if (found->second.is_our_text && source == clipboard.own_source_) {
+  // A clipboard manager fetches each new selection at once, before the paste keys: only a fetch after them is the
+  // paste's.
+  if (found->second.is_our_text && source == clipboard.own_source_ && clipboard.paste_expected_.exchange(false)) {
     clipboard.main_loop_->post([weak = clipboard.weak_from_this()] {
       if (const auto self = weak.lock()) self->on_text_fetched();
     });
@@ -202,7 +202,7 @@ void DataControlClipboard::on_cancelled(void* self, ext_data_control_source_v1* 
   // Somebody else's copy outdates a restore that waits.
   clipboard.main_loop_->post([weak = clipboard.weak_from_this(), count] {
     const auto self = weak.lock();
-    if (self && self->change_count_ == count) self->waiting_restore_.reset();
+    if (self && self->change_count_ == count) self->waiting_restore_.replace(std::nullopt);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ext-data-control-v1.h"
+#include "tq_base/guarded.hpp"
 #include "tq_base/worker_pool.hpp"
 #include "tq_platform/clipboard.hpp"
 #include "tq_platform/linux/backend.hpp"
@@ -23,6 +24,7 @@ class DataControlClipboard final : public Clipboard, public std::enable_shared_f
                                                     std::shared_ptr<MainLoop> main_loop, const LinuxTimeLimits& limits);
   ~DataControlClipboard() override;
 
+  /// Safe from any thread. The text forms first, within the time and size limits.
   ClipboardContents save() override;
   void restore(ClipboardContents contents) override;
   bool set_text(std::string_view text) override;
@@ -69,8 +71,7 @@ class DataControlClipboard final : public Clipboard, public std::enable_shared_f
 
   std::atomic<std::uint64_t> change_count_ = 0;
   std::atomic<bool> paste_expected_ = false;
-  /// Main thread only.
-  std::optional<ClipboardContents> waiting_restore_;
+  tq_base::Guarded<std::optional<ClipboardContents>> waiting_restore_;
   /// A slow reader must hold up neither the compositor's events nor the main thread.
   tq_base::WorkerPool writers_{4};
 };

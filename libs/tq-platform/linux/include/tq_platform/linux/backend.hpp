@@ -18,6 +18,8 @@ struct LinuxTimeLimits {
   std::chrono::milliseconds sound_server{3000};
   /// For the user to answer the desktop's question whether Quelvo may bind its keys or type, the first time.
   std::chrono::milliseconds portal_answer{std::chrono::minutes(2)};
+  /// Not a time, but a limit all the same: the most of another application's clipboard that is saved before a paste.
+  std::size_t clipboard_bytes = 64 << 20;
 };
 
 /// The whole back end, or nothing when no display can be opened: Wayland's in a Wayland session whose compositor
