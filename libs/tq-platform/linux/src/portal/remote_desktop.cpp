@@ -1,8 +1,6 @@
 #include "portal/remote_desktop.hpp"
 
 #include <gio/gunixfdlist.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
