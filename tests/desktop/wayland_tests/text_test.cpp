@@ -178,6 +178,30 @@ TEST_F(WaylandTextTest, ATargetThatReadsLateBesideAClipboardManagerGetsTheWordsA
   });
 }
 
+// A program that keeps the clipboard alive takes every selection over with a copy of it. That once stopped the restore,
+// and the user's clipboard was lost.
+TEST_F(WaylandTextTest, WhereAProgramTakesOverEachSelectionTheClipboardStillComesBack) {
+  compositor.copy("mine");
+  const tq_test::TempDir folder;
+  // Only once, and not the user's own: it would otherwise take its own copy over without end.
+  const std::string take_over_once = "text=$(cat); [ \"$text\" = mine ] || [ -e " + (folder / "done").string() +
+                                     " ] || { touch " + (folder / "done").string() + "; wl-copy \"$text\"; }";
+  const Process keeper = start({.program = "wl-paste", .arguments = {"--watch", "sh", "-c", take_over_once}});
+  tq_platform::LinuxTimeLimits limits = patient_limits();
+  limits.text_delivery = 2s;
+  with_linux_backend(
+      [&] {
+        const TargetOptions options{.text = "Before. ", .accessible = false};
+        TargetApp editor(options);
+        await_frontmost(editor, options);
+        EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+        EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+        EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+        EXPECT_TRUE(std::filesystem::exists(folder / "done"));
+      },
+      limits);
+}
+
 // The user copied from the Hub. Only our own main thread can answer for that, and it once waited for the answer.
 TEST_F(WaylandTextTest, WhatAWindowOfQuelvosOwnCopiedComesBackAfterAPaste) {
   on_desktop([&] {

@@ -317,6 +317,8 @@ TEST_P(WaylandBackEnd, TheUsersClipboardInBothItsFormsOutlastsFiveDictationsInAR
           return reader.read("text/plain;charset=utf-8") == "Mine." && reader.read("text/html") == "<b>Mine.</b>";
         };
         ASSERT_TRUE(holds_the_users());
+        // Until the portals are known, the toolkit's clipboard stands in, which reaches nothing without the focus.
+        ASSERT_TRUE(eventually([] { return !installed_backend()->keyboard->needs_desktop_binding(); }));
         std::string expected = "Mine.";
         for (int dictation = 1; dictation <= 5; ++dictation) {
           const std::string words = std::format(" Word {}.", dictation);
@@ -343,6 +345,7 @@ TEST_P(WaylandBackEnd, AReaderThatStallsOnWhatQuelvoOffersHoldsUpNothingElse) {
   tq_desktop_rig::with_linux_backend(
       [&] {
         // More than the pipes between hold.
+        ASSERT_TRUE(eventually([] { return !installed_backend()->keyboard->needs_desktop_binding(); }));
         const std::string picture_sized(8 << 20, 'x');
         ASSERT_TRUE(tq_mac_copy_to_clipboard(picture_sized.c_str()));
         const auto stalled = reader.stall("text/plain;charset=utf-8");
