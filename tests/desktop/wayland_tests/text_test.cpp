@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <format>
 #include <future>
 
 #include "tq_base/files.hpp"
@@ -152,6 +153,26 @@ TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardCom
     for (const bool on_xwayland : {false, true}) {
       SCOPED_TRACE(on_xwayland ? "X11 application" : "Wayland application");
       expect_paste_that_puts_the_clipboard_back(on_xwayland);
+    }
+  });
+}
+
+TEST_F(WaylandTextTest, TheUsersClipboardInBothItsFormsOutlastsFiveDictationsInARow) {
+  TargetApp source({.text = "mine", .title = "Source"});
+  source.copy_rich_text();
+  on_desktop([&] {
+    const TargetOptions options{.text = "Before.", .accessible = false};
+    TargetApp editor(options);
+    await_frontmost(editor, options);
+    std::string expected = "Before.";
+    for (int dictation = 1; dictation <= 5; ++dictation) {
+      const std::string words = std::format(" Word {}.", dictation);
+      EXPECT_EQ(tq_mac_inject_text(words.c_str(), true), kPasted);
+      expected += words;
+      EXPECT_EQ(editor.await_text(expected), expected);
+      static_cast<void>(eventually([&] { return compositor.clipboard() == "mine"; }));
+      EXPECT_EQ(compositor.clipboard(), "mine") << "after dictation " << dictation;
+      EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>") << "after dictation " << dictation;
     }
   });
 }
