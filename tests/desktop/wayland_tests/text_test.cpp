@@ -71,6 +71,19 @@ class WaylandTextTest : public testing::Test {
     EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
   }
 
+  /// Into a new editor without an accessible, after which the clipboard holds `users` again. `before_paste` gets the
+  /// editor just before the paste.
+  void expect_paste_that_gives_back(const std::string& users,
+                                    const std::function<void(TargetApp&)>& before_paste = {}) {
+    const TargetOptions options{.text = "Before. ", .accessible = false};
+    TargetApp editor(options);
+    await_frontmost(editor, options);
+    if (before_paste) before_paste(editor);
+    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+    EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+    EXPECT_TRUE(eventually([&] { return compositor.clipboard() == users; }));
+  }
+
   /// Runs `work` on the main thread, and waits for it.
   static void on_main_thread(std::function<void()> work) {
     std::promise<void> done;
@@ -184,18 +197,15 @@ TEST_F(WaylandTextTest, ATargetThatReadsLateBesideAClipboardManagerGetsTheWordsA
   const Process manager =
       start({.program = "wl-paste", .arguments = {"--watch", "cat"}, .output = tq_base::Redirect::Discard});
   on_desktop([&] {
-    const TargetOptions options{.text = "Before. ", .accessible = false};
-    TargetApp editor(options);
-    await_frontmost(editor, options);
-    editor.freeze();
-    auto thawed = std::async(std::launch::async, [&] {
-      std::this_thread::sleep_for(1s);
-      editor.thaw();
+    std::future<void> thawed;
+    expect_paste_that_gives_back("mine", [&](TargetApp& editor) {
+      editor.freeze();
+      thawed = std::async(std::launch::async, [&editor] {
+        std::this_thread::sleep_for(1s);
+        editor.thaw();
+      });
     });
-    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
     thawed.get();
-    EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
-    EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
   });
 }
 
@@ -212,12 +222,7 @@ TEST_F(WaylandTextTest, WhereAProgramTakesOverEachSelectionTheClipboardStillCome
   limits.text_delivery = 2s;
   with_linux_backend(
       [&] {
-        const TargetOptions options{.text = "Before. ", .accessible = false};
-        TargetApp editor(options);
-        await_frontmost(editor, options);
-        EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
-        EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
-        EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
+        expect_paste_that_gives_back("mine");
         EXPECT_TRUE(std::filesystem::exists(folder / "done"));
       },
       limits);
@@ -235,12 +240,7 @@ TEST_F(WaylandTextTest, WhatAWindowOfQuelvosOwnCopiedComesBackAfterAPaste) {
     on_main_thread([] { gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "from the hub", -1); });
     ASSERT_TRUE(eventually([&] { return compositor.clipboard() == "from the hub"; }));
 
-    const TargetOptions options{.text = "Before. ", .accessible = false};
-    TargetApp editor(options);
-    await_frontmost(editor, options);
-    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
-    EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
-    EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "from the hub"; }));
+    expect_paste_that_gives_back("from the hub");
     on_main_thread([&] { gtk_widget_destroy(window); });
   });
 }
@@ -252,16 +252,7 @@ TEST_F(WaylandTextTest, APictureThatTheOwnerGivesSlowlyCostsNotTheText) {
   source.copy_slow_picture(3s);
   tq_platform::LinuxTimeLimits limits = patient_limits();
   limits.clipboard_save = 1s;
-  with_linux_backend(
-      [&] {
-        const TargetOptions options{.text = "Before. ", .accessible = false};
-        TargetApp editor(options);
-        await_frontmost(editor, options);
-        EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
-        EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
-        EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
-      },
-      limits);
+  with_linux_backend([&] { expect_paste_that_gives_back("mine"); }, limits);
 }
 
 // The older protocol is all that many compositors have.

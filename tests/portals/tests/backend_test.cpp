@@ -271,6 +271,10 @@ TEST_P(WaylandBackEnd, ARefusedRemoteKeyboardIsAskedForOnceAndTheUserToldWhy) {
         const auto bridge = tq_os_bridge::create_default_bridge();
         // The question comes as the program starts.
         desktop.activate(dialog, refuse);
+        // The answered dialog may still be listed a moment, and the checks below would take it for a second question.
+        ASSERT_TRUE(eventually(
+            [] { return installed_backend()->keyboard->why_keys_cannot_be_sent().value_or("").contains("refused"); }));
+        ASSERT_TRUE(eventually([&] { return !desktop.try_activate(dialog, refuse, "", 0s); }));
         for (const std::string text : {" First.", " Second."}) {
           auto pasted = std::async(std::launch::async, [&] { return bridge->paste_text(text); });
           EXPECT_FALSE(desktop.try_activate(dialog, refuse, "", 10s)) << "asked again for" << text;
