@@ -63,6 +63,10 @@ bool TargetApp::has_focus() { return ask("focus") == "yes"; }
 
 void TargetApp::copy_rich_text() { ask("copy"); }
 
+void TargetApp::copy_slow_picture(std::chrono::milliseconds pause) {
+  ask(std::format("copy_slow_picture {}", pause.count()));
+}
+
 void TargetApp::stall_inserts(std::chrono::milliseconds pause) { ask(std::format("stall {}", pause.count())); }
 
 void TargetApp::hold_clipboard_requests(const std::filesystem::path& folder) { ask("hold " + folder.string()); }

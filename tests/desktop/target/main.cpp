@@ -55,6 +55,23 @@ void copy_rich_text(GtkWidget* field) {
   gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), types, 2, give, nullptr, nullptr);
 }
 
+/// A picture first, as an office suite offers one, which takes `pause_ms` to give; then the text.
+void copy_slow_picture(GtkWidget* field, int pause_ms) {
+  static std::string copied;
+  static int pause = 0;
+  copied = text_of(field);
+  pause = pause_ms;
+  char png[] = "image/png", plain[] = "UTF8_STRING";
+  const GtkTargetEntry types[] = {{png, 0, true}, {plain, 0, false}};
+  const auto give = [](GtkClipboard*, GtkSelectionData* request, guint is_picture, gpointer) {
+    if (is_picture) g_usleep(static_cast<gulong>(pause) * 1000);
+    const std::string bytes = is_picture ? "\x89PNG\r\n" : copied;
+    gtk_selection_data_set(request, gtk_selection_data_get_target(request), 8,
+                           reinterpret_cast<const guchar*>(bytes.data()), static_cast<int>(bytes.size()));
+  };
+  gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), types, 2, give, nullptr, nullptr);
+}
+
 void stall_inserts(GtkWidget* field, int pause_ms) {
   const auto stall = +[](GtkTextBuffer*, GtkTextIter*, gchar*, gint, gpointer pause) {
     g_usleep(static_cast<gulong>(GPOINTER_TO_INT(pause)) * 1000);
@@ -86,6 +103,7 @@ std::string answer(GtkWidget* field, std::istringstream request) {
   if (verb == "select") select(field, start, end);
   if (verb == "copy") copy_rich_text(field);
   if (verb == "stall") stall_inserts(field, start);
+  if (verb == "copy_slow_picture") copy_slow_picture(field, start);
   gdk_display_sync(gdk_display_get_default());
   return {};
 }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <format>
 #include <future>
 
 #include "tq_base/files.hpp"
@@ -14,6 +16,7 @@
 #include "tq_os_bridge/desktop_os_bridge.hpp"
 #include "tq_platform/focus.hpp"
 #include "tq_platform/keyboard.hpp"
+#include "tq_platform/main_loop.hpp"
 #include "tq_test/check.hpp"
 #include "tq_types/context_rules.hpp"
 #include "tq_types/identity.hpp"
@@ -21,6 +24,7 @@
 namespace tq_desktop_rig {
 namespace {
 
+using namespace std::chrono_literals;
 using tq_os_bridge::create_default_bridge;
 using tq_test::eventually;
 using tq_test::must;
@@ -65,6 +69,29 @@ class WaylandTextTest : public testing::Test {
     EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
     EXPECT_TRUE(eventually([&] { return compositor.clipboard() == "mine"; }));
     EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>");
+  }
+
+  /// Into a new editor without an accessible, after which the clipboard holds `users` again. `before_paste` gets the
+  /// editor just before the paste.
+  void expect_paste_that_gives_back(const std::string& users,
+                                    const std::function<void(TargetApp&)>& before_paste = {}) {
+    const TargetOptions options{.text = "Before. ", .accessible = false};
+    TargetApp editor(options);
+    await_frontmost(editor, options);
+    if (before_paste) before_paste(editor);
+    EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+    EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+    EXPECT_TRUE(eventually([&] { return compositor.clipboard() == users; }));
+  }
+
+  /// Runs `work` on the main thread, and waits for it.
+  static void on_main_thread(std::function<void()> work) {
+    std::promise<void> done;
+    tq_platform::installed_backend()->main_loop->post([&] {
+      work();
+      done.set_value();
+    });
+    done.get_future().get();
   }
 
   SessionBus bus;
@@ -173,6 +200,91 @@ TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardCom
       expect_paste_that_puts_the_clipboard_back(on_xwayland);
     }
   });
+}
+
+TEST_F(WaylandTextTest, TheUsersClipboardInBothItsFormsOutlastsFiveDictationsInARow) {
+  TargetApp source({.text = "mine", .title = "Source"});
+  source.copy_rich_text();
+  on_desktop([&] {
+    const TargetOptions options{.text = "Before.", .accessible = false};
+    TargetApp editor(options);
+    await_frontmost(editor, options);
+    std::string expected = "Before.";
+    for (int dictation = 1; dictation <= 5; ++dictation) {
+      const std::string words = std::format(" Word {}.", dictation);
+      EXPECT_EQ(tq_mac_inject_text(words.c_str(), true), kPasted);
+      expected += words;
+      EXPECT_EQ(editor.await_text(expected), expected);
+      static_cast<void>(eventually([&] { return compositor.clipboard() == "mine"; }));
+      EXPECT_EQ(compositor.clipboard(), "mine") << "after dictation " << dictation;
+      EXPECT_EQ(compositor.clipboard("text/html"), "<b>mine</b>") << "after dictation " << dictation;
+    }
+  });
+}
+
+// A clipboard manager fetches each new text as soon as it is offered. That fetch was once taken for the paste's, so
+// that the clipboard came back before a busy target had read, and it pasted what the user had copied.
+TEST_F(WaylandTextTest, ATargetThatReadsLateBesideAClipboardManagerGetsTheWordsAndTheClipboardComesBack) {
+  compositor.copy("mine");
+  const Process manager =
+      start({.program = "wl-paste", .arguments = {"--watch", "cat"}, .output = tq_base::Redirect::Discard});
+  on_desktop([&] {
+    std::future<void> thawed;
+    expect_paste_that_gives_back("mine", [&](TargetApp& editor) {
+      editor.freeze();
+      thawed = std::async(std::launch::async, [&editor] {
+        std::this_thread::sleep_for(1s);
+        editor.thaw();
+      });
+    });
+    thawed.get();
+  });
+}
+
+// A program that keeps the clipboard alive takes every selection over with a copy of it. That once stopped the restore,
+// and the user's clipboard was lost.
+TEST_F(WaylandTextTest, WhereAProgramTakesOverEachSelectionTheClipboardStillComesBack) {
+  compositor.copy("mine");
+  const tq_test::TempDir folder;
+  // Only once, and not the user's own: it would otherwise take its own copy over without end.
+  const std::string take_over_once = "text=$(cat); [ \"$text\" = mine ] || [ -e " + (folder / "done").string() +
+                                     " ] || { touch " + (folder / "done").string() + "; wl-copy \"$text\"; }";
+  const Process keeper = start({.program = "wl-paste", .arguments = {"--watch", "sh", "-c", take_over_once}});
+  tq_platform::LinuxTimeLimits limits = patient_limits();
+  limits.text_delivery = 2s;
+  with_linux_backend(
+      [&] {
+        expect_paste_that_gives_back("mine");
+        EXPECT_TRUE(std::filesystem::exists(folder / "done"));
+      },
+      limits);
+}
+
+// The user copied from the Hub. Only our own main thread can answer for that, and it once waited for the answer.
+TEST_F(WaylandTextTest, WhatAWindowOfQuelvosOwnCopiedComesBackAfterAPaste) {
+  on_desktop([&] {
+    GtkWidget* window = nullptr;
+    on_main_thread([&] {
+      window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      gtk_widget_show_all(window);
+    });
+    ASSERT_TRUE(eventually([&] { return compositor.focused_window().value_or(FocusedWindow{}).pid == getpid(); }));
+    on_main_thread([] { gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "from the hub", -1); });
+    ASSERT_TRUE(eventually([&] { return compositor.clipboard() == "from the hub"; }));
+
+    expect_paste_that_gives_back("from the hub");
+    on_main_thread([&] { gtk_widget_destroy(window); });
+  });
+}
+
+// An office suite offers its pictures first. All the forms once shared one time limit in that order, so that a slow
+// picture cost the text.
+TEST_F(WaylandTextTest, APictureThatTheOwnerGivesSlowlyCostsNotTheText) {
+  TargetApp source({.text = "mine", .title = "Source"});
+  source.copy_slow_picture(3s);
+  tq_platform::LinuxTimeLimits limits = patient_limits();
+  limits.clipboard_save = 1s;
+  with_linux_backend([&] { expect_paste_that_gives_back("mine"); }, limits);
 }
 
 // The older protocol is all that many compositors have.

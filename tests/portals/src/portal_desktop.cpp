@@ -535,8 +535,8 @@ void PortalDesktop::let_see_kwins_windows() const {
     tq_test::abandon("KWin never offered its list of windows");
 }
 
-std::string PortalDesktop::allow_remote_desktop() const {
-  const std::string token = "quelvorig" + std::to_string(::getpid());
+std::string PortalDesktop::allow_remote_desktop(std::string_view name) const {
+  const std::string token = "quelvorig" + std::to_string(::getpid()) + std::string(name);
   grant_remote_desktop(compositor_, kAppId, token, true);
   return token;
 }

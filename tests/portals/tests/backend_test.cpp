@@ -1,7 +1,9 @@
 #include "tq_desktop_rig/backend.hpp"
 
 #include <gmock/gmock.h>
+#include <poll.h>
 
+#include <format>
 #include <future>
 
 #include "portal/remote_desktop.hpp"
@@ -11,8 +13,10 @@
 #include "tq_os_bridge/desktop_os_bridge.hpp"
 #include "tq_platform/backend.hpp"
 #include "tq_platform/keyboard.hpp"
+#include "tq_platform/main_loop.hpp"
 #include "tq_portal_rig/portal_desktop.hpp"
 #include "tq_test/check.hpp"
+#include "wayland/transfer.hpp"
 
 namespace tq_platform {
 namespace {
@@ -26,6 +30,75 @@ using namespace std::chrono_literals;
 
 constexpr int kPasted = 1;
 constexpr const char* kUnicode = "Grüße, 世界 🙂 and more than sixteen characters";
+
+/// Reads the clipboard as another application does, through a remote session of its own, made without our own code's
+/// care for leftover sessions, which would take this one for Quelvo's.
+class ClipboardReader {
+ public:
+  explicit ClipboardReader(const PortalDesktop& desktop) {
+    const auto options = [](std::initializer_list<std::pair<const char*, GVariant*>> entries) {
+      GVariantBuilder builder;
+      g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+      for (const auto& [key, value] : entries) g_variant_builder_add(&builder, "{sv}", key, value);
+      return g_variant_builder_end(&builder);
+    };
+    const std::string session_token = portal::PortalBus::new_token();
+    const auto created = must(bus_->request(
+        kRemoteDesktop, "CreateSession",
+        [&](const char* token) {
+          return g_variant_new("(@a{sv})",
+                               options({{"handle_token", g_variant_new_string(token)},
+                                        {"session_handle_token", g_variant_new_string(session_token.c_str())}}));
+        },
+        20s));
+    const char* handle = nullptr;
+    if (!g_variant_lookup(created.get(), "session_handle", "&s", &handle))
+      g_variant_lookup(created.get(), "session_handle", "&o", &handle);
+    session_ = handle;
+    const std::string restore_token = desktop.allow_remote_desktop("reader");
+    must(bus_->request(
+        kRemoteDesktop, "SelectDevices",
+        [&](const char* token) {
+          return g_variant_new("(o@a{sv})", session_.c_str(),
+                               options({{"handle_token", g_variant_new_string(token)},
+                                        {"types", g_variant_new_uint32(1)},
+                                        {"persist_mode", g_variant_new_uint32(2)},
+                                        {"restore_token", g_variant_new_string(restore_token.c_str())}}));
+        },
+        20s));
+    must(bus_->call(kClipboard, "RequestClipboard", g_variant_new("(o@a{sv})", session_.c_str(), options({}))));
+    must(bus_->request(
+        kRemoteDesktop, "Start",
+        [&](const char* token) {
+          return g_variant_new("(os@a{sv})", session_.c_str(), "",
+                               options({{"handle_token", g_variant_new_string(token)}}));
+        },
+        20s));
+  }
+
+  std::string read(const std::string& form) {
+    const auto from = stall(form);
+    return wayland::read_to_end(from, std::chrono::steady_clock::now() + 5s).value_or("(not read)");
+  }
+
+  /// Asks for the form, and does not read.
+  tq_base::FileDescriptor stall(const std::string& form) {
+    Ref<GUnixFDList> fds;
+    const auto reply =
+        bus_->call(kClipboard, "SelectionRead", g_variant_new("(os)", session_.c_str(), form.c_str()), nullptr, &fds);
+    if (!reply || !fds) return tq_base::FileDescriptor();
+    std::int32_t index = 0;
+    g_variant_get(reply->get(), "(h)", &index);
+    return tq_base::FileDescriptor(g_unix_fd_list_get(fds.get(), index, nullptr));
+  }
+
+ private:
+  static constexpr const char* kRemoteDesktop = "org.freedesktop.portal.RemoteDesktop";
+  static constexpr const char* kClipboard = "org.freedesktop.portal.Clipboard";
+
+  const std::shared_ptr<portal::PortalBus> bus_ = must(portal::PortalBus::open(PortalDesktop::kAppId));
+  std::string session_;
+};
 
 // GNOME's and KDE's compositors give applications neither a virtual keyboard nor the clipboard without the focus, so
 // the whole hotkey and paste path goes through the desktop's portals.
@@ -198,6 +271,10 @@ TEST_P(WaylandBackEnd, ARefusedRemoteKeyboardIsAskedForOnceAndTheUserToldWhy) {
         const auto bridge = tq_os_bridge::create_default_bridge();
         // The question comes as the program starts.
         desktop.activate(dialog, refuse);
+        // The answered dialog may still be listed a moment, and the checks below would take it for a second question.
+        ASSERT_TRUE(eventually(
+            [] { return installed_backend()->keyboard->why_keys_cannot_be_sent().value_or("").contains("refused"); }));
+        ASSERT_TRUE(eventually([&] { return !desktop.try_activate(dialog, refuse, "", 0s); }));
         for (const std::string text : {" First.", " Second."}) {
           auto pasted = std::async(std::launch::async, [&] { return bridge->paste_text(text); });
           EXPECT_FALSE(desktop.try_activate(dialog, refuse, "", 10s)) << "asked again for" << text;
@@ -222,6 +299,68 @@ TEST_P(WaylandBackEnd, ARefusedRemoteKeyboardIsAskedForOnceAndTheUserToldWhy) {
           static_cast<void>(desktop.try_activate(dialog, allow));
         EXPECT_EQ(pasted.get().value_or(tq_types::Insertion::Unconfirmed), tq_types::Insertion::Confirmed);
         EXPECT_EQ(editor.await_text_containing("Allowed."), "Before. Allowed.");
+      },
+      tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
+}
+
+// Once Quelvo's own session held what it had put back, the next save read nothing there, and the restore emptied the
+// clipboard. The first paste of a session found the clipboard's forms not yet told, and overwrote it for good.
+TEST_P(WaylandBackEnd, TheUsersClipboardInBothItsFormsOutlastsFiveDictationsInARow) {
+  PortalDesktop desktop(GetParam());
+  const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
+  std::filesystem::create_directories(token_file.parent_path());
+  must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
+  tq_portal_rig::WaylandEditor editor("Mine.", /*accessible=*/false);
+  // Before Quelvo starts, so that the desktop has not told its session of it.
+  editor.copy();
+  ClipboardReader reader(desktop);
+
+  tq_desktop_rig::with_linux_backend(
+      [&] {
+        const auto holds_the_users = [&] {
+          return reader.read("text/plain;charset=utf-8") == "Mine." && reader.read("text/html") == "<b>Mine.</b>";
+        };
+        ASSERT_TRUE(holds_the_users());
+        // Until the portals are known, the toolkit's clipboard stands in, which reaches nothing without the focus.
+        ASSERT_TRUE(eventually([] { return !installed_backend()->keyboard->needs_desktop_binding(); }));
+        std::string expected = "Mine.";
+        for (int dictation = 1; dictation <= 5; ++dictation) {
+          const std::string words = std::format(" Word {}.", dictation);
+          EXPECT_EQ(tq_mac_inject_text(words.c_str(), true), kPasted);
+          expected += words;
+          EXPECT_EQ(editor.await_text_containing(words), expected);
+          static_cast<void>(eventually(holds_the_users));
+          EXPECT_EQ(reader.read("text/plain;charset=utf-8"), "Mine.") << "after dictation " << dictation;
+          EXPECT_EQ(reader.read("text/html"), "<b>Mine.</b>") << "after dictation " << dictation;
+        }
+      },
+      tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
+}
+
+// What we offer was written on the main thread with no time limit, so that a reader that stalled froze the Hub.
+TEST_P(WaylandBackEnd, AReaderThatStallsOnWhatQuelvoOffersHoldsUpNothingElse) {
+  PortalDesktop desktop(GetParam());
+  const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
+  std::filesystem::create_directories(token_file.parent_path());
+  must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
+  tq_portal_rig::WaylandEditor editor;
+  ClipboardReader reader(desktop);
+
+  tq_desktop_rig::with_linux_backend(
+      [&] {
+        // More than the pipes between hold.
+        ASSERT_TRUE(eventually([] { return !installed_backend()->keyboard->needs_desktop_binding(); }));
+        const std::string picture_sized(8 << 20, 'x');
+        ASSERT_TRUE(tq_mac_copy_to_clipboard(picture_sized.c_str()));
+        const auto stalled = reader.stall("text/plain;charset=utf-8");
+        // Quelvo has begun to write.
+        ASSERT_TRUE(eventually([&] {
+          pollfd readable{.fd = stalled.number(), .events = POLLIN};
+          return ::poll(&readable, 1, 0) > 0;
+        }));
+        std::atomic<bool> ran = false;
+        installed_backend()->main_loop->post([&] { ran = true; });
+        EXPECT_TRUE(eventually([&] { return ran.load(); }));
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
 }

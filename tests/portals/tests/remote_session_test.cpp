@@ -3,6 +3,7 @@
 #include <future>
 
 #include "forger.hpp"
+#include "gtk/main_loop.hpp"
 #include "main_context.hpp"
 #include "portal/remote_clipboard.hpp"
 #include "portal/remote_keys.hpp"
@@ -37,9 +38,13 @@ class RemoteKeyboardAndClipboard : public testing::TestWithParam<Compositor> {
   /// Short enough that a dialog, which nobody here answers, fails the start.
   RemoteKeyboard::Options options() const { return {.token_file = token_file, .time_limit = 20s}; }
   std::shared_ptr<RemoteSession> new_session() const { return std::make_shared<RemoteSession>(bus, options(), 20s); }
+  std::shared_ptr<RemoteClipboard> new_clipboard(std::shared_ptr<RemoteSession> session) const {
+    return std::make_shared<RemoteClipboard>(std::move(session), main_loop, RemoteClipboard::Limits{.save = 5s});
+  }
 
   PortalDesktop desktop{GetParam()};
   MainContextThread main_thread;
+  const std::shared_ptr<MainLoop> main_loop = std::make_shared<gtk::GlibMainLoop>();
   std::shared_ptr<PortalBus> bus = must(PortalBus::open(PortalDesktop::kAppId));
   const std::filesystem::path token_file = desktop.home() / "remote-desktop-token";
 };
@@ -48,7 +53,7 @@ TEST_P(RemoteKeyboardAndClipboard, PastesIntoTheFocusedEditorAndPutsTheUsersClip
   tq_portal_rig::WaylandEditor editor("Mine.");
   const auto session = new_session();
   const auto keys = make_remote_key_sender(session);
-  const auto clipboard = make_remote_clipboard(session, 5s);
+  const auto clipboard = new_clipboard(session);
   // The desktop tells only of changes after the session starts.
   ASSERT_TRUE(session->get());
   EXPECT_TRUE(clipboard->save().empty());
@@ -77,7 +82,7 @@ TEST_P(RemoteKeyboardAndClipboard, PastesIntoTheFocusedEditorAndPutsTheUsersClip
 TEST_P(RemoteKeyboardAndClipboard, ClipboardSignalsThatThePortalsDidNotSendAreIgnored) {
   tq_portal_rig::WaylandEditor editor("Mine.");
   const auto session = new_session();
-  const auto clipboard = make_remote_clipboard(session, 5s);
+  const auto clipboard = new_clipboard(session);
   ASSERT_TRUE(session->get());
   editor.copy();
   ASSERT_TRUE(tq_test::eventually([&] { return !clipboard->save().empty(); }));
@@ -103,7 +108,7 @@ TEST_P(RemoteKeyboardAndClipboard, APasteRightAfterTheStartWaitsForTheSessionToO
   const auto session = new_session();
   // As the back end does at its start; a desktop takes a while to answer.
   session->start_meanwhile();
-  ASSERT_TRUE(make_remote_clipboard(session, 5s)->set_text("at once"));
+  ASSERT_TRUE(new_clipboard(session)->set_text("at once"));
   ASSERT_TRUE(make_remote_key_sender(session)->send(kPaste));
   EXPECT_EQ(editor.await_text_containing("at once"), "at once");
 }

@@ -22,14 +22,16 @@ struct SavedPasteboardItem {
 
 using ClipboardContents = std::vector<SavedPasteboardItem>;
 
-/// Main thread only.
+/// Main thread only, but for `save` and `plain_text`.
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
 
-  /// Every type whose data can be read within a time limit. No other main-loop task runs meanwhile.
+  /// The types whose data can be read within the time and size limits, the text forms first. Safe from any thread,
+  /// and meant for another than the main one: the owner may be this program, which answers on the main thread. There
+  /// no other main-loop task runs meanwhile.
   virtual ClipboardContents save() = 0;
-  /// Its plain text, read as `save` reads, as valid UTF-8. None when it holds no text.
+  /// Its plain text, read as `save` reads, as valid UTF-8. None when it holds no text. Threads as for `save`.
   virtual std::optional<std::string> plain_text();
   /// Replaces the contents; an empty list clears them. No item is without a payload.
   virtual void restore(ClipboardContents contents) = 0;

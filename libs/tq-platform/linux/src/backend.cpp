@@ -186,11 +186,17 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
     // The toolkit's clipboard reaches only the application that has the focus.
     auto selection = std::make_shared<gtk::SelectionClipboard>(main_loop, limits);
     if (remote) {
-      before_paste = [selection, remote] {
-        if (!remote->has_portals()) selection->expect_paste();
+      const auto remote_clipboard = std::make_shared<portal::RemoteClipboard>(
+          remote, main_loop,
+          portal::RemoteClipboard::Limits{
+              .save = limits.clipboard_save, .save_bytes = limits.clipboard_bytes, .delivery = limits.text_delivery});
+      before_paste = [selection, remote, remote_clipboard] {
+        if (remote->has_portals())
+          remote_clipboard->expect_paste();
+        else
+          selection->expect_paste();
       };
-      clipboard = portal::make_clipboard_while_portals(
-          remote, portal::make_remote_clipboard(remote, limits.clipboard_save), std::move(selection));
+      clipboard = portal::make_clipboard_while_portals(remote, remote_clipboard, std::move(selection));
     } else {
       before_paste = [selection] { selection->expect_paste(); };
       clipboard = std::move(selection);

@@ -38,6 +38,8 @@ class TargetApp {
   bool has_focus();
   /// Offers the field's text on the clipboard, as plain text and in bold as "text/html".
   void copy_rich_text();
+  /// Offers a picture, which takes `pause` to give, and then the field's text as plain text.
+  void copy_slow_picture(std::chrono::milliseconds pause);
   /// From now on the field takes each insertion only after the pause, busy all the while.
   void stall_inserts(std::chrono::milliseconds pause);
   /// From now on its clipboard answers a request only once a file named "go" is in `folder`, and puts a file named

@@ -65,8 +65,9 @@ class PortalDesktop {
   /// Lets this program see KWin's list of windows, as the desktop file of an installed application may. KDE only.
   void let_see_kwins_windows() const;
 
-  /// A token that the desktop takes for a keyboard and clipboard session of the application, with no dialog.
-  std::string allow_remote_desktop() const;
+  /// A token that the desktop takes for a keyboard and clipboard session of the application, with no dialog. Sessions
+  /// that start at the same time need tokens of different names: the desktop replaces a token that it was given.
+  std::string allow_remote_desktop(std::string_view name = "") const;
 
   /// Keys from a keyboard of the desktop's, by their kernel numbers (29 is the left Control). On KDE it is a remote
   /// session of the rig's own, which the desktop's shortcuts hear as they would a real keyboard.

@@ -30,11 +30,9 @@ bool tq_mac_copy_to_clipboard(const char* text) {
 
 char* tq_mac_clipboard_text(void) {
   return with_runtime<char*>(nullptr, [](BridgeRuntime& runtime) -> char* {
-    // The main thread would wait for itself while the owner is asked.
+    // Read here, so that the main thread stays free to answer for a clipboard that this program holds.
     if (runtime.backend.main_loop->is_main_thread()) return nullptr;
-    const auto read = ask_main(*runtime.backend.main_loop,
-                               [clipboard = runtime.backend.clipboard] { return clipboard->plain_text(); });
-    const auto text = read.take_within(runtime.limits.main_thread_hop).value_or(std::nullopt);
+    const auto text = runtime.backend.clipboard->plain_text();
     return text ? allocate_c_string(*text) : nullptr;
   });
 }

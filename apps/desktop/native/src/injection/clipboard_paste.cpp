@@ -15,35 +15,55 @@ bool ClipboardPaster::paste(std::string_view text, std::chrono::milliseconds res
                             const std::function<bool()>& may_press_keys) {
   // The hotkey may still be down. Wait here, so that the main thread doesn't.
   if (!backend_.keyboard->wait_for_modifier_release()) return false;
-  return ask_main(*backend_.main_loop, [&] { return paste_on_main_thread(text, restore_delay, may_press_keys); })
-      .take();
-}
-
-bool ClipboardPaster::paste_on_main_thread(std::string_view text, std::chrono::milliseconds restore_delay,
-                                           const std::function<bool()>& may_press_keys) {
-  tq_platform::Clipboard& clipboard = *backend_.clipboard;
-  auto contents = take_users_contents();
-  const bool written = clipboard.set_text(text);
-  const std::uint64_t change_count = clipboard.change_count();
-  // The save may have taken a while, long enough for a prompt to take the focus.
-  if (!written || !may_press_keys() || !press_paste_chord()) {
-    clipboard.restore(std::move(contents));
+  auto contents = ask_main(*backend_.main_loop, [this] { return take_pending_contents(); }).take();
+  // Saved here too: the main thread must stay free to answer for a clipboard that this program holds.
+  if (!contents) contents = saved_users_contents();
+  const auto written = ask_main(*backend_.main_loop, [&] { return write_text(text, std::move(*contents)); }).take();
+  if (!written) return false;
+  // Paused here, with the main thread free: what fetches each new text at once, as the desktop's shell and clipboard
+  // managers do, has then been heard of before the keys go down.
+  backend_.clock->sleep_for(kPauseBeforeKeys, {});
+  // Asked here and not on the main thread, which must not wait for another program; the save may have taken long
+  // enough for a prompt to take the focus.
+  if (!may_press_keys()) {
+    ask_main(*backend_.main_loop, [&] {
+      restore_if_untouched(*written);
+      return true;
+    }).take();
     return false;
   }
+  return ask_main(*backend_.main_loop, [&] { return press_keys(*written, restore_delay); }).take();
+}
+
+std::optional<std::uint64_t> ClipboardPaster::write_text(std::string_view text,
+                                                         tq_platform::ClipboardContents contents) {
+  tq_platform::Clipboard& clipboard = *backend_.clipboard;
+  if (!clipboard.set_text(text)) {
+    clipboard.restore(std::move(contents));
+    return std::nullopt;
+  }
+  const std::uint64_t change_count = clipboard.change_count();
   pending_ = {std::move(contents), change_count};
+  return change_count;
+}
+
+bool ClipboardPaster::press_keys(std::uint64_t change_count, std::chrono::milliseconds restore_delay) {
+  if (!backend_.keyboard->press_paste_chord(kKeysHeldFor)) {
+    restore_if_untouched(change_count);
+    return false;
+  }
   backend_.main_loop->post_after(restore_delay, [this, change_count] { restore_if_untouched(change_count); });
   return true;
 }
 
-bool ClipboardPaster::press_paste_chord() {
-  backend_.clock->sleep_for(kPauseBeforeKeys, {});
-  return backend_.keyboard->press_paste_chord(kKeysHeldFor);
-}
-
-tq_platform::ClipboardContents ClipboardPaster::take_users_contents() {
+std::optional<tq_platform::ClipboardContents> ClipboardPaster::take_pending_contents() {
   // While the last paste's text is still on the clipboard, the user's contents are the ones saved then.
   auto pending = std::exchange(pending_, std::nullopt);
   if (pending && pending->change_count == backend_.clipboard->change_count()) return std::move(pending->contents);
+  return std::nullopt;
+}
+
+tq_platform::ClipboardContents ClipboardPaster::saved_users_contents() {
   auto contents = backend_.clipboard->save();
   std::erase_if(contents, [](const tq_platform::SavedPasteboardItem& item) { return item.payloads.empty(); });
   return contents;

@@ -15,8 +15,8 @@ class ClipboardPaster {
   explicit ClipboardPaster(const tq_platform::Backend& backend) : backend_(backend) {}
 
   /// True when the paste keys were pressed. The user's contents return after the delay, unless somebody has copied
-  /// something by then. `may_press_keys` is asked on the main thread just before the keys: when it refuses, the user's
-  /// contents return at once. Safe from any thread: it waits for the main thread.
+  /// something by then. `may_press_keys` is asked on the calling thread just before the keys: when it refuses, the
+  /// user's contents return at once. Safe from any thread: it waits for the main thread.
   bool paste(std::string_view text, std::chrono::milliseconds restore_delay,
              const std::function<bool()>& may_press_keys);
 
@@ -27,10 +27,13 @@ class ClipboardPaster {
     std::uint64_t change_count = 0;
   };
 
-  bool paste_on_main_thread(std::string_view text, std::chrono::milliseconds restore_delay,
-                            const std::function<bool()>& may_press_keys);
-  bool press_paste_chord();
-  tq_platform::ClipboardContents take_users_contents();
+  // Main thread only: these three.
+  std::optional<tq_platform::ClipboardContents> take_pending_contents();
+  /// The change count after our write, which keeps `contents` to give back. Nothing when the write failed.
+  std::optional<std::uint64_t> write_text(std::string_view text, tq_platform::ClipboardContents contents);
+  bool press_keys(std::uint64_t change_count, std::chrono::milliseconds restore_delay);
+
+  tq_platform::ClipboardContents saved_users_contents();
   void restore_if_untouched(std::uint64_t change_count);
 
   const tq_platform::Backend& backend_;

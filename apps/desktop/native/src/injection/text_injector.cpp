@@ -64,7 +64,7 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
 bool TextInjector::refuses_focused_place_now() const {
   const auto application = backend_.focus->frontmost_application().value_or(tq_platform::Application{});
   if (tq_types::is_password_manager_id(application.bundle_id)) return true;
-  // Only the main thread could answer for our own windows.
+  // Only the main thread, which must not wait for this, could answer for our own windows.
   if (application.process_id <= 0 || application.process_id == getpid()) return false;
   const auto element = backend_.focus->focused_element(application);
   return element && detect_secure_field(read_element_kind(*element));

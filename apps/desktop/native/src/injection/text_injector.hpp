@@ -25,7 +25,8 @@ class TextInjector {
   TextInjectionOutcome inject_text(std::string_view text, bool use_clipboard_fallback);
 
  private:
-  /// Whether the guard would refuse where the focus is now. On the main thread, so never asks our own windows.
+  /// Whether the guard would refuse where the focus is now. Never asks our own windows, which only the main thread
+  /// could answer for.
   bool refuses_focused_place_now() const;
 
   const tq_platform::Backend& backend_;

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <span>
 
+#include "clipboard_saving.hpp"
 #include "glib_handles.hpp"
+#include "tq_base/channel.hpp"
 #include "tq_base/unicode.hpp"
 
 namespace tq_platform::gtk {
 namespace {
 
-using Deadline = std::chrono::steady_clock::time_point;
 using Payload = SavedPasteboardItem::Payload;
-using Reply = tq_base::Owned<GtkSelectionData, gtk_selection_data_free>;
 using TargetList = tq_base::Owned<GtkTargetList, gtk_target_list_unref>;
 
 /// An application may ask for the text in several forms, one after the other.
@@ -24,30 +24,62 @@ bool is_protocol(std::string_view type) {
   return std::ranges::contains(names, type);
 }
 
-/// Null when the owner refuses, or does not answer in time.
-Reply request(GlibMainLoop& main_loop, GtkClipboard* clipboard, GdkAtom type, Deadline deadline) {
-  using Slot = std::shared_ptr<std::optional<Reply>>;
-  const Slot slot = std::make_shared<std::optional<Reply>>();
+/// One form as the owner gave it, copied out of the toolkit's record so that any thread may hold it.
+struct Answer {
+  int format = 0;
+  std::string bytes;
+  std::vector<std::string> types;
+  /// Where the owner answered with text in a text type.
+  std::optional<std::string> text;
+};
+
+/// Nothing when the owner refuses, or does not answer in time. Off the main thread the request is made there and the
+/// main loop goes on meanwhile, so that an owner in this process can answer; on it, the toolkit alone works meanwhile.
+std::optional<Answer> request(GlibMainLoop& main_loop, GtkClipboard* clipboard, std::string type, Deadline deadline) {
+  using Slot = std::shared_ptr<tq_base::Channel<std::optional<Answer>>>;
+  const Slot slot = std::make_shared<tq_base::Channel<std::optional<Answer>>>(1);
   const auto receive = [](GtkClipboard*, GtkSelectionData* data, gpointer late_slot) {
     const std::unique_ptr<Slot> into(static_cast<Slot*>(late_slot));
-    (*into)->emplace(data && gtk_selection_data_get_length(data) >= 0 ? gtk_selection_data_copy(data) : nullptr);
+    if (!data || gtk_selection_data_get_length(data) < 0) {
+      (*into)->try_send(std::nullopt);
+      return;
+    }
+    Answer answer{.format = gtk_selection_data_get_format(data)};
+    int length = 0;
+    const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+    answer.bytes.assign(bytes, bytes + length);
+    GdkAtom* atoms = nullptr;
+    int count = 0;
+    if (gtk_selection_data_get_targets(data, &atoms, &count)) {
+      const tq_base::Owned<GdkAtom, g_free> owned(atoms);
+      for (const GdkAtom atom : std::span(atoms, static_cast<std::size_t>(count))) {
+        if (const GlibText name(gdk_atom_name(atom)); name) answer.types.emplace_back(name.get());
+      }
+    }
+    if (const GlibText text(reinterpret_cast<gchar*>(gtk_selection_data_get_text(data))); text)
+      answer.text = text.get();
+    (*into)->try_send(std::move(answer));
   };
-  gtk_clipboard_request_contents(clipboard, type, receive, new Slot(slot));
-  return main_loop.wait_until([&] { return slot->has_value(); }, deadline) ? std::move(**slot) : nullptr;
+  auto ask = [clipboard, type = std::move(type), slot, receive] {
+    gtk_clipboard_request_contents(clipboard, gdk_atom_intern(type.c_str(), FALSE), receive, new Slot(slot));
+  };
+  if (!main_loop.is_main_thread()) {
+    main_loop.post(std::move(ask));
+    return slot->receive_within(deadline - std::chrono::steady_clock::now()).value_or(std::nullopt);
+  }
+  ask();
+  std::optional<std::optional<Answer>> answer;
+  main_loop.wait_until([&] { return (answer = slot->try_receive()).has_value(); }, deadline);
+  return answer.value_or(std::nullopt);
 }
 
-std::vector<GdkAtom> types_in(const Reply& reply) {
-  GdkAtom* atoms = nullptr;
-  int count = 0;
-  if (!reply || !gtk_selection_data_get_targets(reply.get(), &atoms, &count)) return {};
-  const tq_base::Owned<GdkAtom, g_free> owned(atoms);
-  return {atoms, atoms + count};
-}
-
-std::string bytes_in(const Reply& reply) {
-  int length = 0;
-  const guchar* bytes = gtk_selection_data_get_data_with_length(reply.get(), &length);
-  return {bytes, bytes + length};
+/// Runs `work` on the main thread and gives its result.
+template <class Work>
+auto on_main_thread(GlibMainLoop& main_loop, Work work) {
+  if (main_loop.is_main_thread()) return work();
+  const auto slot = std::make_shared<tq_base::Channel<decltype(work())>>(1);
+  main_loop.post([slot, work = std::move(work)]() mutable { slot->try_send(work()); });
+  return *slot->receive();
 }
 
 }  // namespace
@@ -81,31 +113,28 @@ SelectionClipboard::~SelectionClipboard() {
 }
 
 ClipboardContents SelectionClipboard::save() {
-  if (waiting_restore_) return *waiting_restore_;
+  if (auto waiting = on_main_thread(*main_loop_, [this] { return waiting_restore_; })) return std::move(*waiting);
   const Deadline deadline = std::chrono::steady_clock::now() + limits_.clipboard_save;
-  const auto fetch = [&](GdkAtom type) { return request(*main_loop_, clipboard_, type, deadline); };
-
-  SavedPasteboardItem item;
-  for (const GdkAtom type : types_in(fetch(gdk_atom_intern_static_string("TARGETS")))) {
-    const GlibText name(gdk_atom_name(type));
-    if (!name || is_protocol(name.get()) || std::chrono::steady_clock::now() >= deadline) continue;
+  auto types = request(*main_loop_, clipboard_, "TARGETS", deadline).value_or(Answer{}).types;
+  std::erase_if(types, is_protocol);
+  const auto read = [&](const std::string& type, Deadline by,
+                        std::size_t byte_limit) -> tq_base::Result<std::string, Unread> {
+    auto answer = request(*main_loop_, clipboard_, type, by);
+    if (!answer) return std::unexpected(std::chrono::steady_clock::now() < by ? Unread::Refused : Unread::TimedOut);
     // Wider formats hold the numbers of the owner's own resources, which mean nothing once it lets go.
-    const Reply reply = fetch(type);
-    if (reply && gtk_selection_data_get_format(reply.get()) == 8)
-      item.payloads.push_back({name.get(), bytes_in(reply)});
-  }
-  if (item.payloads.empty()) return {};
-  return {std::move(item)};
+    if (answer->format != 8) return std::unexpected(Unread::Refused);
+    if (answer->bytes.size() > byte_limit) return std::unexpected(Unread::TooLarge);
+    return std::move(answer->bytes);
+  };
+  return save_forms(std::move(types), read, deadline, limits_.clipboard_bytes);
 }
 
 std::optional<std::string> SelectionClipboard::plain_text() {
-  if (waiting_restore_) return Clipboard::plain_text();
+  if (on_main_thread(*main_loop_, [this] { return waiting_restore_.has_value(); })) return Clipboard::plain_text();
   const Deadline deadline = std::chrono::steady_clock::now() + limits_.clipboard_save;
-  const Reply reply = request(*main_loop_, clipboard_, gdk_atom_intern_static_string("UTF8_STRING"), deadline);
-  if (!reply) return std::nullopt;
-  const GlibText text(reinterpret_cast<gchar*>(gtk_selection_data_get_text(reply.get())));
-  if (!text) return std::nullopt;
-  return tq_base::to_utf8_lossy(text.get());
+  const auto answer = request(*main_loop_, clipboard_, "UTF8_STRING", deadline);
+  if (!answer || !answer->text) return std::nullopt;
+  return tq_base::to_utf8_lossy(*answer->text);
 }
 
 void SelectionClipboard::restore(ClipboardContents contents) {

@@ -1,16 +1,16 @@
 #include "portal/remote_desktop.hpp"
 
 #include <gio/gunixfdlist.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <format>
+#include <thread>
 
 #include "portal/leftover_sessions.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/log.hpp"
+#include "wayland/transfer.hpp"
 
 namespace tq_platform::portal {
 namespace {
@@ -51,15 +51,6 @@ void keep_token(const fs::path& file, const std::string& token) {
     tq_base::log::warn("tq_platform::portal", "restore token not kept", {{"file", file.string()}});
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 }  // namespace
 
 /// What the signals read and change. They may come after the keyboard has gone.
@@ -68,7 +59,32 @@ struct RemoteKeyboard::Shared {
   std::atomic<bool> open = true;
   tq_base::Guarded<std::vector<SavedPasteboardItem::Payload>> offered;
   tq_base::Guarded<std::optional<std::vector<std::string>>> others_forms;
+  std::atomic<std::uint64_t> fetches = 0;
 };
+
+namespace {
+
+/// How long a reader of what we offer may take.
+constexpr std::chrono::seconds kServeLimit{5};
+
+void serve(const PortalBus& bus, const RemoteKeyboard::Shared& shared, const std::string& form, std::uint32_t serial) {
+  const char* session = shared.session.c_str();
+  Ref<GUnixFDList> fds;
+  const auto reply = bus.call(kClipboard, "SelectionWrite", g_variant_new("(ou)", session, serial), nullptr, &fds);
+  bool written = false;
+  if (reply && fds) {
+    std::int32_t index = 0;
+    g_variant_get(reply->get(), "(h)", &index);
+    const tq_base::FileDescriptor to(g_unix_fd_list_get(fds.get(), index, nullptr));
+    const auto offered = shared.offered.copy();
+    const auto found = std::ranges::find(offered, std::string_view(form), &SavedPasteboardItem::Payload::type);
+    written = to.is_open() && found != offered.end() &&
+              wayland::write_all(to, found->data, std::chrono::steady_clock::now() + kServeLimit);
+  }
+  static_cast<void>(bus.call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session, serial, written)));
+}
+
+}  // namespace
 
 /// For the whole process, so that a new session's count never repeats an old one's.
 static std::atomic<std::uint64_t> clipboard_changes = 0;
@@ -82,25 +98,11 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
         std::uint32_t serial = 0;
         g_variant_get(parameters, "(&o&su)", &session, &mime_type, &serial);
         if (shared->session != session) return;
-        // Whoever pastes waits for this, so it is answered at once, here.
-        Ref<GUnixFDList> fds;
-        const auto reply =
-            bus->call(kClipboard, "SelectionWrite", g_variant_new("(ou)", session, serial), nullptr, &fds);
-        bool written = false;
-        if (reply && fds) {
-          std::int32_t index = 0;
-          g_variant_get(reply->get(), "(h)", &index);
-          const int fd = g_unix_fd_list_get(fds.get(), index, nullptr);
-          if (fd >= 0) {
-            const auto offered = shared->offered.copy();
-            const auto form =
-                std::ranges::find(offered, std::string_view(mime_type), &SavedPasteboardItem::Payload::type);
-            if (form != offered.end()) write_all(fd, form->data);
-            written = ::close(fd) == 0 && form != offered.end();
-          }
-        }
-        static_cast<void>(
-            bus->call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session, serial, written)));
+        ++shared->fetches;
+        // Whoever pastes waits for this, so it is answered at once, but on a thread of its own: a reader may stall.
+        std::thread([bus, shared, form = std::string(mime_type), serial] {
+          serve(*bus, *shared, form, serial);
+        }).detach();
       }));
   subscriptions_.push_back(
       bus_->subscribe(kClipboard, "SelectionOwnerChanged", "(oa{sv})", [shared = shared_](GVariant* parameters) {
@@ -265,36 +267,21 @@ std::optional<std::vector<std::string>> RemoteKeyboard::others_forms() const { r
 
 std::uint64_t RemoteKeyboard::change_count() const { return clipboard_changes; }
 
-std::optional<std::string> RemoteKeyboard::read(const std::string& form, std::chrono::milliseconds time_limit) {
-  if (!has_clipboard_ || !is_open()) return std::nullopt;
+std::uint64_t RemoteKeyboard::fetch_count() const { return shared_->fetches; }
+
+tq_base::Result<std::string, Unread> RemoteKeyboard::read(const std::string& form, Deadline deadline,
+                                                          std::size_t byte_limit) {
+  if (!has_clipboard_ || !is_open()) return std::unexpected(Unread::Refused);
   Ref<GUnixFDList> fds;
   const auto reply = bus_->call(kClipboard, "SelectionRead",
                                 g_variant_new("(os)", shared_->session.c_str(), form.c_str()), nullptr, &fds);
-  if (!reply || !fds) return std::nullopt;
+  if (!reply || !fds) return std::unexpected(Unread::Refused);
   std::int32_t index = 0;
   g_variant_get(reply->get(), "(h)", &index);
-  const int fd = g_unix_fd_list_get(fds.get(), index, nullptr);
-  if (fd < 0) return std::nullopt;
+  const tq_base::FileDescriptor from(g_unix_fd_list_get(fds.get(), index, nullptr));
+  if (!from.is_open()) return std::unexpected(Unread::Refused);
   // The owner writes at its own pace, and may never finish.
-  const auto deadline = std::chrono::steady_clock::now() + time_limit;
-  std::string data;
-  char buffer[16384];
-  bool finished = false;
-  while (!finished) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd readable{.fd = fd, .events = POLLIN};
-    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0)
-      finished = got == 0;
-    else
-      data.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (!finished) return std::nullopt;
-  return data;
+  return wayland::read_to_end(from, deadline, byte_limit);
 }
 
 fs::path RemoteKeyboard::default_token_file(std::string_view app_id) {

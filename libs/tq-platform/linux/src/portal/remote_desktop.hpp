@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "clipboard_saving.hpp"
 #include "portal/portal_bus.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_platform/clipboard.hpp"
@@ -53,10 +54,12 @@ class RemoteKeyboard {
   /// The forms in which another application offers the clipboard; none while it is ours or empty, and nothing until
   /// the desktop first says, since it tells only of changes.
   std::optional<std::vector<std::string>> others_forms() const;
-  /// What another application offers in `form`, or nothing once `time_limit` has passed.
-  std::optional<std::string> read(const std::string& form, std::chrono::milliseconds time_limit);
+  /// What another application offers in `form`, no more than `byte_limit` bytes, by the deadline.
+  tq_base::Result<std::string, Unread> read(const std::string& form, Deadline deadline, std::size_t byte_limit);
   /// Moves at each of our offers and each time another application takes the clipboard, in any session.
   std::uint64_t change_count() const;
+  /// Moves each time the desktop asks for what we offer.
+  std::uint64_t fetch_count() const;
 
   /// Where the token file is kept by default: the state folder of `app_id`.
   static std::filesystem::path default_token_file(std::string_view app_id);

@@ -1,5 +1,8 @@
 #include "wayland/data_control.hpp"
 
+#include <algorithm>
+
+#include "clipboard_saving.hpp"
 #include "wayland/transfer.hpp"
 #include "wlr-data-control-unstable-v1.h"
 
@@ -58,35 +61,37 @@ DataControlClipboard::~DataControlClipboard() {
 }
 
 ClipboardContents DataControlClipboard::save() {
-  if (waiting_restore_) return *waiting_restore_;
-  const Deadline deadline = std::chrono::steady_clock::now() + limits_.clipboard_save;
+  if (auto waiting = waiting_restore_.copy()) return std::move(*waiting);
   const auto [offer, types] = connection_->request([&] {
     const auto found = offers_.find(selection_);
     return std::pair(selection_, found == offers_.end() ? std::vector<std::string>{} : found->second);
   });
+  const auto read = [&](const std::string& type, Deadline deadline, std::size_t byte_limit) {
+    return read_offer(offer, type, deadline, byte_limit);
+  };
+  return save_forms(types, read, std::chrono::steady_clock::now() + limits_.clipboard_save, limits_.clipboard_bytes);
+}
 
-  SavedPasteboardItem item;
-  for (const std::string& type : types) {
-    auto pipe = make_pipe();
-    if (!pipe || std::chrono::steady_clock::now() >= deadline) break;
-    const bool asked = connection_->request([&] {
-      if (selection_ != offer) return false;
-      ext_data_control_offer_v1_receive(offer, type.c_str(), pipe->write_end.number());
-      return true;
-    });
-    if (!asked) break;
-    pipe->write_end = tq_base::FileDescriptor();
-    if (auto bytes = read_to_end(pipe->read_end, deadline)) item.payloads.push_back({type, std::move(*bytes)});
-  }
-  if (item.payloads.empty()) return {};
-  return {std::move(item)};
+tq_base::Result<std::string, Unread> DataControlClipboard::read_offer(ext_data_control_offer_v1* offer,
+                                                                      const std::string& type, Deadline deadline,
+                                                                      std::size_t byte_limit) {
+  auto pipe = make_pipe();
+  if (!pipe) return std::unexpected(Unread::Refused);
+  const bool asked = connection_->request([&] {
+    if (selection_ != offer) return false;
+    ext_data_control_offer_v1_receive(offer, type.c_str(), pipe->write_end.number());
+    return true;
+  });
+  if (!asked) return std::unexpected(Unread::Refused);
+  pipe->write_end = tq_base::FileDescriptor();
+  return read_to_end(pipe->read_end, deadline, byte_limit);
 }
 
 void DataControlClipboard::restore(ClipboardContents contents) {
   ++change_count_;
-  const bool ours = connection_->request([&] { return own_source_ != nullptr; });
+  const bool ours = held_by_copy_ || connection_->request([&] { return own_source_ != nullptr; });
   if (ours && paste_expected_) {
-    waiting_restore_ = std::move(contents);
+    waiting_restore_.replace(std::move(contents));
     return finish_restore_after(limits_.text_delivery);
   }
   Offered offered;
@@ -104,8 +109,9 @@ bool DataControlClipboard::set_text(std::string_view text) {
 
 bool DataControlClipboard::publish(Offered offered) {
   static const ext_data_control_source_v1_listener listener{.send = on_send, .cancelled = on_cancelled};
-  waiting_restore_.reset();
+  waiting_restore_.replace(std::nullopt);
   paste_expected_ = false;
+  held_by_copy_ = false;
   return connection_->request([&] {
     if (!device_) return false;
     if (offered.payloads.empty()) {
@@ -125,17 +131,17 @@ bool DataControlClipboard::publish(Offered offered) {
 }
 
 void DataControlClipboard::on_text_fetched() {
-  paste_expected_ = false;
-  if (waiting_restore_) finish_restore_after(pause_after_fetch);
+  if (waiting_restore_.lock()->has_value()) finish_restore_after(pause_after_fetch);
 }
 
 void DataControlClipboard::finish_restore_after(std::chrono::milliseconds delay) {
   main_loop_->post_after(delay, [weak = weak_from_this(), count = change_count_.load()] {
     const auto self = weak.lock();
-    if (!self || !self->waiting_restore_ || self->change_count_ != count) return;
+    if (!self || self->change_count_ != count) return;
+    auto waiting = std::exchange(*self->waiting_restore_.lock(), std::nullopt);
+    if (!waiting) return;
     Offered offered;
-    for (auto& item : *std::exchange(self->waiting_restore_, std::nullopt))
-      offered.payloads.append_range(std::move(item.payloads));
+    for (auto& item : *waiting) offered.payloads.append_range(std::move(item.payloads));
     self->publish(std::move(offered));
   });
 }
@@ -185,7 +191,9 @@ void DataControlClipboard::on_send(void* self, ext_data_control_source_v1* sourc
 
   const Deadline deadline = std::chrono::steady_clock::now() + clipboard.limits_.text_delivery;
   clipboard.writers_.post([to = std::move(to), bytes = payload->data, deadline] { write_all(to, bytes, deadline); });
-  if (found->second.is_our_text && source == clipboard.own_source_) {
+  // A clipboard manager fetches each new selection at once, before the paste keys: only a fetch after them is the
+  // paste's.
+  if (found->second.is_our_text && source == clipboard.own_source_ && clipboard.paste_expected_.exchange(false)) {
     clipboard.main_loop_->post([weak = clipboard.weak_from_this()] {
       if (const auto self = weak.lock()) self->on_text_fetched();
     });
@@ -194,15 +202,42 @@ void DataControlClipboard::on_send(void* self, ext_data_control_source_v1* sourc
 
 void DataControlClipboard::on_cancelled(void* self, ext_data_control_source_v1* source) {
   auto& clipboard = *static_cast<DataControlClipboard*>(self);
-  clipboard.sources_.erase(source);
+  auto offered = clipboard.sources_.extract(source);
   ext_data_control_source_v1_destroy(source);
   if (source != clipboard.own_source_) return;
   clipboard.own_source_ = nullptr;
-  const std::uint64_t count = ++clipboard.change_count_;
+  if (!offered || !offered.mapped().is_our_text) return clipboard.taken_over();
+  // A program that keeps the clipboard alive takes every selection over with a copy of it: what holds a copy of our
+  // text is no copy of the user's, and the user's must still come back.
+  clipboard.writers_.post([weak = clipboard.weak_from_this(), text = offered.mapped().payloads.front().data] {
+    if (const auto self = weak.lock()) self->judge_takeover(text);
+  });
+}
+
+void DataControlClipboard::judge_takeover(const std::string& our_text) {
+  // The new selection is told after the end of ours.
+  connection_->sync(limits_.clipboard_save);
+  const auto [offer, types] = connection_->request([&] {
+    const auto found = offers_.find(selection_);
+    return std::pair(selection_, found == offers_.end() ? std::vector<std::string>{} : found->second);
+  });
+  const auto text_type = std::ranges::find_first_of(types, text_types);
+  const Deadline deadline = std::chrono::steady_clock::now() + limits_.clipboard_save;
+  const bool copied =
+      text_type != types.end() && read_offer(offer, *text_type, deadline, our_text.size()).value_or("") == our_text;
+  if (copied) {
+    held_by_copy_ = true;
+    return;
+  }
+  taken_over();
+}
+
+void DataControlClipboard::taken_over() {
+  const std::uint64_t count = ++change_count_;
   // Somebody else's copy outdates a restore that waits.
-  clipboard.main_loop_->post([weak = clipboard.weak_from_this(), count] {
+  main_loop_->post([weak = weak_from_this(), count] {
     const auto self = weak.lock();
-    if (self && self->change_count_ == count) self->waiting_restore_.reset();
+    if (self && self->change_count_ == count) self->waiting_restore_.replace(std::nullopt);
   });
 }
 

@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "clipboard_saving.hpp"
 #include "ext-data-control-v1.h"
+#include "tq_base/guarded.hpp"
 #include "tq_base/worker_pool.hpp"
 #include "tq_platform/clipboard.hpp"
 #include "tq_platform/linux/backend.hpp"
@@ -23,6 +25,7 @@ class DataControlClipboard final : public Clipboard, public std::enable_shared_f
                                                     std::shared_ptr<MainLoop> main_loop, const LinuxTimeLimits& limits);
   ~DataControlClipboard() override;
 
+  /// Safe from any thread. The text forms first, within the time and size limits.
   ClipboardContents save() override;
   void restore(ClipboardContents contents) override;
   bool set_text(std::string_view text) override;
@@ -41,6 +44,12 @@ class DataControlClipboard final : public Clipboard, public std::enable_shared_f
   DataControlClipboard(std::shared_ptr<Connection> connection, std::shared_ptr<MainLoop> main_loop,
                        const LinuxTimeLimits& limits, ext_data_control_manager_v1* manager);
   bool publish(Offered offered);
+  /// Safe from any thread.
+  tq_base::Result<std::string, Unread> read_offer(ext_data_control_offer_v1* offer, const std::string& type,
+                                                  Deadline deadline, std::size_t byte_limit);
+  /// On a writer's thread, once another program took over our text.
+  void judge_takeover(const std::string& our_text);
+  void taken_over();
   void on_text_fetched();
   void finish_restore_after(std::chrono::milliseconds delay);
 
@@ -69,8 +78,9 @@ class DataControlClipboard final : public Clipboard, public std::enable_shared_f
 
   std::atomic<std::uint64_t> change_count_ = 0;
   std::atomic<bool> paste_expected_ = false;
-  /// Main thread only.
-  std::optional<ClipboardContents> waiting_restore_;
+  /// Another program took our text over with a copy of it, and fetches for it go there.
+  std::atomic<bool> held_by_copy_ = false;
+  tq_base::Guarded<std::optional<ClipboardContents>> waiting_restore_;
   /// A slow reader must hold up neither the compositor's events nor the main thread.
   tq_base::WorkerPool writers_{4};
 };

@@ -43,18 +43,22 @@ std::optional<Pipe> make_pipe() {
   return Pipe{tq_base::FileDescriptor(ends[0]), tq_base::FileDescriptor(ends[1])};
 }
 
-std::optional<std::string> read_to_end(const tq_base::FileDescriptor& from, Deadline deadline) {
+tq_base::Result<std::string, Unread> read_to_end(const tq_base::FileDescriptor& from, Deadline deadline,
+                                                 std::size_t byte_limit) {
+  // A pipe that came from another process may block.
+  fcntl(from.number(), F_SETFL, fcntl(from.number(), F_GETFL) | O_NONBLOCK);
   std::string bytes;
   char buffer[16384];
   for (;;) {
     const ssize_t count = ::read(from.number(), buffer, sizeof buffer);
     if (count == 0) return bytes;
     if (count > 0) {
+      if (static_cast<std::size_t>(count) > byte_limit - bytes.size()) return std::unexpected(Unread::TooLarge);
       bytes.append(buffer, static_cast<std::size_t>(count));
     } else if (errno == EAGAIN) {
-      if (!await(from, POLLIN, deadline)) return std::nullopt;
+      if (!await(from, POLLIN, deadline)) return std::unexpected(Unread::TimedOut);
     } else if (errno != EINTR) {
-      return std::nullopt;
+      return std::unexpected(Unread::Refused);
     }
   }
 }

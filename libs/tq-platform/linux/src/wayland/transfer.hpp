@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "clipboard_saving.hpp"
 #include "tq_base/files.hpp"
 
 // Clipboard data passes between applications through pipes, one end each.
@@ -19,8 +20,9 @@ struct Pipe {
 /// Nothing when the system has no descriptors left.
 std::optional<Pipe> make_pipe();
 
-/// Until the writer closes its end. Nothing when it has not by the deadline.
-std::optional<std::string> read_to_end(const tq_base::FileDescriptor& from, Deadline deadline);
+/// Until the writer closes its end: no more than `byte_limit` bytes, by the deadline.
+tq_base::Result<std::string, Unread> read_to_end(const tq_base::FileDescriptor& from, Deadline deadline,
+                                                 std::size_t byte_limit = std::string().max_size());
 
 /// False when the reader went away or stopped reading until the deadline. Never raises SIGPIPE.
 bool write_all(const tq_base::FileDescriptor& to, std::string_view bytes, Deadline deadline);

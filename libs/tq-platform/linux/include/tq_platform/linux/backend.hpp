@@ -22,6 +22,8 @@ struct LinuxTimeLimits {
   std::chrono::milliseconds portal_answer{std::chrono::minutes(2)};
   /// For the host to say above which window of ours that question stands, at the start.
   std::chrono::milliseconds dialog_parent{std::chrono::seconds(15)};
+  /// Not a time, but a limit all the same: the most of another application's clipboard that is saved before a paste.
+  std::size_t clipboard_bytes = 64 << 20;
 };
 
 /// The whole back end, or nothing when no display can be opened: Wayland's in a Wayland session whose compositor
