@@ -3,12 +3,11 @@
 #include <csignal>
 #include <format>
 
+#include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/program.hpp"
 #include "tq_e2e/user_desktop.hpp"
-#include "tq_models/registry.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
-#include "tq_test/trained_whisper_model.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -81,15 +80,9 @@ TEST_F(RealDictation, DictationsInARowAreSpacedAndJoinTheSentenceBeforeThem) {
 }
 
 TEST_F(RealDictation, ATrainedWhisperModelWritesWhatAPersonSaidIntoTheEditor) {
-  const auto model = tq_test::trained_whisper_model("openai/whisper-tiny.en");
+  const auto model =
+      install_trained_whisper_model("openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)");
   if (!model) GTEST_SKIP() << model.error();
-  auto registry = must(tq_models::ModelRegistry::open(data_dir() / "models_registry"));
-  must(registry.register_installed({.model_id = "whisper-tiny.en",
-                                    .display_name = "Whisper Tiny (English)",
-                                    .role = tq_types::ModelRole::Stt,
-                                    .engine = tq_types::LocalEngineKind::WhisperCpp,
-                                    .local_path = model->string()}));
-  must(registry.set_active_model(tq_types::ModelRole::Stt, "whisper-tiny.en"));
   start();
   TargetApp editor;
 
