@@ -37,7 +37,7 @@ class WhisperProgram {
   std::string transcribe(const std::string& wav, const std::string& language = "en") const {
     const tq_base::Command program{"whisper-cli",
                                    {"-m", model_.string(), "-f", wav, "-l", language, "--no-prints", "--no-timestamps",
-                                    "--no-gpu", "--no-flash-attn", "-bo", "1", "-bs", "1"}};
+                                    "--no-gpu", "-bo", "1", "-bs", "1"}};
     const auto ran = must(tq_base::run_process(program));
     if (!ran.status.success()) tq_test::abandon(ran.errors);
     return ran.output;
@@ -280,7 +280,7 @@ TQ_BENCHMARK(EmbeddedWhisper) {
   const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false);
   const tq_base::Command program{
       "whisper-cli",
-      {"-m", model, "-f", wav, "-l", "en", "--no-prints", "--no-gpu", "--no-flash-attn", "-bo", "1", "-bs", "1"}};
+      {"-m", model, "-f", wav, "-l", "en", "--no-prints", "--no-gpu", "-bo", "1", "-bs", "1"}};
   const auto run_program = [&] {
     if (const auto ran = must(tq_base::run_process(program)); !ran.status.success()) tq_test::abandon(ran.errors);
   };

@@ -4,12 +4,14 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <format>
 #include <fstream>
 #include <map>
 #include <ranges>
 #include <set>
 
 #include "tq_base/files.hpp"
+#include "tq_base/process.hpp"
 #include "tq_base/sha256.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/whisper_models.hpp"
@@ -99,6 +101,16 @@ TEST_F(QuantizedWhisper, QuantizesTheMatricesThatWhisperCppDoesAndSaysTheSame) {
                 return entry.path().filename().string();
               }) | std::ranges::to<std::set>(),
               testing::ElementsAre("ggml-model.bin", "ggml-model.bin.quantized", "ggml-model.bin.quantized.check"));
+}
+
+TEST_F(QuantizedWhisper, MakesTheSameFileAsWhisperCppsOwnQuantizer) {
+  for (const auto& [weights, name] : {std::pair(WhisperWeights::Q8_0, "q8_0"), {WhisperWeights::Q4_0, "q4_0"}}) {
+    const fs::path theirs = folder / std::format("theirs-{}.bin", name);
+    const auto ran = must(tq_base::run_process({"whisper-quantize", {model.string(), theirs.string(), name}}));
+    ASSERT_TRUE(ran.status.success()) << ran.errors;
+    must(write_quantized_copy(model, copy, weights));
+    EXPECT_TRUE(must(tq_base::read_file(copy)) == must(tq_base::read_file(theirs))) << name;
+  }
 }
 
 TEST_F(QuantizedWhisper, ACopyOrModelThatChangedSinceFailsTheCheck) {
