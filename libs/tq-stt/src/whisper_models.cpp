@@ -264,6 +264,8 @@ tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease(const fs::path& model
       context = load_whisper_model(model_path, use_gpu);
     }
     if (!context) return std::unexpected(std::move(context).error());
+    tq_base::log::info("tq_stt::whisper", "loaded the whisper model",
+                       {{"weights", identity.path == model_path ? "downloaded" : "quantized"}});
     model = std::make_shared<WhisperLease::Model>(model_path, identity, std::move(*context));
   }
 

@@ -6,6 +6,7 @@
 #include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/program.hpp"
 #include "tq_e2e/user_desktop.hpp"
+#include "tq_stt/quantized_whisper.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
 
@@ -92,6 +93,9 @@ TEST_F(RealDictation, ATrainedWhisperModelWritesWhatAPersonSaidIntoTheEditor) {
   voice.samples.resize(voice.samples.size() + 16'000 / 2);
   dictate(voice);
   EXPECT_EQ(app->next_event(kResult)["dictation"]["record"]["stt_provider_id"], "whisper-tiny.en");
+  if (tq_stt::local::weights_that_pay_here()) {
+    EXPECT_THAT(app->program().errors(), HasSubstr("loaded the whisper model weights=quantized"));
+  }
   EXPECT_TRUE(eventually([&] { return tq_test::word_errors(recording.words, editor.text()) <= 1; })) << editor.text();
 }
 
