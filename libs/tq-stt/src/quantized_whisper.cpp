@@ -322,7 +322,8 @@ TqResult<void> check_quantized_copy(const fs::path& source, const fs::path& copy
 
 std::optional<WhisperWeights> weights_that_pay(std::span<const std::string> cpu_features) {
   // x86's and ARM's instructions that multiply bytes and sum them in one step. Without them ggml unpacks every block,
-  // and the half-precision products are as fast.
+  // and the half-precision products are as fast. Q4_0 gained little more than Q8_0 and lost words: on the real takes
+  // base made 31 errors against f16's 27 and base.en 40 against 20, and base misheard more of a Spanish sentence.
   static constexpr std::string_view kIntegerDotProducts[] = {"AVX2",    "AVX_VNNI",    "AVX512",
                                                              "DOTPROD", "MATMUL_INT8", "SVE"};
   const bool has_them = std::ranges::any_of(
