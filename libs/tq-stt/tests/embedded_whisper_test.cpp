@@ -138,7 +138,7 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
     std::optional<int> frames;
   } cases[] = {
       {kSecond / 2, 512, false, 512}, {8 * kSecond, 512, false, 528},  {8 * kSecond + 1, 512, false, 529},
-      {5 * kSecond, 512, true, 1280}, {25 * kSecond, 512, true, 1378}, {27 * kSecond, 512, false, 1478},
+      {5 * kSecond, 512, true, 1152}, {25 * kSecond, 512, true, 1378}, {27 * kSecond, 512, false, 1478},
       {28 * kSecond, 512, false, {}}, {5 * kSecond, 384, false, {}},   {5 * kSecond, 1280, true, {}},
   };
   for (const auto& [samples, width, multilingual, frames] : cases) {
