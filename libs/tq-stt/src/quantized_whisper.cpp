@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <ggml-backend.h>
 #include <ggml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -269,7 +270,8 @@ TqResult<void> write_quantized_copy(const fs::path& source_path, const fs::path&
   TQ_TRY(const SourceStamp stamp, stamp_of(source_path));
   TQ_TRY(Source source, Source::open(source_path));
 
-  const fs::path partial = destination.string() + ".partial";
+  // Two programs may make the same copy at once; each writes its own.
+  const fs::path partial = std::format("{}.{}.partial", destination.string(), getpid());
   std::error_code ignored;
   const tq_base::ScopeExit remove_partial([&] { fs::remove(partial, ignored); });
   TQ_TRY(Copy copy, Copy::create(partial));
