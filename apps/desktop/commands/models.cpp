@@ -148,6 +148,8 @@ CommandResult<ModelsSnapshot> download_model_impl(AppState& state, const std::st
     TQ_CHECK(changed.register_installed(record));
     *registry = std::move(changed);
   }
+  // Made from the file that has just passed its check, while the command returns.
+  if (runs_here(*entry)) state.whisper_models->make_quantized_copy(outcome.path, entry->sha256);
   return list_models_impl(state);
 }
 

@@ -54,6 +54,18 @@ TqResult<void> remove_path_if_exists(const fs::path& path) {
                          path, error);
 }
 
+/// The files beside a model that are named after it: copies made from it, and their checks.
+TqResult<void> remove_files_made_from(const fs::path& model) {
+  const std::string prefix = model.filename().string() + ".";
+  std::error_code error;
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator(model.parent_path(), error)) {
+    if (entry.path().filename().string().starts_with(prefix)) made.push_back(entry.path());
+  }
+  for (const fs::path& path : made) TQ_CHECK(remove_path_if_exists(path));
+  return {};
+}
+
 tq_base::IoResult<void> write_and_sync(const fs::path& path, std::string_view bytes) {
   TQ_TRY(const auto file, tq_base::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
   TQ_CHECK(file.write_all(bytes));
@@ -169,6 +181,7 @@ TqResult<std::optional<InstalledModelRecord>> ModelRegistry::delete_model(std::s
   const fs::path file = record.local_path;
   TQ_CHECK(remove_path_if_exists(file));
   TQ_CHECK(remove_path_if_exists(part_path_for(file)));
+  TQ_CHECK(remove_files_made_from(file));
   std::error_code still_holds_files;
   if (is_strictly_inside(file.parent_path(), root_ / kModelsFolder)) fs::remove(file.parent_path(), still_holds_files);
 

@@ -118,7 +118,11 @@ TEST_F(Registry, DeletingRemovesTheFilesTheRecordAndItsRole) {
   auto registry = open();
   const fs::path alone = install(registry, "alone"), shared = install(registry, "shared");
   folder.write(part_path_for(alone), "half");
+  // Made from the model, and named after it.
+  folder.write(alone.string() + ".quantized", "copy");
+  folder.write(alone.string() + ".quantized.check", "{}");
   const fs::path neighbour = folder.write(shared.parent_path() / "notes.txt", "mine");
+  const fs::path namesake = folder.write(shared.string() + "-notes.txt", "mine too");
   fs::remove(shared);
   must(registry.set_active_model(Stt, "alone"));
 
@@ -128,6 +132,7 @@ TEST_F(Registry, DeletingRemovesTheFilesTheRecordAndItsRole) {
 
   EXPECT_FALSE(fs::exists(alone.parent_path()));
   EXPECT_TRUE(fs::exists(neighbour));
+  EXPECT_TRUE(fs::exists(namesake));
   EXPECT_EQ(open().active_model_id(Stt), std::nullopt);
   EXPECT_TRUE(open().list_by_role(Stt).empty());
 }

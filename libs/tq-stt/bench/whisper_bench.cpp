@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <format>
+#include <map>
 #include <vector>
 
 #include "tq_audio/codec.hpp"
@@ -7,6 +8,7 @@
 #include "tq_base/process.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/openmp_spinning.hpp"
+#include "tq_stt/quantized_whisper.hpp"
 #include "tq_stt/whisper_models.hpp"
 #include "tq_test/bench.hpp"
 #include "tq_test/check.hpp"
@@ -35,7 +37,7 @@ class WhisperProgram {
   std::string transcribe(const std::string& wav, const std::string& language = "en") const {
     const tq_base::Command program{"whisper-cli",
                                    {"-m", model_.string(), "-f", wav, "-l", language, "--no-prints", "--no-timestamps",
-                                    "--no-gpu", "--no-flash-attn", "-bo", "1", "-bs", "1"}};
+                                    "--no-gpu", "-bo", "1", "-bs", "1"}};
     const auto ran = must(tq_base::run_process(program));
     if (!ran.status.success()) tq_test::abandon(ran.errors);
     return ran.output;
@@ -55,20 +57,46 @@ std::string wav_of(const tq_test::TempDir& folder, const tq_test::Recording& rec
   return folder.write(recording.name + ".wav", must(tq_audio::codec::encode_wav_16khz_mono_i16(recording.samples)));
 }
 
+/// The model as a download installs it, in a folder of its own, with its quantized copy of `weights` beside it.
+struct InstalledModel {
+  InstalledModel(std::string_view repository, std::optional<tq_stt::local::WhisperWeights> weights)
+      : model(folder.path() / "ggml-model.bin"), weights(weights) {
+    std::filesystem::copy_file(trained(repository), model);
+    if (weights) must(tq_stt::local::write_quantized_copy(model, tq_stt::local::quantized_copy_path(model), *weights));
+  }
+
+  /// Kept loaded between calls, as the application keeps it.
+  tq_stt::local::EmbeddedWhisperProvider engine() const {
+    return {"bench", model, false,
+            std::make_shared<tq_stt::local::WhisperModelKeeper>(
+                std::chrono::minutes(3),
+                weights ? tq_stt::local::QuantizedCopies::Used : tq_stt::local::QuantizedCopies::Ignored)};
+  }
+
+  tq_test::TempDir folder;
+  std::filesystem::path model;
+  std::optional<tq_stt::local::WhisperWeights> weights;
+};
+
+std::string_view name_of(std::optional<tq_stt::local::WhisperWeights> weights) {
+  if (!weights) return "f16";
+  return weights == tq_stt::local::WhisperWeights::Q8_0 ? "Q8_0" : "Q4_0";
+}
+
 /// The release is when the model is already loaded: it was loaded when the key went down.
+double release_to_text_ms(const tq_stt::local::EmbeddedWhisperProvider& engine) {
+  const tq_types::SttAudioInput input{tq_test::real_recording(kFiveSeconds).samples, "en"};
+  must(engine.transcribe(input, {}));
+  return median_ms(5, [&] { must(engine.transcribe(input, {})); });
+}
+
 tq_test::Measurement release_to_text(std::string_view repository, std::string_view size) {
   const tq_test::TempDir folder;
-  const auto model = trained(repository);
-  const auto& recording = tq_test::real_recording(kFiveSeconds);
-  const auto models = std::make_shared<tq_stt::local::WhisperModelKeeper>();
-  const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false, models);
-  const tq_types::SttAudioInput input{recording.samples, "en"};
-  must(engine.transcribe(input, {}));
-
-  const WhisperProgram program(model);
-  const std::string wav = wav_of(folder, recording);
-  return {.what = std::format("Release to text, whisper {}, real 5 s, against whisper-cli", size),
-          .figure = median_ms(5, [&] { must(engine.transcribe(input, {})); }),
+  const InstalledModel installed(repository, {});
+  const WhisperProgram program(installed.model);
+  const std::string wav = wav_of(folder, tq_test::real_recording(kFiveSeconds));
+  return {.what = std::format("Release to text, whisper {} f16, real 5 s, against whisper-cli", size),
+          .figure = release_to_text_ms(installed.engine()),
           .reference = median_ms(3, [&] { program.transcribe(wav); }),
           .target = tq_test::at_most(300)};
 }
@@ -106,31 +134,80 @@ std::vector<tq_test::Recording> real_takes() {
   return takes;
 }
 
-tq_test::Measurement word_errors(std::string_view repository, std::string_view size) {
+struct WordErrors {
+  std::size_t ours = 0, theirs = 0, words = 0, takes = 0;
+};
+
+/// whisper-cli's errors with the f16 file on each take, once for each model.
+const std::vector<std::size_t>& program_errors(std::string_view repository) {
+  static std::map<std::string, std::vector<std::size_t>, std::less<>> known;
+  if (const auto found = known.find(repository); found != known.end()) return found->second;
   const tq_test::TempDir folder;
-  const auto model = trained(repository);
-  const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false,
-                                                      std::make_shared<tq_stt::local::WhisperModelKeeper>());
-  const WhisperProgram program(model);
+  const WhisperProgram program(trained(repository));
+  std::vector<std::size_t> errors;
+  for (const auto& take : real_takes()) {
+    errors.push_back(tq_test::word_errors(take.words, program.transcribe(wav_of(folder, take))));
+  }
+  return known.emplace(repository, std::move(errors)).first->second;
+}
+
+/// Ours with the weights on each take, against whisper-cli with the f16 file. Once for each model and weights.
+WordErrors word_errors_of(std::string_view repository, std::optional<tq_stt::local::WhisperWeights> weights) {
+  static std::map<std::pair<std::string, std::string>, WordErrors> known;
+  const std::pair key(std::string(repository), std::string(name_of(weights)));
+  if (const auto found = known.find(key); found != known.end()) return found->second;
+  const InstalledModel installed(repository, weights);
+  const auto engine = installed.engine();
+  const auto& theirs = program_errors(repository);
   const auto takes = real_takes();
-  std::size_t ours = 0, theirs = 0, words = 0;
-  for (const auto& take : takes) {
+  WordErrors errors{.takes = takes.size()};
+  for (std::size_t index = 0; index < takes.size(); ++index) {
+    const auto& take = takes[index];
     const std::size_t our_errors =
         tq_test::word_errors(take.words, must(engine.transcribe({take.samples, "en"}, {})).text);
-    const std::size_t their_errors = tq_test::word_errors(take.words, program.transcribe(wav_of(folder, take)));
     // Where they part is worth seeing; the sum hides it.
-    if (our_errors != their_errors) {
-      tq_base::log::error("bench", std::format("{}: {} errors against {}", take.name, our_errors, their_errors));
+    if (our_errors != theirs[index]) {
+      tq_base::log::error(
+          "bench", std::format("{} {}: {} errors against {}", name_of(weights), take.name, our_errors, theirs[index]));
     }
-    ours += our_errors;
-    theirs += their_errors;
-    words += tq_test::word_count(take.words);
+    errors.ours += our_errors;
+    errors.theirs += theirs[index];
+    errors.words += tq_test::word_count(take.words);
   }
-  return {.what = std::format("Word errors in {} words of {} real takes, whisper {}: ours against whisper-cli's", words,
-                              takes.size(), size),
-          .figure = static_cast<double>(ours),
-          .reference = static_cast<double>(theirs),
+  return known.emplace(key, errors).first->second;
+}
+
+tq_test::Measurement word_errors(std::string_view repository, std::string_view size,
+                                 std::optional<tq_stt::local::WhisperWeights> weights = {}) {
+  const WordErrors errors = word_errors_of(repository, weights);
+  return {.what = std::format("Word errors in {} words of {} real takes, whisper {} {}: ours against whisper-cli's f16",
+                              errors.words, errors.takes, size, name_of(weights)),
+          .figure = static_cast<double>(errors.ours),
+          .reference = static_cast<double>(errors.theirs),
           .unit = "words",
+          .target = tq_test::at_most_times_reference(1)};
+}
+
+/// The quantized copy against the f16 file in the same run, taking turns so that both meet the same load; with the
+/// word errors of both.
+tq_test::Measurement quantized_release_to_text(std::string_view repository, std::string_view size,
+                                               tq_stt::local::WhisperWeights weights) {
+  const InstalledModel f16(repository, {}), quantized(repository, weights);
+  const auto f16_engine = f16.engine(), quantized_engine = quantized.engine();
+  std::vector<double> ours, reference;
+  for (int round = 0; round < 3; ++round) {
+    ours.push_back(release_to_text_ms(quantized_engine));
+    reference.push_back(release_to_text_ms(f16_engine));
+  }
+  std::ranges::sort(ours);
+  std::ranges::sort(reference);
+  const WordErrors quantized_errors = word_errors_of(repository, weights), f16_errors = word_errors_of(repository, {});
+  return {.what = std::format("Release to text, whisper {}, real 5 s, {} ({} word errors) against f16 ({}, "
+                              "whisper-cli {}) of {} words",
+                              size, name_of(weights), quantized_errors.ours, f16_errors.ours, f16_errors.theirs,
+                              f16_errors.words),
+          .figure = ours[1],
+          .reference = reference[1],
           .target = tq_test::at_most_times_reference(1)};
 }
 
@@ -138,12 +215,12 @@ tq_test::Measurement word_errors(std::string_view repository, std::string_view s
 /// each other. The long one leaves the state with the whole window.
 TQ_BENCHMARK(WhisperBaseAutoLanguageAfterALongTake) {
   const tq_test::TempDir folder;
-  const auto model = trained("openai/whisper-base");
+  const InstalledModel installed("openai/whisper-base", {});
+  const auto& model = installed.model;
   const auto& recording = tq_test::real_recording(kFiveSeconds);
   std::vector<float> long_take;
   while (long_take.size() < 29 * tq_types::kSpeechSampleRate) long_take.append_range(recording.samples);
-  const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false,
-                                                      std::make_shared<tq_stt::local::WhisperModelKeeper>());
+  const auto engine = installed.engine();
   const tq_types::SttAudioInput input{recording.samples, "auto"}, long_input{long_take, "auto"};
   std::vector<double> figures;
   for (int run = 0; run < 3; ++run) {
@@ -166,6 +243,34 @@ TQ_BENCHMARK(WhisperTinyEnglishReleaseToText) { return release_to_text("openai/w
 TQ_BENCHMARK(WhisperBaseWordErrors) { return word_errors("openai/whisper-base", "base"); }
 TQ_BENCHMARK(WhisperBaseEnglishWordErrors) { return word_errors("openai/whisper-base.en", "base.en"); }
 
+using tq_stt::local::WhisperWeights;
+TQ_BENCHMARK(WhisperTinyEnglishQ8ReleaseToText) {
+  return quantized_release_to_text("openai/whisper-tiny.en", "tiny.en", WhisperWeights::Q8_0);
+}
+TQ_BENCHMARK(WhisperBaseQ8ReleaseToText) {
+  return quantized_release_to_text("openai/whisper-base", "base", WhisperWeights::Q8_0);
+}
+TQ_BENCHMARK(WhisperBaseQ4ReleaseToText) {
+  return quantized_release_to_text("openai/whisper-base", "base", WhisperWeights::Q4_0);
+}
+TQ_BENCHMARK(WhisperBaseEnglishQ8ReleaseToText) {
+  return quantized_release_to_text("openai/whisper-base.en", "base.en", WhisperWeights::Q8_0);
+}
+TQ_BENCHMARK(WhisperBaseEnglishQ4ReleaseToText) {
+  return quantized_release_to_text("openai/whisper-base.en", "base.en", WhisperWeights::Q4_0);
+}
+TQ_BENCHMARK(WhisperTinyEnglishQ8WordErrors) {
+  return word_errors("openai/whisper-tiny.en", "tiny.en", WhisperWeights::Q8_0);
+}
+TQ_BENCHMARK(WhisperBaseQ8WordErrors) { return word_errors("openai/whisper-base", "base", WhisperWeights::Q8_0); }
+TQ_BENCHMARK(WhisperBaseQ4WordErrors) { return word_errors("openai/whisper-base", "base", WhisperWeights::Q4_0); }
+TQ_BENCHMARK(WhisperBaseEnglishQ8WordErrors) {
+  return word_errors("openai/whisper-base.en", "base.en", WhisperWeights::Q8_0);
+}
+TQ_BENCHMARK(WhisperBaseEnglishQ4WordErrors) {
+  return word_errors("openai/whisper-base.en", "base.en", WhisperWeights::Q4_0);
+}
+
 TQ_BENCHMARK(EmbeddedWhisper) {
   const tq_test::TempDir folder;
   const std::vector samples(5 * tq_types::kSpeechSampleRate, 0.1f);
@@ -175,7 +280,7 @@ TQ_BENCHMARK(EmbeddedWhisper) {
   const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false);
   const tq_base::Command program{
       "whisper-cli",
-      {"-m", model, "-f", wav, "-l", "en", "--no-prints", "--no-gpu", "--no-flash-attn", "-bo", "1", "-bs", "1"}};
+      {"-m", model, "-f", wav, "-l", "en", "--no-prints", "--no-gpu", "-bo", "1", "-bs", "1"}};
   const auto run_program = [&] {
     if (const auto ran = must(tq_base::run_process(program)); !ran.status.success()) tq_test::abandon(ran.errors);
   };

@@ -101,7 +101,8 @@ std::string take_whisper_complaint() { return tq_base::to_utf8_lossy(tq_base::tr
 whisper_context_params context_parameters(bool use_gpu) {
   whisper_context_params parameters = whisper_context_default_params();
   parameters.use_gpu = use_gpu;
-  parameters.flash_attn = false;
+  // The attention of the encoder's whole window costs 40 % more without it, on the processor's back end.
+  parameters.flash_attn = true;
   parameters.gpu_device = 0;
   parameters.dtw_token_timestamps = false;
   parameters.dtw_aheads_preset = WHISPER_AHEADS_NONE;

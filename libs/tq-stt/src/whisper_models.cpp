@@ -1,8 +1,18 @@
 #include "tq_stt/whisper_models.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <format>
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
+#include "tq_base/log.hpp"
+#include "tq_stt/quantized_whisper.hpp"
 #include "whisper_library.hpp"
 
 namespace tq_stt::local {
@@ -29,9 +39,58 @@ tq_types::TqResult<Identity> identify(const fs::path& path, bool use_gpu) {
   return identity;
 }
 
+/// Sizes and times of change of the model and its copy, which tell whether either changed since the copy was checked.
+std::string stamp_of(const fs::path& model, const fs::path& copy) {
+  std::string stamp;
+  for (const fs::path& file : {model, copy}) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    const auto changed = error ? fs::file_time_type() : fs::last_write_time(file, error);
+    stamp += error ? "missing;" : std::format("{}@{};", size, changed.time_since_epoch().count());
+  }
+  return stamp;
+}
+
+fs::path sound_copy_or_model(const fs::path& model_path) {
+  if (!weights_that_pay_here()) return model_path;
+  const fs::path copy = quantized_copy_path(model_path);
+  return check_quantized_copy(model_path, copy) ? copy : model_path;
+}
+
 }  // namespace
 
+struct WhisperModelKeeper::Copies {
+  struct Wanted {
+    fs::path model;
+    std::string sha256;
+  };
+  struct Queue {
+    std::deque<Wanted> wanted;
+    bool making = false;
+    /// The stamps of the copies that passed their check.
+    std::map<fs::path, std::string> sound;
+    /// The stamps for which a copy was asked for. A copy that cannot be made is asked for again only once something
+    /// changed.
+    std::set<std::string> asked;
+    /// The stamps of copies that whisper.cpp would not load.
+    std::set<std::string> refused;
+  };
+
+  void want(Wanted wanted) {
+    {
+      auto queue = state.lock();
+      if (std::ranges::contains(queue->wanted, wanted.model, &Wanted::model)) return;
+      queue->wanted.push_back(std::move(wanted));
+    }
+    on_change.notify_all();
+  }
+
+  tq_base::Guarded<Queue> state;
+  mutable std::condition_variable_any on_change;
+};
+
 struct WhisperLease::Model {
+  fs::path source;
   Identity identity;
   WhisperContext context;
   /// Destroyed before the context that they belong to.
@@ -93,15 +152,85 @@ WhisperLease::~WhisperLease() {
 }
 
 whisper_context& WhisperLease::context() const { return *model_->context; }
+const fs::path& WhisperLease::file() const { return model_->identity.path; }
 
-WhisperModelKeeper::WhisperModelKeeper(std::chrono::milliseconds idle_limit)
+WhisperModelKeeper::WhisperModelKeeper(std::chrono::milliseconds idle_limit, QuantizedCopies copies)
     : idle_limit_(idle_limit),
+      use_copies_(copies),
       slot_(std::make_unique<WhisperLease::Slot>()),
-      worker_(std::bind_front(&WhisperModelKeeper::run, this)) {}
+      copies_(std::make_unique<Copies>()),
+      worker_(std::bind_front(&WhisperModelKeeper::run, this)),
+      copier_(std::bind_front(&WhisperModelKeeper::make_copies, this)) {}
 
 WhisperModelKeeper::~WhisperModelKeeper() {
+  copier_.request_stop();
   worker_.request_stop();
+  copier_.join();
   worker_.join();
+}
+
+void WhisperModelKeeper::make_quantized_copy(const fs::path& model_path, std::string sha256) {
+  if (use_copies_ == QuantizedCopies::Used) copies_->want({model_path, std::move(sha256)});
+}
+
+void WhisperModelKeeper::wait_for_copies() const {
+  auto queue = copies_->state.lock();
+  copies_->on_change.wait(queue, [&] { return queue->wanted.empty() && !queue->making; });
+}
+
+fs::path WhisperModelKeeper::file_to_load(const fs::path& model_path) {
+  if (use_copies_ == QuantizedCopies::Ignored || !weights_that_pay_here()) return model_path;
+  const fs::path copy = quantized_copy_path(model_path);
+  const std::string stamp = stamp_of(model_path, copy);
+  {
+    auto queue = copies_->state.lock();
+    if (queue->refused.contains(stamp)) return model_path;
+    if (queue->sound[copy] == stamp) return copy;
+  }
+  // Read whole, which the load that follows would do anyway.
+  const auto checked = check_quantized_copy(model_path, copy);
+  if (checked) {
+    copies_->state.lock()->sound[copy] = stamp;
+    return copy;
+  }
+  if (!copies_->state.lock()->asked.insert(stamp).second) return model_path;
+  tq_base::log::info("tq_stt::whisper", "making the quantized copy", {{"reason", checked.error().message}});
+  copies_->want({model_path, {}});
+  return model_path;
+}
+
+void WhisperModelKeeper::make_copies(const std::stop_token& stop) {
+  // It takes a core for a second or more, while the user may be dictating with the model itself.
+  static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10));
+  auto queue = copies_->state.lock();
+  while (!stop.stop_requested()) {
+    if (queue->wanted.empty()) {
+      queue->making = false;
+      copies_->on_change.notify_all();
+      copies_->on_change.wait(queue, stop, [&] { return !queue->wanted.empty(); });
+      continue;
+    }
+    const Copies::Wanted wanted = std::move(queue->wanted.front());
+    queue->wanted.pop_front();
+    queue->making = true;
+    queue.unlock();
+
+    const auto weights = weights_that_pay_here();
+    std::optional<std::string_view> verified_digest;
+    if (!wanted.sha256.empty()) verified_digest = wanted.sha256;
+    tq_types::TqResult<void> made;
+    if (weights)
+      made = write_quantized_copy(wanted.model, quantized_copy_path(wanted.model), *weights, verified_digest);
+    if (!made)
+      tq_base::log::warn("tq_stt::whisper", "the quantized copy was not made", {{"reason", made.error().message}});
+    std::optional<bool> moves_to_copy;
+    if (made && weights) {
+      const auto held = slot_->held.lock();
+      if (held->model && held->model->source == wanted.model) moves_to_copy = held->model->identity.use_gpu;
+    }
+    if (moves_to_copy) preload(wanted.model, *moves_to_copy);
+    queue.lock();
+  }
 }
 
 void WhisperModelKeeper::preload(const fs::path& model_path, bool use_gpu) {
@@ -110,7 +239,8 @@ void WhisperModelKeeper::preload(const fs::path& model_path, bool use_gpu) {
 
 tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease(const fs::path& model_path, bool use_gpu) {
   prepare_whisper_library();
-  TQ_TRY(const Identity identity, identify(model_path, use_gpu));
+  const fs::path file = file_to_load(model_path);
+  TQ_TRY(Identity identity, identify(file, use_gpu));
   const std::scoped_lock one_load(loading_);
   std::shared_ptr<WhisperLease::Model> model, replaced;
   {
@@ -122,8 +252,21 @@ tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease(const fs::path& model
   }
   replaced.reset();
   if (!model) {
-    TQ_TRY(auto context, load_whisper_model(model_path, use_gpu));
-    model = std::make_shared<WhisperLease::Model>(identity, std::move(context));
+    auto context = load_whisper_model(file, use_gpu);
+    if (!context && file != model_path) {
+      // whisper.cpp refused a copy that passed its check: the model itself is always at hand.
+      tq_base::log::warn("tq_stt::whisper", "the quantized copy did not load", {{"reason", context.error().message}});
+      {
+        auto queue = copies_->state.lock();
+        queue->refused.insert(queue->sound[file]);
+      }
+      TQ_TRY(identity, identify(model_path, use_gpu));
+      context = load_whisper_model(model_path, use_gpu);
+    }
+    if (!context) return std::unexpected(std::move(context).error());
+    tq_base::log::info("tq_stt::whisper", "loaded the whisper model",
+                       {{"weights", identity.path == model_path ? "downloaded" : "quantized"}});
+    model = std::make_shared<WhisperLease::Model>(model_path, identity, std::move(*context));
   }
 
   WhisperState state = take_idle_state(*model);
@@ -139,8 +282,9 @@ tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease(const fs::path& model
 
 tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease_once(const fs::path& model_path, bool use_gpu) {
   prepare_whisper_library();
-  TQ_TRY(auto context, load_whisper_model(model_path, use_gpu));
-  auto model = std::make_shared<WhisperLease::Model>(Identity{model_path, use_gpu}, std::move(context));
+  const fs::path file = sound_copy_or_model(model_path);
+  TQ_TRY(auto context, load_whisper_model(file, use_gpu));
+  auto model = std::make_shared<WhisperLease::Model>(model_path, Identity{file, use_gpu}, std::move(context));
   TQ_TRY(auto state, new_whisper_state(*model->context));
   return WhisperLease(std::move(model), state.release(), nullptr);
 }

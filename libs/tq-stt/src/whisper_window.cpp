@@ -20,8 +20,11 @@ struct Fit {
 // 956 words: bare, with quiet around them, and one after another. base.en made no more errors with a floor of 512
 // frames, and twice as many with 256. base made 66 with 768, 92 with 896, 57 with 1024 and 56 with 1280, against
 // whisper-cli's 56 (and 66 with the whole window). tiny.en made more with every floor and margin tried, and looped with
-// a margin of 32, so it keeps the whole window, as do the sizes not measured.
-constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1280, 128}};
+// a margin of 32, so it keeps the whole window, as do the sizes not measured. Again with Q8_0 weights and flash
+// attention, on 39 takes of 429 words against whisper-cli's f16 with its whole window: base made 31 with 768, 28 with
+// 1024, 23 with 1152 and 27 with 1280, against 24; tiny.en 52 with 512, 35 with 768, 34 with 1024 and 32 with the whole
+// window, against 33.
+constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}};
 constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "tq_base/files.hpp"
+#include "tq_base/sha256.hpp"
 #include "tq_stt/local.hpp"
+#include "tq_stt/quantized_whisper.hpp"
 #include "tq_stt/whisper_models.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
@@ -99,10 +102,17 @@ TEST(WhisperParameters, DetectTheLanguageUnlessOneIsNamedOrTheModelKnowsOnlyEngl
 }
 
 TEST_F(EmbeddedWhisper, HearsRealSpeechWithATrainedModelKeptBetweenCalls) {
-  const auto model = tq_test::trained_whisper_model("openai/whisper-tiny.en");
-  if (!model) GTEST_SKIP() << model.error();
+  const auto trained = tq_test::trained_whisper_model("openai/whisper-tiny.en");
+  if (!trained) GTEST_SKIP() << trained.error();
+  // Installed as a download installs it: the file, and then its quantized copy, made from it by the keeper.
+  const tq_test::TempDir installed;
+  const auto model = installed.path() / "ggml-tiny.en.bin";
+  std::filesystem::copy_file(*trained, model);
   const auto models = std::make_shared<WhisperModelKeeper>();
-  const EmbeddedWhisperProvider engine("whisper-tiny.en", *model, false, models);
+  models->make_quantized_copy(model, tq_base::sha256_hex(must(tq_base::read_file(model))));
+  models->wait_for_copies();
+  EXPECT_EQ(must(models->lease(model, false)).file(), weights_that_pay_here() ? quantized_copy_path(model) : model);
+  const EmbeddedWhisperProvider engine("whisper-tiny.en", model, false, models);
 
   std::size_t errors = 0, words = 0;
   for (const auto& recording : tq_test::real_recordings()) {
@@ -128,7 +138,7 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
     std::optional<int> frames;
   } cases[] = {
       {kSecond / 2, 512, false, 512}, {8 * kSecond, 512, false, 528},  {8 * kSecond + 1, 512, false, 529},
-      {5 * kSecond, 512, true, 1280}, {25 * kSecond, 512, true, 1378}, {27 * kSecond, 512, false, 1478},
+      {5 * kSecond, 512, true, 1152}, {25 * kSecond, 512, true, 1378}, {27 * kSecond, 512, false, 1478},
       {28 * kSecond, 512, false, {}}, {5 * kSecond, 384, false, {}},   {5 * kSecond, 1280, true, {}},
   };
   for (const auto& [samples, width, multilingual, frames] : cases) {

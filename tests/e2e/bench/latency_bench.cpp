@@ -4,13 +4,12 @@
 
 #include "tq_base/log.hpp"
 #include "tq_desktop_rig/wayland_figures.hpp"
+#include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/program.hpp"
 #include "tq_e2e/user_desktop.hpp"
-#include "tq_models/registry.hpp"
 #include "tq_test/bench.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
-#include "tq_test/trained_whisper_model.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -116,9 +115,8 @@ TQ_BENCHMARK(ReleaseToInsertedText) {
           .target = tq_test::at_most(150)};
 }
 
-/// A person's 5.3 s, with the pauses that a hold of the key has around it: people let go a little after the last word.
-Sound real_take() {
-  const auto& recording = tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890");
+/// A person's take, with the pauses that a hold of the key has around it: people let go a little after the last word.
+Sound held_take(const tq_test::Recording& recording) {
   Sound voice{.samples = std::vector<float>(16'000 / 4)};
   voice.samples.append_range(recording.samples);
   voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
@@ -144,25 +142,32 @@ double release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, 
   return waited;
 }
 
-/// Whisper base, kept loaded from the press, as a user has it.
-TQ_BENCHMARK(ReleaseToTextWithWhisperBase) {
-  const auto model = tq_test::trained_whisper_model("openai/whisper-base");
-  if (!model) tq_test::abandon(model.error());
+/// A whisper model installed as a download installs it, with its quantized copy, and kept loaded from the press, as a
+/// user has it: each of the real recordings once, after one to load the model.
+tq_test::Measurement release_to_text_with(std::string_view repository, std::string_view model_id,
+                                          std::string_view display_name, double target_ms) {
   UserDesktop desktop;
-  auto registry = tq_test::must(tq_models::ModelRegistry::open(data_dir() / "models_registry"));
-  tq_test::must(registry.register_installed({.model_id = "whisper-base",
-                                             .display_name = "Whisper Base (99+ Languages)",
-                                             .role = tq_types::ModelRole::Stt,
-                                             .engine = tq_types::LocalEngineKind::WhisperCpp,
-                                             .local_path = model->string()}));
-  tq_test::must(registry.set_active_model(tq_types::ModelRole::Stt, "whisper-base"));
+  const auto model = install_trained_whisper_model(repository, model_id, display_name);
+  if (!model) tq_test::abandon(model.error());
   DrivenApp app{{"--autostart"}};
   app.collect("tq://dictation-result");
   TargetApp editor;
-  const Sound take = real_take();
-  return {.what = "Release to text, whisper base, real 5 s, microphone to editor",
-          .figure = median_of(5, [&] { return release_to_text(desktop, app, editor, take); }),
-          .target = tq_test::at_most(300)};
+  const auto& recordings = tq_test::real_recordings();
+  release_to_text(desktop, app, editor, held_take(recordings.front()));
+  std::vector<double> figures;
+  for (const auto& recording : recordings)
+    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)));
+  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor", model_id),
+          .figure = median(std::move(figures)),
+          .target = tq_test::at_most(target_ms)};
+}
+
+TQ_BENCHMARK(ReleaseToTextWithWhisperBase) {
+  return release_to_text_with("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)", 700);
+}
+
+TQ_BENCHMARK(ReleaseToTextWithWhisperTinyEnglish) {
+  return release_to_text_with("openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)", 500);
 }
 
 TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
@@ -170,7 +175,7 @@ TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
   DrivenApp app{{"--autostart"}};
   app.collect("tq://dictation-result");
   TargetApp editor;
-  const Sound take = real_take();
+  const Sound take = held_take(tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890"));
   return {.what = "Release to text, on-device recogniser, real 5 s, microphone to editor",
           .figure = median_of(5, [&] { return release_to_text(desktop, app, editor, take); }),
           .target = tq_test::at_most(150)};

@@ -3,12 +3,12 @@
 #include <csignal>
 #include <format>
 
+#include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/program.hpp"
 #include "tq_e2e/user_desktop.hpp"
-#include "tq_models/registry.hpp"
+#include "tq_stt/quantized_whisper.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
-#include "tq_test/trained_whisper_model.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -81,15 +81,9 @@ TEST_F(RealDictation, DictationsInARowAreSpacedAndJoinTheSentenceBeforeThem) {
 }
 
 TEST_F(RealDictation, ATrainedWhisperModelWritesWhatAPersonSaidIntoTheEditor) {
-  const auto model = tq_test::trained_whisper_model("openai/whisper-tiny.en");
+  const auto model =
+      install_trained_whisper_model("openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)");
   if (!model) GTEST_SKIP() << model.error();
-  auto registry = must(tq_models::ModelRegistry::open(data_dir() / "models_registry"));
-  must(registry.register_installed({.model_id = "whisper-tiny.en",
-                                    .display_name = "Whisper Tiny (English)",
-                                    .role = tq_types::ModelRole::Stt,
-                                    .engine = tq_types::LocalEngineKind::WhisperCpp,
-                                    .local_path = model->string()}));
-  must(registry.set_active_model(tq_types::ModelRole::Stt, "whisper-tiny.en"));
   start();
   TargetApp editor;
 
@@ -99,6 +93,9 @@ TEST_F(RealDictation, ATrainedWhisperModelWritesWhatAPersonSaidIntoTheEditor) {
   voice.samples.resize(voice.samples.size() + 16'000 / 2);
   dictate(voice);
   EXPECT_EQ(app->next_event(kResult)["dictation"]["record"]["stt_provider_id"], "whisper-tiny.en");
+  if (tq_stt::local::weights_that_pay_here()) {
+    EXPECT_THAT(app->program().errors(), HasSubstr("loaded the whisper model weights=quantized"));
+  }
   EXPECT_TRUE(eventually([&] { return tq_test::word_errors(recording.words, editor.text()) <= 1; })) << editor.text();
 }
 

@@ -5,7 +5,9 @@
 #include "testing/core_rig.hpp"
 #include "testing/overlap.hpp"
 #include "tq_base/sha256.hpp"
+#include "tq_stt/quantized_whisper.hpp"
 #include "tq_test/loopback_server.hpp"
+#include "tq_test/whisper_model.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -31,7 +33,7 @@ class ModelsTest : public testing::Test {
                               [](const Json& item) { return item["manifest"]["id"]; });
   }
 
-  const std::string weights = std::string(300'000, 'w');
+  const std::string weights = tq_test::reciting_whisper_model("Hallo.");
   std::function<void()> while_serving = [] {};
   const tq_test::LoopbackServer hub{[this](const tq_test::WireRequest&) {
     while_serving();
@@ -45,6 +47,9 @@ TEST_F(ModelsTest, TwoDownloadsMakeOneTransferHoldNobodyUpAndTheModelStaysActive
   overlap(2, [&](int) { EXPECT_TRUE(rig.call("download_model", kTiny)); });
   EXPECT_EQ(hub.requests().size(), 1u);
   EXPECT_EQ(listed_tiny()["download_progress"], nullptr);
+  // Its copy is made once the download has passed its check, and goes with the model.
+  rig.state().whisper_models->wait_for_copies();
+  const auto copy = tq_stt::local::quantized_copy_path(*listed_tiny()["local_path"].as_string());
 
   rig.ok("set_active_model", R"({"role": " stt ", "model_id": "whisper-tiny.en"})");
   rig.restart();
@@ -52,8 +57,11 @@ TEST_F(ModelsTest, TwoDownloadsMakeOneTransferHoldNobodyUpAndTheModelStaysActive
   EXPECT_EQ(rig.ok("get_dashboard_snapshot")["active_stt_label"], tiny().display_name);
 
   const std::string path(*listed_tiny()["local_path"].as_string());
+  EXPECT_EQ(std::filesystem::exists(copy), tq_stt::local::weights_that_pay_here().has_value());
   EXPECT_EQ(rig.ok("delete_model", kTiny)["active_stt_model_id"], nullptr);
   EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path()));
 }
 
 TEST_F(ModelsTest, OnlyTheModelsThatAnEngineHereRunsAreMarkedRunnable) {

@@ -66,7 +66,8 @@ class ModelRegistry {
   tq_types::TqResult<void> set_active_model(tq_types::ModelRole role, std::string_view model_id);
   /// Replaces a record of the same identifier. Activates nothing.
   tq_types::TqResult<void> register_installed(InstalledModelRecord record);
-  /// Removes the model's files too. Gives nothing when it was not installed.
+  /// Removes the model's files too: its download, and the files beside it named after it ("ggml-base.bin.*"), which
+  /// were made from it. Gives nothing when it was not installed.
   tq_types::TqResult<std::optional<InstalledModelRecord>> delete_model(std::string_view model_id);
   tq_types::TqResult<void> save() const;
 

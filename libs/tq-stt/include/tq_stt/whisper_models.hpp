@@ -30,6 +30,8 @@ class WhisperLease {
 
   whisper_context& context() const;
   whisper_state& state() const { return *state_; }
+  /// The file that was loaded: the model's own, or its quantized copy.
+  const std::filesystem::path& file() const;
 
  private:
   std::shared_ptr<Model> model_;
@@ -37,14 +39,29 @@ class WhisperLease {
   Slot* slot_;
 };
 
+/// Whether a keeper loads the quantized copy of a model (`quantized_whisper.hpp`) and makes the copies that are
+/// missing.
+enum class QuantizedCopies { Used, Ignored };
+
 /// The whisper model that the user dictates with, loaded once and kept while they go on dictating. It is freed after
 /// `idle_limit` without a call, so that a program at rest holds no model. A file that changed is loaded again. Safe
 /// from any thread; calls that overlap get states of their own.
+///
+/// Where it pays on this processor, the model's quantized copy is loaded in its place when the copy passes its check.
+/// A copy that is missing or fails it is made on a worker, once, and meanwhile the model itself is loaded: nobody waits
+/// for a copy. A model kept loaded moves to its copy once the copy is made.
 class WhisperModelKeeper {
  public:
-  explicit WhisperModelKeeper(std::chrono::milliseconds idle_limit = std::chrono::minutes(3));
+  explicit WhisperModelKeeper(std::chrono::milliseconds idle_limit = std::chrono::minutes(3),
+                              QuantizedCopies copies = QuantizedCopies::Used);
   WhisperModelKeeper(const WhisperModelKeeper&) = delete;
   ~WhisperModelKeeper();
+
+  /// Makes the copy of a model just downloaded, on the worker. `sha256` is the digest that the download was verified
+  /// by, so that the copy is made from that file only; empty when there is none.
+  void make_quantized_copy(const std::filesystem::path& model_path, std::string sha256 = {});
+  /// Waits until no copy is wanted or being made.
+  void wait_for_copies() const;
 
   /// Starts loading on a worker, so that a call soon after finds the model ready. Returns at once; a failure is left
   /// for that call to meet again.
@@ -55,17 +72,26 @@ class WhisperModelKeeper {
 
   bool holds_a_model() const;
 
-  /// A model loaded for one call alone, for a caller that keeps none.
+  /// A model loaded for one call alone, for a caller that keeps none. Its copy is loaded when it is sound, but none is
+  /// made.
   static tq_types::TqResult<WhisperLease> lease_once(const std::filesystem::path& model_path, bool use_gpu);
 
  private:
+  struct Copies;
+
   void run(const std::stop_token& stop);
+  void make_copies(const std::stop_token& stop);
+  /// The copy when it is sound; otherwise the model, and the copy is wanted.
+  std::filesystem::path file_to_load(const std::filesystem::path& model_path);
 
   const std::chrono::milliseconds idle_limit_;
+  const QuantizedCopies use_copies_;
   /// One load at a time, so that a call waits for the preload rather than load the model twice.
   std::mutex loading_;
   std::unique_ptr<WhisperLease::Slot> slot_;
+  std::unique_ptr<Copies> copies_;
   std::jthread worker_;
+  std::jthread copier_;
 };
 
 }  // namespace tq_stt::local

@@ -1,0 +1,352 @@
+#include "tq_stt/quantized_whisper.hpp"
+
+#include <fcntl.h>
+#include <ggml-backend.h>
+#include <ggml.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <format>
+#include <fstream>
+#include <vector>
+
+#include "tq_base/ascii.hpp"
+#include "tq_base/bytes.hpp"
+#include "tq_base/files.hpp"
+#include "tq_base/json_record.hpp"
+#include "tq_base/owned.hpp"
+#include "tq_base/sha256.hpp"
+#include "whisper_library.hpp"
+#include "whisper_model_file.hpp"
+
+namespace tq_stt::local {
+namespace {
+
+namespace fs = std::filesystem;
+using tq_types::fail;
+using tq_types::TqError;
+using tq_types::TqResult;
+
+/// What the copy was made from and what it was, so that a copy that changed, or whose model did, is never loaded.
+struct CopyCheck {
+  std::string weights;
+  std::string source_sha256;
+  std::uint64_t source_size = 0;
+  std::int64_t source_changed_ns = 0;
+  std::string copy_sha256;
+  std::uint64_t copy_size = 0;
+
+  bool operator==(const CopyCheck&) const = default;
+  TQ_JSON_RECORD(CopyCheck, weights, source_sha256, source_size, source_changed_ns, copy_sha256, copy_size)
+};
+
+/// Kept as they are, as whisper.cpp's own quantizer keeps them: it reads them in single precision.
+constexpr std::string_view kUnquantized[] = {"encoder.conv1.bias", "encoder.conv2.bias", "encoder.positional_embedding",
+                                             "decoder.positional_embedding"};
+
+std::string_view name_of(WhisperWeights weights) { return weights == WhisperWeights::Q8_0 ? "q8_0" : "q4_0"; }
+ggml_type type_of(WhisperWeights weights) { return weights == WhisperWeights::Q8_0 ? GGML_TYPE_Q8_0 : GGML_TYPE_Q4_0; }
+std::int32_t file_format_of(WhisperWeights weights) {
+  const ggml_ftype format = weights == WhisperWeights::Q8_0 ? GGML_FTYPE_MOSTLY_Q8_0 : GGML_FTYPE_MOSTLY_Q4_0;
+  return GGML_QNT_VERSION * GGML_QNT_VERSION_FACTOR + format;
+}
+
+std::unexpected<TqError> copy_failure(std::string_view reason) {
+  return fail(TqError::ModelValidation, std::format("cannot make a quantized whisper model: {}", reason));
+}
+
+std::unexpected<TqError> io_failure(std::string_view what, const fs::path& path, std::error_code cause) {
+  return fail(TqError::Storage, std::format("failed to {} '{}': {}", what, path.string(), cause.message()));
+}
+
+/// The source, read in order, with the digest of every byte.
+class Source {
+ public:
+  static TqResult<Source> open(const fs::path& path) {
+    std::error_code error;
+    const std::uint64_t size = fs::file_size(path, error);
+    if (error) return io_failure("read", path, error);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return io_failure("read", path, tq_base::last_os_error().error());
+    return Source(std::move(file), size);
+  }
+
+  bool at_end() const { return left_ == 0; }
+
+  TqResult<void> read(void* into, std::uint64_t bytes) {
+    if (bytes > left_ || !file_.read(static_cast<char*>(into), static_cast<std::streamsize>(bytes))) {
+      return copy_failure("the model is cut short");
+    }
+    left_ -= bytes;
+    digest_.update({static_cast<const char*>(into), bytes});
+    return {};
+  }
+
+  template <class T>
+  TqResult<T> read() {
+    T value{};
+    TQ_CHECK(read(&value, sizeof value));
+    return value;
+  }
+
+  std::string digest() { return tq_base::to_hex(digest_.finish()); }
+
+ private:
+  Source(std::ifstream file, std::uint64_t size) : file_(std::move(file)), left_(size) {}
+
+  std::ifstream file_;
+  std::uint64_t left_;
+  tq_base::Sha256 digest_;
+};
+
+/// The copy as it is written, with its digest.
+class Copy {
+ public:
+  static TqResult<Copy> create(const fs::path& path) {
+    auto file = tq_base::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!file) return io_failure("create", path, file.error());
+    return Copy(path, std::move(*file));
+  }
+
+  TqResult<void> write(const void* bytes, std::size_t size) {
+    buffer_.append(static_cast<const char*>(bytes), size);
+    return buffer_.size() < kBuffer ? TqResult<void>() : flush();
+  }
+
+  template <class T>
+  TqResult<void> write(const T& value) {
+    return write(&value, sizeof value);
+  }
+
+  /// Everything is on the disk once it returns.
+  TqResult<CopyCheck> finish() {
+    TQ_CHECK(flush());
+    if (const auto synced = file_.sync(); !synced) return io_failure("write", path_, synced.error());
+    return CopyCheck{.copy_sha256 = tq_base::to_hex(digest_.finish()), .copy_size = size_};
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 1 << 20;
+
+  Copy(fs::path path, tq_base::FileDescriptor file) : path_(std::move(path)), file_(std::move(file)) {}
+
+  TqResult<void> flush() {
+    if (const auto written = file_.write_all(buffer_); !written) return io_failure("write", path_, written.error());
+    digest_.update(buffer_);
+    size_ += buffer_.size();
+    buffer_.clear();
+    return {};
+  }
+
+  fs::path path_;
+  tq_base::FileDescriptor file_;
+  std::string buffer_;
+  tq_base::Sha256 digest_;
+  std::uint64_t size_ = 0;
+};
+
+TqResult<void> copy_bytes(Source& source, Copy& copy, std::uint64_t bytes) {
+  std::vector<char> piece(bytes);
+  TQ_CHECK(source.read(piece.data(), bytes));
+  return copy.write(piece.data(), piece.size());
+}
+
+struct TensorHeader {
+  std::int32_t dimensions, name_bytes, type;
+};
+
+bool quantizes(const TensorHeader& tensor, std::string_view name) {
+  const bool full_precision = tensor.type == GGML_TYPE_F16 || tensor.type == GGML_TYPE_F32;
+  return tensor.dimensions == 2 && full_precision && !std::ranges::contains(kUnquantized, name);
+}
+
+TqResult<void> copy_tensor(Source& source, Copy& copy, WhisperWeights weights) {
+  TQ_TRY(TensorHeader tensor, source.read<TensorHeader>());
+  // The file's structure was checked before; a file that changed since is caught by its digest or here.
+  if (tensor.dimensions < 1 || tensor.dimensions > GGML_MAX_DIMS || tensor.name_bytes < 0 || tensor.name_bytes > 4096 ||
+      tensor.type < 0 || tensor.type >= GGML_TYPE_COUNT) {
+    return copy_failure("the model changed while it was read");
+  }
+  std::array<std::int32_t, GGML_MAX_DIMS> extents{};
+  std::int64_t elements = 1;
+  for (int dimension = 0; dimension < tensor.dimensions; ++dimension) {
+    TQ_TRY(extents[dimension], source.read<std::int32_t>());
+    elements *= extents[dimension];
+  }
+  std::string name(static_cast<std::size_t>(tensor.name_bytes), '\0');
+  TQ_CHECK(source.read(name.data(), name.size()));
+  const auto type = static_cast<ggml_type>(tensor.type);
+  const auto bytes = static_cast<std::uint64_t>(elements) / ggml_blck_size(type) * ggml_type_size(type);
+
+  const bool quantized = quantizes(tensor, name);
+  const ggml_type target = type_of(weights);
+  if (quantized && extents[0] % ggml_blck_size(target) != 0) {
+    return copy_failure(std::format("the rows of {} do not divide into blocks of {}", name, ggml_blck_size(target)));
+  }
+  TensorHeader written = tensor;
+  if (quantized) written.type = target;
+  TQ_CHECK(copy.write(written));
+  TQ_CHECK(copy.write(extents.data(), sizeof(std::int32_t) * static_cast<std::size_t>(tensor.dimensions)));
+  TQ_CHECK(copy.write(name.data(), name.size()));
+  if (!quantized) return copy_bytes(source, copy, bytes);
+
+  std::vector<float> values(static_cast<std::size_t>(elements));
+  if (type == GGML_TYPE_F16) {
+    std::vector<ggml_fp16_t> halves(values.size());
+    TQ_CHECK(source.read(halves.data(), bytes));
+    ggml_fp16_to_fp32_row(halves.data(), values.data(), elements);
+  } else {
+    TQ_CHECK(source.read(values.data(), bytes));
+  }
+  std::vector<char> blocks(ggml_row_size(target, extents[0]) * static_cast<std::size_t>(elements / extents[0]));
+  const std::size_t size =
+      ggml_quantize_chunk(target, values.data(), blocks.data(), 0, elements / extents[0], extents[0], nullptr);
+  return copy.write(blocks.data(), size);
+}
+
+/// The header and everything up to the first tensor, with the format of the weights changed.
+TqResult<void> copy_header(Source& source, Copy& copy, WhisperWeights weights) {
+  TQ_TRY(const auto magic, source.read<std::uint32_t>());
+  TQ_TRY(auto header, source.read<std::array<std::int32_t, 11>>());
+  const std::int32_t format = header.back() % GGML_QNT_VERSION_FACTOR;
+  if (magic != GGML_FILE_MAGIC) return copy_failure("the file is not a whisper model");
+  if (format != GGML_FTYPE_ALL_F32 && format != GGML_FTYPE_MOSTLY_F16) {
+    return copy_failure("the model is quantized already");
+  }
+  header.back() = file_format_of(weights);
+  TQ_CHECK(copy.write(magic));
+  TQ_CHECK(copy.write(header));
+
+  TQ_TRY(const auto filters, source.read<std::array<std::int32_t, 2>>());
+  TQ_CHECK(copy.write(filters));
+  TQ_CHECK(copy_bytes(source, copy, sizeof(float) * static_cast<std::uint64_t>(filters[0]) * filters[1]));
+  TQ_TRY(auto words, source.read<std::int32_t>());
+  TQ_CHECK(copy.write(words));
+  while (words-- > 0) {
+    TQ_TRY(const auto length, source.read<std::uint32_t>());
+    TQ_CHECK(copy.write(length));
+    TQ_CHECK(copy_bytes(source, copy, length));
+  }
+  return {};
+}
+
+struct SourceStamp {
+  std::uint64_t size;
+  std::int64_t changed_ns;
+};
+
+TqResult<SourceStamp> stamp_of(const fs::path& path) {
+  std::error_code error;
+  SourceStamp stamp{fs::file_size(path, error), 0};
+  if (!error) stamp.changed_ns = fs::last_write_time(path, error).time_since_epoch().count();
+  if (error) return io_failure("inspect", path, error);
+  return stamp;
+}
+
+TqResult<std::string> digest_of_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return io_failure("read", path, tq_base::last_os_error().error());
+  tq_base::Sha256 digest;
+  std::vector<char> piece(1 << 20);
+  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
+    digest.update({piece.data(), static_cast<std::size_t>(file.gcount())});
+  }
+  if (file.bad()) return io_failure("read", path, tq_base::last_os_error().error());
+  return tq_base::to_hex(digest.finish());
+}
+
+}  // namespace
+
+fs::path quantized_copy_path(const fs::path& model) { return model.string() + ".quantized"; }
+fs::path copy_check_path(const fs::path& copy) { return copy.string() + ".check"; }
+
+TqResult<void> write_quantized_copy(const fs::path& source_path, const fs::path& destination, WhisperWeights weights,
+                                    std::optional<std::string_view> source_sha256) {
+  prepare_whisper_library();
+  if (const auto checked = check_whisper_model_file(source_path); !checked) return copy_failure(checked.error());
+  TQ_TRY(const SourceStamp stamp, stamp_of(source_path));
+  TQ_TRY(Source source, Source::open(source_path));
+
+  // Two programs may make the same copy at once; each writes its own.
+  const fs::path partial = std::format("{}.{}.partial", destination.string(), getpid());
+  std::error_code ignored;
+  const tq_base::ScopeExit remove_partial([&] { fs::remove(partial, ignored); });
+  TQ_TRY(Copy copy, Copy::create(partial));
+  TQ_CHECK(copy_header(source, copy, weights));
+  while (!source.at_end()) TQ_CHECK(copy_tensor(source, copy, weights));
+  TQ_TRY(CopyCheck check, copy.finish());
+
+  check.weights = name_of(weights);
+  check.source_sha256 = source.digest();
+  if (source_sha256 && tq_base::ascii::lowercased(*source_sha256) != check.source_sha256) {
+    return copy_failure("the model is not the file that was downloaded");
+  }
+  TQ_TRY(const SourceStamp after, stamp_of(source_path));
+  if (after.size != stamp.size || after.changed_ns != stamp.changed_ns) {
+    return copy_failure("the model changed while it was read");
+  }
+  check.source_size = stamp.size;
+  check.source_changed_ns = stamp.changed_ns;
+
+  // The copy first: a check beside a copy that it does not describe only makes the copy unused.
+  std::error_code error;
+  fs::rename(partial, destination, error);
+  if (error) return io_failure("rename", partial, error);
+  const fs::path check_path = copy_check_path(destination);
+  if (const auto written = tq_base::replace_file(check_path, tq_base::to_json(check).dump_pretty(), 0644); !written) {
+    return io_failure("write", check_path, written.error());
+  }
+  return {};
+}
+
+TqResult<void> check_quantized_copy(const fs::path& source, const fs::path& copy) {
+  const auto unsound = [](std::string_view why) {
+    return fail(TqError::ModelValidation, std::format("the quantized whisper model is not used: {}", why));
+  };
+  const auto text = tq_base::read_file(copy_check_path(copy));
+  if (!text) return unsound(std::format("its check cannot be read: {}", text.error().message()));
+  const auto check = tq_base::from_json_text<CopyCheck>(*text);
+  if (!check) return unsound("its check is damaged");
+
+  TQ_TRY(const SourceStamp stamp, stamp_of(source));
+  if (stamp.size != check->source_size || stamp.changed_ns != check->source_changed_ns) {
+    return unsound("the model changed since the copy was made");
+  }
+  std::error_code error;
+  if (fs::file_size(copy, error) != check->copy_size || error) return unsound("it is cut short or was changed");
+  TQ_TRY(const std::string digest, digest_of_file(copy));
+  if (digest != check->copy_sha256) return unsound("it was changed since it was made");
+  return {};
+}
+
+std::optional<WhisperWeights> weights_that_pay(std::span<const std::string> cpu_features) {
+  // x86's and ARM's instructions that multiply bytes and sum them in one step. Without them ggml unpacks every block,
+  // and the half-precision products are as fast. Q4_0 gained little more than Q8_0 and lost words: on the real takes
+  // base made 31 errors against f16's 27 and base.en 40 against 20, and base misheard more of a Spanish sentence.
+  static constexpr std::string_view kIntegerDotProducts[] = {"AVX2",    "AVX_VNNI",    "AVX512",
+                                                             "DOTPROD", "MATMUL_INT8", "SVE"};
+  const bool has_them = std::ranges::any_of(
+      cpu_features, [](const std::string& feature) { return std::ranges::contains(kIntegerDotProducts, feature); });
+  return has_them ? std::optional(WhisperWeights::Q8_0) : std::nullopt;
+}
+
+std::optional<WhisperWeights> weights_that_pay_here() {
+  static const std::optional<WhisperWeights> weights = [] {
+    prepare_whisper_library();
+    std::vector<std::string> features;
+    ggml_backend_reg_t cpu = ggml_backend_reg_by_name("CPU");
+    const auto list = cpu ? reinterpret_cast<ggml_backend_get_features_t>(
+                                ggml_backend_reg_get_proc_address(cpu, "ggml_backend_get_features"))
+                          : nullptr;
+    for (const ggml_backend_feature* feature = list ? list(cpu) : nullptr; feature && feature->name; ++feature) {
+      if (feature->value && std::string_view(feature->value) == "1") features.emplace_back(feature->name);
+    }
+    return weights_that_pay(features);
+  }();
+  return weights;
+}
+
+}  // namespace tq_stt::local
