@@ -17,7 +17,8 @@ class TakeRecorder {
   explicit TakeRecorder(std::size_t ring_capacity) : ring_(ring_capacity) {}
 
   /// For the device's thread alone. It neither waits nor allocates: while the owner reads the ring, a block waits in
-  /// a spill of its own, and goes into the ring, in order, with the next block that finds the ring free, or at `settle`.
+  /// a spill of its own, and goes into the ring, in order, with the next block that finds the ring free, or at
+  /// `settle`.
   void record(tq_platform::AudioBlock block);
 
   Samples latest(std::size_t count) const;
