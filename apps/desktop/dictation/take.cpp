@@ -131,6 +131,8 @@ void Take::end() {
   pause_watch_ = {};
   live_feed_ = {};
   meter_ = {};
+  // Before the drain, so that a block that came while a reader held the ring is in it.
+  stream_->stop();
   ending_ = {.samples = stream_->drain_mono_samples(),
              .sample_rate = stream_->sample_rate(),
              .stream_error = stream_->take_stream_error(),

@@ -113,6 +113,12 @@ Samples AudioCaptureStream::latest_mono_samples(std::size_t count) const { retur
 Samples AudioCaptureStream::mono_samples_since(std::size_t start) const { return shared_->take.since(start); }
 std::size_t AudioCaptureStream::held_samples() const { return shared_->take.size(); }
 
+void AudioCaptureStream::stop() {
+  // Once the stream is destroyed, no callback is running, so the spill is the owner's.
+  stream_.reset();
+  shared_->take.settle();
+}
+
 Samples AudioCaptureStream::drain_mono_samples() { return shared_->take.drain(); }
 
 AudioResult<Samples> AudioCaptureStream::drain_with_dsp(const dsp::WhisperDspProcessor& processor) {

@@ -95,6 +95,11 @@ Samples TakeRecorder::since(std::size_t start) const {
   }
 }
 
+void TakeRecorder::settle() {
+  const std::lock_guard lock(ring_mutex_);
+  flush_spill();
+}
+
 Samples TakeRecorder::drain() {
   const std::lock_guard lock(ring_mutex_);
   Samples take(ring_.size());

@@ -17,7 +17,8 @@ class TakeRecorder {
   explicit TakeRecorder(std::size_t ring_capacity) : ring_(ring_capacity) {}
 
   /// For the device's thread alone. It neither waits nor allocates: while the owner reads the ring, a block waits in
-  /// a spill of its own, and goes into the ring, in order, with the next block that finds the ring free.
+  /// a spill of its own, and goes into the ring, in order, with the next block that finds the ring free, or at
+  /// `settle`.
   void record(tq_platform::AudioBlock block);
 
   Samples latest(std::size_t count) const;
@@ -27,6 +28,8 @@ class TakeRecorder {
   /// What follows the first `start` samples that the ring holds.
   Samples since(std::size_t start) const;
   Samples drain();
+  /// Once the device's thread has delivered its last block: puts what waits in the spill into the ring.
+  void settle();
 
   /// Of the first block with a sample in it, on the steady clock; nothing before.
   std::optional<std::chrono::steady_clock::time_point> first_block_at() const;

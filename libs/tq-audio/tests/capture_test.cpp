@@ -144,6 +144,36 @@ TEST(TakeRecorder, KeepsEveryBlockInOrderWhileTheOwnerKeepsReadingTheRing) {
   EXPECT_FALSE(take.has_overflowed());
 }
 
+TEST_F(Capture, StoppingKeepsTheLastBlockThoughItCameWhileTheRingWasRead) {
+  auto stream = start({.sample_rate = 48'000}, 60);
+  // Seconds of sound, so that each read holds the ring for a while.
+  std::size_t fed = 48'000 * 5;
+  feed(std::vector(fed, 0.0f));
+  float last = 0;
+  {
+    std::atomic<bool> reading = true;
+    std::atomic<int> reads = 0;
+    const std::jthread reader([&] {
+      for (; reading; ++reads) (void)stream.copy_mono_samples();
+    });
+    // Until a block has found the ring held: it waits beside it for a next one, which this time never comes.
+    while (stream.held_samples() == fed && last < 4000) {
+      for (const int seen = reads; reads == seen;) std::this_thread::yield();
+      feed(std::vector(480, ++last));
+      fed += 480;
+    }
+    reading = false;
+  }
+  ASSERT_LT(stream.held_samples(), fed) << "no block came while the ring was read";
+
+  stream.stop();
+  EXPECT_EQ(audio.running_streams(kMicrophone), 0);
+  const Samples take = stream.drain_mono_samples();
+  ASSERT_EQ(take.size(), fed);
+  EXPECT_TRUE(std::ranges::is_sorted(take));
+  EXPECT_EQ(take.back(), last);
+}
+
 TEST_F(Capture, OnlyATakeWithoutAnySignalIsSilent) {
   const auto stream = start();
   feed({0, 0}, 24);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tq_stt::local {
 namespace {
@@ -32,15 +33,77 @@ constexpr double kMostTokensPerSecond = 10;
 constexpr std::size_t kSpareTokens = 16;
 /// Slow speech made 1.7 tokens for each second that sounded; a decode that stopped a sentence early, far fewer.
 constexpr double kLeastTokensPerSoundingSecond = 1.25;
-/// A phrase said this often in a row, over at least that many tokens, or a long one said twice, was not said. Should
-/// it have been, the whole window only costs time, and hears it again.
+/// A phrase said this often in a row, over at least that many tokens, or a long one said twice, may not have been said.
 constexpr std::size_t kMostRepeats = 3, kLeastRepeatedTokens = 6, kLongestPhrase = 32, kLeastPhraseSaidTwice = 8;
 
 /// Blocks of 20 ms below -46 dBFS: no word is so soft, and a quiet room stays below it.
 constexpr std::size_t kBlock = 320;
 constexpr double kQuietRms = 0.005;
+/// A noisy room sounds in every block, and its quietest tenth is as loud as its noise. A voice is 12 dB above that.
+constexpr double kNoiseShare = 0.1, kVoiceOverNoise = 4;
+/// A syllable: the voice rising 6 dB from the dip before it. Fluent speech runs some together, a word said over and
+/// over hardly ever.
+constexpr double kSyllableRise = 2;
 
-bool repeats_a_phrase(std::span<const whisper_token> tokens) {
+/// What the take holds of a voice.
+struct Voice {
+  double sounding_seconds = 0;
+  std::size_t syllables = 0;
+};
+
+std::vector<double> block_levels(std::span<const float> samples) {
+  std::vector<double> levels;
+  for (std::size_t start = 0; start < samples.size(); start += kBlock) {
+    const auto block = samples.subspan(start, std::min(kBlock, samples.size() - start));
+    double squares = 0;
+    for (const double sample : block) squares += sample * sample;
+    levels.push_back(std::sqrt(squares / static_cast<double>(block.size())));
+  }
+  return levels;
+}
+
+double noise_level(std::vector<double> levels) {
+  if (levels.empty()) return 0;
+  const auto quietest = levels.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(levels.size()) * kNoiseShare);
+  std::ranges::nth_element(levels, quietest);
+  return *quietest;
+}
+
+Voice voice_in(std::span<const float> samples) {
+  const std::vector<double> levels = block_levels(samples);
+  const double noise = noise_level(levels);
+  const double voiced = std::max(kQuietRms, noise * kVoiceOverNoise);
+  Voice voice;
+  // Each syllable is counted as it rises from a dip, and the next only once the level has fallen from its peak.
+  bool rising = true;
+  double dip = noise, peak = 0;
+  for (const double level : levels) {
+    if (level >= voiced) voice.sounding_seconds += kBlock / kSampleRate;
+    if (rising) {
+      dip = std::min(dip, level);
+      if (level >= voiced && level >= dip * kSyllableRise) {
+        ++voice.syllables;
+        rising = false;
+        peak = level;
+      }
+    } else {
+      peak = std::max(peak, level);
+      if (level * kSyllableRise <= peak) {
+        rising = true;
+        dip = level;
+      }
+    }
+  }
+  return voice;
+}
+
+/// A phrase said again and again, or a long one said twice, where the take has too few syllables for all that it says:
+/// one for each short word, and for every two tokens of a longer phrase and of the rest. A quarter may run together.
+bool repeats_beyond_the_voice(std::span<const whisper_token> tokens, std::size_t syllables) {
+  const auto is_beyond = [&](std::size_t length, std::size_t repeats) {
+    const std::size_t needed = repeats * ((length + 1) / 2) + (tokens.size() - repeats * length) / 2;
+    return 4 * syllables < 3 * needed;
+  };
   for (std::size_t length = 1; length <= kLongestPhrase && 2 * length <= tokens.size(); ++length) {
     for (std::size_t start = 0; start + 2 * length <= tokens.size(); ++start) {
       std::size_t repeats = 1;
@@ -48,22 +111,12 @@ bool repeats_a_phrase(std::span<const whisper_token> tokens) {
              std::ranges::equal(tokens.subspan(start, length), tokens.subspan(start + repeats * length, length))) {
         ++repeats;
       }
-      if (repeats > kMostRepeats && repeats * length >= kLeastRepeatedTokens) return true;
-      if (repeats > 1 && length >= kLeastPhraseSaidTwice) return true;
+      const bool is_repetition = (repeats > kMostRepeats && repeats * length >= kLeastRepeatedTokens) ||
+                                 (repeats > 1 && length >= kLeastPhraseSaidTwice);
+      if (is_repetition && is_beyond(length, repeats)) return true;
     }
   }
   return false;
-}
-
-double sounding_seconds(std::span<const float> samples) {
-  std::size_t sounding = 0;
-  for (std::size_t start = 0; start < samples.size(); start += kBlock) {
-    const auto block = samples.subspan(start, std::min(kBlock, samples.size() - start));
-    double squares = 0;
-    for (const double sample : block) squares += sample * sample;
-    if (std::sqrt(squares / static_cast<double>(block.size())) >= kQuietRms) sounding += block.size();
-  }
-  return static_cast<double>(sounding) / kSampleRate;
 }
 
 int frames_of(std::size_t samples) {
@@ -84,8 +137,10 @@ std::optional<int> fitted_window(std::size_t samples, int model_width, bool mult
 bool ran_away(std::span<const whisper_token> text_tokens, std::span<const float> samples) {
   const double seconds = static_cast<double>(samples.size()) / kSampleRate;
   const auto most = static_cast<std::size_t>(std::ceil(seconds * kMostTokensPerSecond)) + kSpareTokens;
-  const double least = sounding_seconds(samples) * kLeastTokensPerSoundingSecond;
-  return text_tokens.size() > most || static_cast<double>(text_tokens.size()) < least || repeats_a_phrase(text_tokens);
+  const Voice voice = voice_in(samples);
+  const double least = voice.sounding_seconds * kLeastTokensPerSoundingSecond;
+  return text_tokens.size() > most || static_cast<double>(text_tokens.size()) < least ||
+         repeats_beyond_the_voice(text_tokens, voice.syllables);
 }
 
 }  // namespace tq_stt::local

@@ -159,6 +159,22 @@ TEST(WhisperThreads, UseEveryCoreButFewerOnABusyMachine) {
   }
 }
 
+/// `seconds` of a room's noise at `noise` RMS, and a voice's syllables in it, 200 ms each, at 0.1 RMS and 0.3 s apart.
+std::vector<float> room(double seconds, float noise, int syllables) {
+  std::vector<float> samples(static_cast<std::size_t>(seconds * 16'000));
+  std::uint32_t state = 1;
+  for (float& sample : samples) {
+    state = state * 1'664'525 + 1'013'904'223;
+    sample = noise * std::sqrt(3.0f) * (static_cast<float>(state >> 8) / (1 << 23) - 1.0f);
+  }
+  for (int syllable = 0; syllable < syllables; ++syllable) {
+    const std::size_t start = 4'800 + static_cast<std::size_t>(syllable) * 4'800;
+    for (std::size_t index = 0; index < 3'200 && start + index < samples.size(); ++index)
+      samples[start + index] += 0.14f * std::sin(static_cast<float>(index) * 0.08f);
+  }
+  return samples;
+}
+
 TEST(WhisperWindow, TellsARunawayDecodeFromSpeech) {
   const std::vector<float> two_quiet_seconds(32'000), twenty_quiet_seconds(320'000), four_quiet_seconds(64'000);
   // Two seconds of a voice, of which a word's worth is quiet.
@@ -176,11 +192,24 @@ TEST(WhisperWindow, TellsARunawayDecodeFromSpeech) {
   std::vector<whisper_token> said_twice{679, 390, 407, 281, 3171, 12, 6381, 1335, 1862, 582, 13};
   said_twice.append_range(std::vector(said_twice));
 
+  // "OK." in a room's noise; "no" six times, and "five" twice, by a voice there.
+  const std::vector<float> okay_in_a_room = room(2, 0.01f, 1), six_syllables = room(2.2, 0.01f, 6),
+                           two_syllables = room(2, 0.003f, 2), eight_syllables = room(3, 0.003f, 8);
+  const std::vector<whisper_token> okay{7477, 13}, said_no_six_times(6, 645);
+  std::vector<whisper_token> sentence_and_then_a_loop(sentence);
+  sentence_and_then_a_loop.append_range(counting);
+
   const struct {
     std::span<const whisper_token> tokens;
     const std::vector<float>& samples;
     bool ran_away;
   } cases[] = {
+      {okay, okay_in_a_room, false},
+      {said_no_six_times, six_syllables, false},
+      {counting, two_syllables, true},
+      {said_no_six_times, two_syllables, true},
+      {sentence_and_then_a_loop, eight_syllables, true},
+      {std::span(sentence_and_then_a_loop).first(14), eight_syllables, false},
       {sentence, two_quiet_seconds, false},
       {std::vector<whisper_token>{1110, 1110, 1110, 1110}, two_quiet_seconds, false},
       {looping, two_quiet_seconds, true},

@@ -64,6 +64,10 @@ class AudioCaptureStream {
   Samples mono_samples_since(std::size_t start) const;
   std::size_t held_samples() const;
 
+  /// Closes the microphone, after which the drains give all that it delivered, the last block too: one that came while
+  /// the ring was being read waits beside it until the next block, which never comes now.
+  void stop();
+
   /// Each empties the ring, and the capture goes on. The first gives the samples at the device's rate.
   Samples drain_mono_samples();
   AudioResult<Samples> drain_with_dsp(const dsp::WhisperDspProcessor& processor);
