@@ -279,8 +279,7 @@ TQ_BENCHMARK(EmbeddedWhisper) {
 
   const tq_stt::local::EmbeddedWhisperProvider engine("bench", model, false);
   const tq_base::Command program{
-      "whisper-cli",
-      {"-m", model, "-f", wav, "-l", "en", "--no-prints", "--no-gpu", "-bo", "1", "-bs", "1"}};
+      "whisper-cli", {"-m", model, "-f", wav, "-l", "en", "--no-prints", "--no-gpu", "-bo", "1", "-bs", "1"}};
   const auto run_program = [&] {
     if (const auto ran = must(tq_base::run_process(program)); !ran.status.success()) tq_test::abandon(ran.errors);
   };
