@@ -18,6 +18,7 @@
 #include "wayland/focus.hpp"
 #include "wayland/keyboard.hpp"
 #include "wayland/plasma_windows.hpp"
+#include "wayland/reopening.hpp"
 #include "wayland/virtual_keyboard.hpp"
 #include "x11/focus.hpp"
 #include "x11/keyboard.hpp"
@@ -146,11 +147,18 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
                         std::shared_ptr<gtk::DesktopSettings> settings, std::shared_ptr<wayland::Connection> connection,
                         std::string_view app_id, const std::shared_ptr<DialogParent>& dialog_parent) {
   const std::shared_ptr<Focus> focus = wayland::make_focus(limits, active_window_teller(connection, limits));
-  wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
+  wayland::KeyboardPieces keys;
+  // The keys and the clipboard move to a new connection when theirs ends.
+  if (std::shared_ptr<wayland::KeySender> virtual_keyboard = wayland::VirtualKeyboard::open(connection, limits.text_delivery))
+    keys.keys = std::make_shared<wayland::ReopeningKeys>(connection, std::move(virtual_keyboard), limits.text_delivery);
   // A compositor that refuses the virtual keyboard may end the connection for it. The window list then opens a new
   // one of its own, and the clipboard needs one that lives.
   if (connection->is_broken()) connection = wayland::Connection::open();
-  auto data_control = connection ? wayland::DataControlClipboard::open(connection, main_loop, limits) : nullptr;
+  std::shared_ptr<wayland::ReopeningClipboard> data_control;
+  if (connection) {
+    if (auto opened = wayland::DataControlClipboard::open(connection, main_loop, limits))
+      data_control = std::make_shared<wayland::ReopeningClipboard>(connection, std::move(opened), main_loop, limits);
+  }
 
   // Watched rather than called, since on a slow login they come long after us, and they may be restarted.
   const auto portals = app_id.empty() ? nullptr : portal::PortalWatch::start(std::string(app_id));
