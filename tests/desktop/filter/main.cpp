@@ -2,7 +2,8 @@
 // and hides one of the compositor's globals from them, as a compositor that lacks that protocol would; with "refuse" it
 // shows the global and ends the connection of a client that binds it, as a compositor that refuses that client does.
 // Everything else passes unchanged, file descriptors included. It prints "ready" once clients may connect, then
-// "bound PID NAME" for each global that a client binds.
+// "bound PID NAME" for each global that a client binds. Each line "end NAME" on its input ends the connection of each
+// client that has bound that global, as a protocol error does; it answers "ended COUNT".
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <format>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -125,8 +127,27 @@ class Stream {
   std::vector<int> descriptors_;
 };
 
+struct Client {
+  int compositor = -1;
+  std::set<std::string> bound;
+};
+
+/// Each client's connection by its socket, while it lasts.
+std::mutex clients_lock;
+std::map<int, Client> clients;
+
+/// Both ends of one client's connection.
+void end(int client, int compositor) {
+  shutdown(client, SHUT_RDWR);
+  shutdown(compositor, SHUT_RDWR);
+}
+
 void serve(int client, std::string compositor_path, std::string hidden, bool refuse) {
   const int compositor = unix_socket(compositor_path, false);
+  {
+    const std::lock_guard held(clients_lock);
+    clients[client].compositor = compositor;
+  }
   ucred peer{};
   socklen_t size = sizeof peer;
   getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size);
@@ -139,10 +160,13 @@ void serve(int client, std::string compositor_path, std::string hidden, bool ref
       if (object == kDisplay && opcode == kGetRegistry && message.size() >= 12) registries.insert(word_at(message, 8));
       if (!registries.contains(object) || opcode != kBind || message.size() <= 12) return true;
       const std::string name = string_at(message, 12);
+      {
+        const std::lock_guard held(clients_lock);
+        clients[client].bound.insert(name);
+      }
       say(std::format("bound {} {}", peer.pid, name));
       if (refuse && name == hidden) {
-        shutdown(client, SHUT_RDWR);
-        shutdown(compositor, SHUT_RDWR);
+        end(client, compositor);
         return false;
       }
       return true;
@@ -155,6 +179,10 @@ void serve(int client, std::string compositor_path, std::string hidden, bool ref
                        string_at(message, 12) == hidden);
   });
   requests.join();
+  {
+    const std::lock_guard held(clients_lock);
+    clients.erase(client);
+  }
   close(compositor);
   close(client);
 }
@@ -169,6 +197,21 @@ int main(int argc, char** argv) {
   }
   const int listening = unix_socket(argv[2], true);
   say("ready");
+  std::thread([] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (!line.starts_with("end ")) continue;
+      const std::string name = line.substr(4);
+      const std::lock_guard held(clients_lock);
+      int count = 0;
+      for (const auto& [client, connection] : clients) {
+        if (!connection.bound.contains(name)) continue;
+        end(client, connection.compositor);
+        ++count;
+      }
+      say(std::format("ended {}", count));
+    }
+  }).detach();
   for (;;) {
     const int client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     if (client >= 0) std::thread(serve, client, argv[1], argv[3], refuse).detach();

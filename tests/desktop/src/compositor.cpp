@@ -173,6 +173,15 @@ std::vector<std::string> HiddenGlobal::bound_by(int process) {
   return names;
 }
 
+int HiddenGlobal::end_connections_that_bound(const std::string& interface) {
+  tq_test::must(filter_->write_input("end " + interface + "\n"));
+  for (;;) {
+    const std::string line = read_line(*filter_);
+    if (line.starts_with("ended ")) return std::stoi(line.substr(6));
+    printed_ += line + "\n";
+  }
+}
+
 std::optional<FocusedWindow> focused_wayland_window() {
   return wayland_window([](const tq_base::Json& node) { return node["focused"].as_bool() == true; });
 }

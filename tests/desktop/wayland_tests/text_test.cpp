@@ -319,6 +319,22 @@ TEST_F(WaylandTextTest, WhereTheCompositorEndsTheConnectionThatAskedForAVirtualK
   EXPECT_THAT(refusing.bound_by(getpid()), testing::Contains("zwp_virtual_keyboard_manager_v1"));
 }
 
+// A protocol error ends a connection and everything on it, whenever it comes. The clipboard and the keys on ours once
+// stayed dead, so that every paste after it failed.
+TEST_F(WaylandTextTest, AfterTheCompositorEndsOurConnectionTheNextPasteLandsAndGivesTheClipboardBack) {
+  HiddenGlobal filter("");
+  on_desktop([&] {
+    const tq_test::ScopedVariable applications("WAYLAND_DISPLAY", filter.compositor_display());
+    compositor.copy("mine");
+    expect_paste_that_gives_back("mine");
+    ASSERT_GE(filter.end_connections_that_bound("zwp_virtual_keyboard_manager_v1"), 1);
+    // What we held went with the connection.
+    compositor.copy("theirs");
+    expect_paste_that_gives_back("theirs");
+    expect_paste_that_gives_back("theirs");
+  });
+}
+
 // As for a sandboxed application, to which the compositor gives no virtual keyboard, and where the desktop has no
 // remote one either: the user once read only that injection had failed.
 TEST_F(WaylandTextTest, WhereNothingCanSendKeysTheWordsStayOnTheClipboardAndTheUserIsToldWhy) {

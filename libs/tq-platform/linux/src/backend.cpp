@@ -10,7 +10,6 @@
 #include "pulse/mixer.hpp"
 #include "sphinx/recognizer.hpp"
 #include "tq_base/environment.hpp"
-#include "tq_base/guarded.hpp"
 #include "tq_base/log.hpp"
 #include "tq_platform/linux/audio_capture.hpp"
 #include "tq_platform/permissions.hpp"
@@ -18,6 +17,7 @@
 #include "wayland/focus.hpp"
 #include "wayland/keyboard.hpp"
 #include "wayland/plasma_windows.hpp"
+#include "wayland/reopening.hpp"
 #include "wayland/virtual_keyboard.hpp"
 #include "x11/focus.hpp"
 #include "x11/keyboard.hpp"
@@ -120,24 +120,20 @@ ActiveWindow window_list_on(const std::shared_ptr<wayland::Connection>& connecti
   return nullptr;
 }
 
-/// Once the compositor has ended the connection, the active window is unknown until a new connection tells it. One
-/// new connection is tried for each that ended, so that a compositor that ends every one costs one try.
+/// Once the compositor has ended the connection, the active window is unknown until a new connection tells it.
 ActiveWindow active_window_teller(std::shared_ptr<wayland::Connection> connection, const LinuxTimeLimits& limits) {
-  struct Followed {
-    std::shared_ptr<wayland::Connection> connection;
-    ActiveWindow active;
+  const auto open = [time_limit = limits.accessibility_request](
+                        std::shared_ptr<wayland::Connection> on) -> std::shared_ptr<ActiveWindow> {
+    auto active = window_list_on(on, time_limit);
+    return active ? std::make_shared<ActiveWindow>(std::move(active)) : nullptr;
   };
-  auto first = window_list_on(connection, limits.accessibility_request);
+  auto first = open(connection);
   if (!first) return nullptr;
-  auto followed = std::make_shared<tq_base::Guarded<Followed>>(Followed{std::move(connection), std::move(first)});
-  return [followed, time_limit = limits.accessibility_request]() -> std::optional<wayland::Toplevel> {
-    const auto now = followed->lock();
-    if (now->connection && now->connection->is_broken()) {
-      auto fresh = wayland::Connection::open();
-      now->active = fresh ? window_list_on(fresh, time_limit) : nullptr;
-      now->connection = now->active ? std::move(fresh) : nullptr;
-    }
-    return now->active ? now->active() : std::nullopt;
+  const auto reopening =
+      std::make_shared<wayland::Reopening<ActiveWindow>>(std::move(connection), std::move(first), open);
+  return [reopening]() -> std::optional<wayland::Toplevel> {
+    const auto active = reopening->current().piece;
+    return active ? (*active)() : std::nullopt;
   };
 }
 
@@ -146,11 +142,19 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
                         std::shared_ptr<gtk::DesktopSettings> settings, std::shared_ptr<wayland::Connection> connection,
                         std::string_view app_id, const std::shared_ptr<DialogParent>& dialog_parent) {
   const std::shared_ptr<Focus> focus = wayland::make_focus(limits, active_window_teller(connection, limits));
-  wayland::KeyboardPieces keys{.keys = wayland::VirtualKeyboard::open(connection, limits.text_delivery)};
+  wayland::KeyboardPieces keys;
+  // The keys and the clipboard move to a new connection when theirs ends.
+  if (std::shared_ptr<wayland::KeySender> virtual_keyboard =
+          wayland::VirtualKeyboard::open(connection, limits.text_delivery))
+    keys.keys = std::make_shared<wayland::ReopeningKeys>(connection, std::move(virtual_keyboard), limits.text_delivery);
   // A compositor that refuses the virtual keyboard may end the connection for it. The window list then opens a new
   // one of its own, and the clipboard needs one that lives.
   if (connection->is_broken()) connection = wayland::Connection::open();
-  auto data_control = connection ? wayland::DataControlClipboard::open(connection, main_loop, limits) : nullptr;
+  std::shared_ptr<wayland::ReopeningClipboard> data_control;
+  if (connection) {
+    if (auto opened = wayland::DataControlClipboard::open(connection, main_loop, limits))
+      data_control = std::make_shared<wayland::ReopeningClipboard>(connection, std::move(opened), main_loop, limits);
+  }
 
   // Watched rather than called, since on a slow login they come long after us, and they may be restarted.
   const auto portals = app_id.empty() ? nullptr : portal::PortalWatch::start(std::string(app_id));

@@ -61,13 +61,16 @@ class Compositor {
 
 /// Stands between the compositor and the clients that start after it, and hides one of the compositor's globals from
 /// them, as a compositor without that protocol would. With `ends_connection`, it shows the global instead and ends the
-/// connection of a client that binds it, as a compositor that refuses that client the protocol does.
+/// connection of a client that binds it, as a compositor that refuses that client the protocol does. An empty
+/// `interface` hides nothing.
 class HiddenGlobal {
  public:
   explicit HiddenGlobal(const std::string& interface, bool ends_connection = false);
 
   /// The globals that a process's clients have bound so far, in order.
   std::vector<std::string> bound_by(int process);
+  /// Ends the connection of each client that has bound `interface`, as a protocol error there does. Gives how many.
+  int end_connections_that_bound(const std::string& interface);
   /// The compositor's own socket, for the clients that should see all: the compositor knows a client that comes
   /// through the filter by the filter's process.
   const std::string& compositor_display() const { return compositor_display_; }
