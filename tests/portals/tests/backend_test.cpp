@@ -329,9 +329,11 @@ TEST_P(WaylandBackEnd, TheUsersClipboardInBothItsFormsOutlastsFiveDictationsInAR
           EXPECT_EQ(tq_mac_inject_text(words.c_str(), true), kPasted);
           expected += words;
           EXPECT_EQ(editor.await_text_containing(words), expected);
-          static_cast<void>(eventually(holds_the_users));
-          EXPECT_EQ(reader.read("text/plain;charset=utf-8"), "Mine.") << "after dictation " << dictation;
-          EXPECT_EQ(reader.read("text/html"), "<b>Mine.</b>") << "after dictation " << dictation;
+          // A read while the desktop's shell fetches the new offer may give nothing on a starved machine: the verdict
+          // is whether both forms come back.
+          EXPECT_TRUE(eventually(holds_the_users))
+              << "after dictation " << dictation << ": " << reader.read("text/plain;charset=utf-8") << ", "
+              << reader.read("text/html");
         }
       },
       tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
