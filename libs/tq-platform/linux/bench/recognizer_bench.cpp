@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <format>
 #include <future>
 #include <map>
 #include <ranges>
@@ -54,6 +55,29 @@ TQ_BENCHMARK(RecognizerReleaseToText) {
     whole.push_back(hear(*recognizer, recording.samples, false, false).second);
   }
   return {.what = "Release to text, on-device recogniser, real 5 s heard live, against the whole take",
+          .figure = median(live),
+          .reference = median(whole),
+          .target = tq_test::at_most(150)};
+}
+
+/// From the end of the audio to the text, for the first take of a fresh start: a new recogniser for each of the real
+/// recordings, heard live, against the same take decoded whole at its end as the first take was before.
+TQ_BENCHMARK(RecognizerFirstTake) {
+  std::vector<double> live, whole;
+  std::size_t live_errors = 0, whole_errors = 0;
+  for (const auto& recording : tq_test::real_recordings()) {
+    const auto [live_text, live_wait] =
+        hear(*tq_platform::sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us"), recording.samples, true, true);
+    const auto [whole_text, whole_wait] =
+        hear(*tq_platform::sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us"), recording.samples, false, false);
+    live.push_back(live_wait);
+    whole.push_back(whole_wait);
+    live_errors += tq_test::word_errors(recording.words, live_text);
+    whole_errors += tq_test::word_errors(recording.words, whole_text);
+  }
+  return {.what = std::format("Release to text, first take of a fresh start, the real recordings heard live ({} word "
+                              "errors) against decoded whole ({})",
+                              live_errors, whole_errors),
           .figure = median(live),
           .reference = median(whole),
           .target = tq_test::at_most(150)};

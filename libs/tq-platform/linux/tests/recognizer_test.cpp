@@ -59,6 +59,21 @@ TEST_F(Recognition, ALiveTakeIsHeardAsWellAsAWholeOneOnceItsMicrophoneIsKnown) {
   for (const auto& [microphone, errors] : live) EXPECT_LE(errors, whole[microphone]) << microphone;
 }
 
+/// The first take of a microphone is heard live from the start of the take with the mean of what came so far, and it
+/// is heard as well as the same take decoded whole at its end.
+TEST_F(Recognition, AFirstLiveTakeIsHeardAsWellAsAWholeOne) {
+  std::size_t whole = 0, live = 0;
+  for (const auto name : {"sense_and_sensibility_01_austen_64kb-0890", "sense_and_sensibility_01_austen_64kb-0930",
+                          "003", "005"}) {
+    const auto& recording = tq_test::real_recording(name);
+    recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
+    whole += errors_in(recording, false, "Built-in");
+    recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
+    live += errors_in(recording, true, "Built-in");
+  }
+  EXPECT_LE(live, whole);
+}
+
 TEST_F(Recognition, ALongLiveTakeIsHeardToItsEnd) {
   std::vector<float> take;
   std::string said;
@@ -90,6 +105,33 @@ TEST_F(Recognition, ACancelledLiveTakeSaysNothingAndTheNextIsHeard) {
   const auto event = hear(recording.samples, true);
   ASSERT_TRUE(event.result);
   EXPECT_EQ(event.result->text, "ten of clubs");
+}
+
+/// Cancelled while its decoders catch up, a first take says nothing, and the next take is heard.
+TEST_F(Recognition, ACancelledFirstTakeSaysNothingAndTheNextIsHeard) {
+  {
+    const auto task = recognizer->start({.locale = "en-US", .is_live = true},
+                                        [](RecognitionEvent) { ADD_FAILURE() << "a cancelled task spoke"; });
+    const auto& recording = tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0870");
+    for (std::size_t at = 0; at < recording.samples.size(); at += kPiece) {
+      task->append(std::span(recording.samples).subspan(at, std::min(kPiece, recording.samples.size() - at)));
+    }
+    task->cancel();
+    task->end_audio();
+  }
+  const auto event = hear(tq_test::real_recording("001").samples, true);
+  ASSERT_TRUE(event.result);
+  EXPECT_EQ(event.result->text, "ten of clubs");
+}
+
+/// Shorter than the first estimate of a microphone's sound, or longer, on a recogniser that has heard nothing yet.
+TEST_F(Recognition, AFirstTakeOfSilenceIsNoSpeech) {
+  for (const std::size_t samples : {3'200, 24'000}) {
+    recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
+    const auto event = hear(std::vector<float>(samples, 0.0f), true);
+    ASSERT_TRUE(event.error) << samples;
+    EXPECT_TRUE(event.error->no_speech) << samples;
+  }
 }
 
 TEST_F(Recognition, SilenceIsNoSpeechLiveOrWhole) {

@@ -3,6 +3,7 @@
 #include <pocketsphinx.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "tq_base/owned.hpp"
@@ -176,6 +177,24 @@ bool Decoder::end_live_utterance() {
   live.voiced_frames = 0;
   live.quiet_frames = 0;
   return ended;
+}
+
+bool Decoder::change_channel(const std::string& channel) {
+  return live_ && ps_set_cmn(decoder_, channel.c_str()) == 0;
+}
+
+std::string Decoder::channel_of(std::span<const float> samples) {
+  if (live_ || samples.empty()) return "";
+  const auto integers = to_integers(samples);
+  if (ps_reinit_feat(decoder_, nullptr) < 0 || ps_start_utt(decoder_) < 0) return "";
+  // A whole utterance's features are computed at once, with the mean of all of them, and searched only at its end;
+  // a moment of silence in their place leaves that search next to nothing to do.
+  const bool measured = ps_process_raw(decoder_, integers.data(), integers.size(), true, true) >= 0;
+  std::string mean = measured ? channel() : "";
+  const std::array<std::int16_t, 480> quiet{};
+  const bool emptied = ps_process_raw(decoder_, quiet.data(), quiet.size(), true, true) >= 0;
+  if (ps_end_utt(decoder_) < 0 || !emptied) return "";
+  return mean;
 }
 
 std::string Decoder::channel() const {

@@ -29,9 +29,14 @@ class Decoder {
   /// False when it failed or was stopped.
   bool hear(std::span<const float> samples, const std::stop_token& stop);
   std::optional<Transcription> finish();
+  /// Goes on with another cepstral mean from the next sample heard: what was heard stays as it was.
+  bool change_channel(const std::string& channel);
 
   /// The cepstral mean of the audio decoded so far, for `start`.
   std::string channel() const;
+  /// The cepstral mean that `transcribe` would give these samples, in a few milliseconds, since nothing is decoded.
+  /// Not while a live decoding goes on. Empty when it failed.
+  std::string channel_of(std::span<const float> samples);
 
  private:
   struct Live;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "sphinx/decoder.hpp"
+#include "sphinx/first_take.hpp"
 #include "tq_base/ascii.hpp"
 #include "tq_base/guarded.hpp"
 #include "tq_base/wipe.hpp"
@@ -106,6 +107,7 @@ class Task final : public RecognitionTask {
   void run(const std::stop_token& stop) {
     if (!model_) return conclude(stop, failure("only US English can be recognised"));
     const std::string sound = microphone_ ? model_->sound_of(*microphone_) : std::string();
+    if (sound.empty() && microphone_) return hear_first_take(stop);
     if (sound.empty()) {
       const auto samples = await_audio(stop);
       if (stop.stop_requested()) return;
@@ -123,6 +125,17 @@ class Task final : public RecognitionTask {
       model_->idle_decoder.replace(std::move(decoder));
     }
     conclude(stop, outcome(std::move(heard)));
+  }
+
+  void hear_first_take(const std::stop_token& stop) {
+    FirstTake take([folder = model_->folder] { return Decoder::load(folder); }, model_->idle_decoder.replace(nullptr));
+    auto heard = take.hear(std::bind_front(&Task::await_more_audio, this), stop);
+    if (stop.stop_requested()) return;
+    if (heard.transcription) {
+      model_->microphones.lock()->insert_or_assign(*microphone_, heard.channel);
+      model_->idle_decoder.replace(take.keep());
+    }
+    conclude(stop, outcome(std::move(heard.transcription)));
   }
 
   void conclude(const std::stop_token& stop, RecognitionEvent event) {

@@ -1,0 +1,259 @@
+#include "sphinx/first_take.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <ranges>
+
+namespace tq_platform::sphinx {
+namespace {
+
+constexpr std::size_t sample_rate = 16000;
+
+/// The first decoder starts this far into the take; a take shorter than that is decoded whole.
+constexpr std::size_t first_start = 3 * sample_rate / 10;
+constexpr std::size_t measure_every = sample_rate / 10;
+/// Pieces that a decoder hears at once while it catches up.
+constexpr std::size_t largest_piece = sample_rate / 2;
+/// A decoder this close behind the take has caught up.
+constexpr std::size_t caught_up_within = sample_rate / 10;
+/// Closer than this at the end, a decoder is waited for rather than passed over for one further along.
+constexpr std::size_t about_to_catch_up = sample_rate / 5;
+/// How far the take's mean must have moved from the newest decoder's, and how much longer the take must be than when
+/// that one started, for another to start. Late in a take the mean hardly moves.
+constexpr double restart_distance = 3;
+constexpr double restart_growth = 1.15;
+/// On the real recordings, a decoder that started with a mean this near that of the whole take heard each as well as
+/// the whole decoding did, and one 6.9 away lost words.
+constexpr double near_enough = 6.5;
+/// Seconds of work for each second of audio, decoded whole and while catching up.
+constexpr double whole_cost = 0.25, catching_up_cost = 0.4;
+
+/// One core is left for the decoder that follows the take and the rest of the program.
+std::size_t most_catching_up() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
+  return static_cast<std::size_t>(std::clamp(cores - 1, 1, 3));
+}
+
+std::vector<double> values_of(std::string_view channel) {
+  std::vector<double> values;
+  for (const char* at = channel.data(); at < channel.data() + channel.size(); ++at) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(at, channel.data() + channel.size(), value);
+    if (error != std::errc()) break;
+    values.push_back(value);
+    at = end;
+  }
+  return values;
+}
+
+/// Euclidean; infinite between means that cannot be compared.
+double distance(std::string_view one, std::string_view other) {
+  const auto a = values_of(one), b = values_of(other);
+  if (a.empty() || a.size() != b.size()) return std::numeric_limits<double>::infinity();
+  double sum = 0;
+  for (std::size_t index = 0; index < a.size(); ++index) sum += (a[index] - b[index]) * (a[index] - b[index]);
+  return std::sqrt(sum);
+}
+
+}  // namespace
+
+/// One decoder on its own thread, from the take's first sample with the mean of its first `measured` samples.
+class FirstTake::Runner {
+ public:
+  Runner(FirstTake& take, std::unique_ptr<Decoder> decoder, std::string channel, std::size_t measured,
+         const std::stop_token& task_stop)
+      : take_(take),
+        decoder_(std::move(decoder)),
+        channel_(std::move(channel)),
+        measured_(measured),
+        result_(heard_.get_future()),
+        thread_(std::bind_front(&Runner::run, this)),
+        cancelled_(task_stop, StopThread{&thread_}) {}
+
+  const std::string& channel() const { return channel_; }
+  std::size_t measured() const { return measured_; }
+  std::size_t heard_samples() const { return heard_samples_.load(); }
+
+  void request_stop() { thread_.request_stop(); }
+  /// What it heard once the take ended; nothing when it failed or was stopped.
+  std::optional<Transcription> result() { return result_.get(); }
+  /// Stops it, and hands its decoder back.
+  std::unique_ptr<Decoder> stop() {
+    thread_.request_stop();
+    thread_.join();
+    return std::move(decoder_);
+  }
+
+ private:
+  struct StopThread {
+    std::jthread* thread;
+    void operator()() const { thread->request_stop(); }
+  };
+
+  void run(const std::stop_token& stop) {
+    std::optional<Transcription> heard;
+    if (decoder_->start(channel_)) heard = follow(stop);
+    heard_.set_value(std::move(heard));
+  }
+
+  std::optional<Transcription> follow(const std::stop_token& stop) {
+    std::size_t channel_measured = measured_;
+    for (std::size_t at = 0;;) {
+      tq_base::WipedVector<float> piece;
+      std::string channel;
+      bool last = false;
+      {
+        auto take = take_.take_.lock();
+        take_.grew_.wait(take, stop, [&] { return take->ended || take->samples.size() > at; });
+        if (stop.stop_requested()) return std::nullopt;
+        const std::size_t length = std::min(take->samples.size() - at, largest_piece);
+        piece.assign(take->samples.begin() + static_cast<std::ptrdiff_t>(at),
+                     take->samples.begin() + static_cast<std::ptrdiff_t>(at + length));
+        last = take->ended && at + length == take->samples.size();
+        // Past what its own mean was measured on, a newer one suits what comes better. Before, the newer means lost
+        // words on the real recordings.
+        if (at >= measured_ && take->channel_measured > channel_measured) {
+          channel = take->channel;
+          channel_measured = take->channel_measured;
+        }
+      }
+      if (!channel.empty() && !decoder_->change_channel(channel)) return std::nullopt;
+      if (!decoder_->hear(piece, stop)) return std::nullopt;
+      at += piece.size();
+      heard_samples_ = at;
+      if (last) return decoder_->finish();
+    }
+  }
+
+  FirstTake& take_;
+  std::unique_ptr<Decoder> decoder_;
+  const std::string channel_;
+  const std::size_t measured_;
+  std::atomic<std::size_t> heard_samples_ = 0;
+  std::promise<std::optional<Transcription>> heard_;
+  std::future<std::optional<Transcription>> result_;
+  std::jthread thread_;
+  /// Goes before the thread, which it stops.
+  std::stop_callback<StopThread> cancelled_;
+};
+
+FirstTake::FirstTake(LoadDecoder load, std::unique_ptr<Decoder> decoder)
+    : load_(std::move(load)), meter_(std::move(decoder)), most_catching_up_(most_catching_up()) {
+  // One follows the take, the others catch up.
+  for (std::size_t count = 0; count < 1 + most_catching_up_; ++count) {
+    loaders_.emplace_back([this] {
+      if (auto loaded = load_()) spares_.lock()->push_back(std::move(loaded));
+    });
+  }
+}
+
+FirstTake::~FirstTake() {
+  for (auto& runner : runners_) runner->request_stop();
+  runners_.clear();
+  loaders_.clear();
+}
+
+FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_token& stop) {
+  if (!meter_) meter_ = load_();
+  tq_base::WipedVector<float> samples;
+  std::size_t measured = 0;
+  for (auto piece = await_audio(stop); !piece.empty(); piece = await_audio(stop)) {
+    samples.append_range(piece);
+    append(piece);
+    if (!meter_ || samples.size() < first_start || samples.size() < measured + measure_every) continue;
+    measured = samples.size();
+    const std::string channel = meter_->channel_of(samples);
+    if (channel.empty()) continue;
+    publish(samples.size(), channel);
+    retire_overtaken(samples.size());
+    start_runner(channel, samples.size(), stop);
+  }
+  if (stop.stop_requested() || !meter_) return {};
+  take_.lock()->ended = true;
+  grew_.notify_all();
+  Heard heard{.channel = meter_->channel_of(samples)};
+  heard.transcription = finish(heard.channel, samples, stop);
+  return heard;
+}
+
+std::unique_ptr<Decoder> FirstTake::keep() { return std::move(meter_); }
+
+void FirstTake::append(std::span<const float> samples) {
+  take_.lock()->samples.append_range(samples);
+  grew_.notify_all();
+}
+
+void FirstTake::publish(std::size_t samples, const std::string& channel) {
+  const auto take = take_.lock();
+  take->channel = channel;
+  take->channel_measured = samples;
+}
+
+void FirstTake::retire_overtaken(std::size_t samples) {
+  const auto newest_caught_up = std::ranges::find_if(runners_ | std::views::reverse, [&](const auto& runner) {
+    return runner->heard_samples() + caught_up_within >= samples;
+  });
+  if (newest_caught_up == runners_.rend()) return;
+  const auto overtaken = std::prev(newest_caught_up.base());
+  for (auto runner = runners_.begin(); runner != overtaken; ++runner) spares_.lock()->push_back((*runner)->stop());
+  runners_.erase(runners_.begin(), overtaken);
+}
+
+void FirstTake::start_runner(const std::string& channel, std::size_t samples, const std::stop_token& stop) {
+  if (!runners_.empty()) {
+    const auto catching_up = std::ranges::count_if(
+        runners_, [&](const auto& runner) { return runner->heard_samples() + caught_up_within < samples; });
+    if (static_cast<std::size_t>(catching_up) >= most_catching_up_) return;
+    if (distance(channel, runners_.back()->channel()) < restart_distance) return;
+    if (static_cast<double>(samples) < restart_growth * static_cast<double>(runners_.back()->measured())) return;
+  }
+  auto decoder = spare();
+  if (!decoder) return;
+  runners_.push_back(std::make_unique<Runner>(*this, std::move(decoder), channel, samples, stop));
+}
+
+std::optional<Transcription> FirstTake::finish(const std::string& channel, std::span<const float> samples,
+                                               const std::stop_token& stop) {
+  // The newest near one that is about to catch up, or else the near one that will be done soonest, if that is sooner
+  // than decoding the whole take.
+  Runner* chosen = nullptr;
+  auto least_behind = static_cast<std::size_t>(static_cast<double>(samples.size()) * whole_cost / catching_up_cost);
+  for (const auto& runner : runners_ | std::views::reverse) {
+    if (distance(runner->channel(), channel) > near_enough) continue;
+    const std::size_t behind = samples.size() - runner->heard_samples();
+    if (behind <= about_to_catch_up) {
+      chosen = runner.get();
+      break;
+    }
+    if (behind < least_behind) {
+      chosen = runner.get();
+      least_behind = behind;
+    }
+  }
+  for (const auto& runner : runners_) {
+    if (runner.get() != chosen) runner->request_stop();
+  }
+  if (chosen) {
+    if (auto heard = chosen->result()) return heard;
+    if (stop.stop_requested()) return std::nullopt;
+  }
+  return meter_->transcribe(samples, stop);
+}
+
+std::unique_ptr<Decoder> FirstTake::spare() {
+  auto spares = spares_.lock();
+  if (spares->empty()) return nullptr;
+  auto decoder = std::move(spares->back());
+  spares->pop_back();
+  return decoder;
+}
+
+}  // namespace tq_platform::sphinx

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sphinx/decoder.hpp"
+#include "tq_base/guarded.hpp"
+#include "tq_base/wipe.hpp"
+
+namespace tq_platform::sphinx {
+
+/// A live take of a microphone whose sound is not known yet. Decoded at its end with the cepstral mean of all of it, a
+/// take is heard best, but the user waits for a fifth of its length. So while it is spoken, decoders start from its
+/// first sample, each with the mean of what was heard until then, catch up and go on live, the newest caught-up one
+/// replacing the older ones. At the end the decoder whose mean is near that of the whole take and that has least left
+/// to hear finishes, or, where none is near, the take is decoded whole after all.
+class FirstTake {
+ public:
+  /// What came since the last call; empty once the take has ended or when it was stopped.
+  using AwaitAudio = std::function<tq_base::WipedVector<float>(const std::stop_token&)>;
+  using LoadDecoder = std::function<std::unique_ptr<Decoder>()>;
+
+  struct Heard {
+    /// Nothing when it failed or was stopped.
+    std::optional<Transcription> transcription;
+    /// The cepstral mean of the whole take, for the microphone's later takes.
+    std::string channel;
+  };
+
+  /// Starts loading the decoders at once, so that none is loaded late in the take. `decoder` may be null.
+  FirstTake(LoadDecoder load, std::unique_ptr<Decoder> decoder);
+  FirstTake(const FirstTake&) = delete;
+  /// Stops the decoders that still run, and waits for them and for the loading.
+  ~FirstTake();
+
+  Heard hear(const AwaitAudio& await_audio, const std::stop_token& stop);
+
+  /// An idle decoder to keep for the next task, after `hear`.
+  std::unique_ptr<Decoder> keep();
+
+ private:
+  class Runner;
+
+  /// What the runners decode from: the take so far, and its newest mean with the samples it was measured on.
+  struct Take {
+    tq_base::WipedVector<float> samples;
+    bool ended = false;
+    std::string channel;
+    std::size_t channel_measured = 0;
+  };
+
+  void append(std::span<const float> samples);
+  void publish(std::size_t samples, const std::string& channel);
+  void retire_overtaken(std::size_t samples);
+  void start_runner(const std::string& channel, std::size_t samples, const std::stop_token& stop);
+  std::optional<Transcription> finish(const std::string& channel, std::span<const float> samples,
+                                      const std::stop_token& stop);
+  std::unique_ptr<Decoder> spare();
+
+  const LoadDecoder load_;
+  /// Measures the take's mean, and decodes the take whole where no runner will do.
+  std::unique_ptr<Decoder> meter_;
+  const std::size_t most_catching_up_;
+  tq_base::Guarded<std::vector<std::unique_ptr<Decoder>>> spares_;
+  tq_base::Guarded<Take> take_;
+  std::condition_variable_any grew_;
+  /// Oldest first. Only the thread of `hear` touches the list.
+  std::vector<std::unique_ptr<Runner>> runners_;
+  std::vector<std::jthread> loaders_;
+};
+
+}  // namespace tq_platform::sphinx
