@@ -181,6 +181,22 @@ TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
           .target = tq_test::at_most(150)};
 }
 
+/// The first take after each start, which has no measure of the microphone's sound yet: a new Quelvo for each of the
+/// real recordings.
+TQ_BENCHMARK(FirstTakeReleaseToTextWithTheRecognizer) {
+  UserDesktop desktop;
+  std::vector<double> figures;
+  for (const auto& recording : tq_test::real_recordings()) {
+    DrivenApp app{{"--autostart"}};
+    app.collect("tq://dictation-result");
+    TargetApp editor;
+    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)));
+  }
+  return {.what = "Release to text, on-device recogniser, first take of each start, the real recordings, to the editor",
+          .figure = median(std::move(figures)),
+          .target = tq_test::at_most(150)};
+}
+
 // On Wayland the compositor runs its binding, `Quelvo --dictation press`, which tells the running program.
 TQ_BENCHMARK(WaylandPressToFirstSample) {
   if (measuring_on_wayland()) {

@@ -163,12 +163,13 @@ FirstTake::~FirstTake() {
 
 FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_token& stop) {
   if (!meter_) meter_ = load_();
+  if (!meter_) return {.model_loaded = false};
   tq_base::WipedVector<float> samples;
   std::size_t measured = 0;
   for (auto piece = await_audio(stop); !piece.empty(); piece = await_audio(stop)) {
     samples.append_range(piece);
     append(piece);
-    if (!meter_ || samples.size() < first_start || samples.size() < measured + measure_every) continue;
+    if (samples.size() < first_start || samples.size() < measured + measure_every) continue;
     measured = samples.size();
     const std::string channel = meter_->channel_of(samples);
     if (channel.empty()) continue;
@@ -176,7 +177,7 @@ FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_
     retire_overtaken(samples.size());
     start_runner(channel, samples.size(), stop);
   }
-  if (stop.stop_requested() || !meter_) return {};
+  if (stop.stop_requested()) return {};
   take_.lock()->ended = true;
   grew_.notify_all();
   Heard heard{.channel = meter_->channel_of(samples)};

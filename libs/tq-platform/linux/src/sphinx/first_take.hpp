@@ -31,6 +31,7 @@ class FirstTake {
     std::optional<Transcription> transcription;
     /// The cepstral mean of the whole take, for the microphone's later takes.
     std::string channel;
+    bool model_loaded = true;
   };
 
   /// Starts loading the decoders at once, so that none is loaded late in the take. `decoder` may be null.

@@ -130,6 +130,7 @@ class Task final : public RecognitionTask {
   void hear_first_take(const std::stop_token& stop) {
     FirstTake take([folder = model_->folder] { return Decoder::load(folder); }, model_->idle_decoder.replace(nullptr));
     auto heard = take.hear(std::bind_front(&Task::await_more_audio, this), stop);
+    if (!heard.model_loaded) return conclude(stop, failure("the speech model could not be loaded"));
     if (stop.stop_requested()) return;
     if (heard.transcription) {
       model_->microphones.lock()->insert_or_assign(*microphone_, heard.channel);
