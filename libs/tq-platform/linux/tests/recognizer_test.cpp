@@ -63,8 +63,8 @@ TEST_F(Recognition, ALiveTakeIsHeardAsWellAsAWholeOneOnceItsMicrophoneIsKnown) {
 /// is heard as well as the same take decoded whole at its end.
 TEST_F(Recognition, AFirstLiveTakeIsHeardAsWellAsAWholeOne) {
   std::size_t whole = 0, live = 0;
-  for (const auto name : {"sense_and_sensibility_01_austen_64kb-0890", "sense_and_sensibility_01_austen_64kb-0930",
-                          "003", "005"}) {
+  for (const auto name :
+       {"sense_and_sensibility_01_austen_64kb-0890", "sense_and_sensibility_01_austen_64kb-0930", "003", "005"}) {
     const auto& recording = tq_test::real_recording(name);
     recognizer = make_recognizer(TQ_SPEECH_MODELS "/en-us");
     whole += errors_in(recording, false, "Built-in");

@@ -179,9 +179,7 @@ bool Decoder::end_live_utterance() {
   return ended;
 }
 
-bool Decoder::change_channel(const std::string& channel) {
-  return live_ && ps_set_cmn(decoder_, channel.c_str()) == 0;
-}
+bool Decoder::change_channel(const std::string& channel) { return live_ && ps_set_cmn(decoder_, channel.c_str()) == 0; }
 
 std::string Decoder::channel_of(std::span<const float> samples) {
   if (live_ || samples.empty()) return "";

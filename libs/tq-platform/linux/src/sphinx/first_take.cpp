@@ -17,7 +17,8 @@ constexpr std::size_t sample_rate = 16000;
 
 /// The first decoder starts this far into the take; a take shorter than that is decoded whole.
 constexpr std::size_t first_start = 3 * sample_rate / 10;
-constexpr std::size_t measure_every = sample_rate / 10;
+/// Each measure reads the whole take so far, so they grow rarer as it grows longer.
+constexpr std::size_t measure_every = sample_rate / 10, measure_growth = 20;
 /// Pieces that a decoder hears at once while it catches up.
 constexpr std::size_t largest_piece = sample_rate / 2;
 /// A decoder this close behind the take has caught up.
@@ -169,7 +170,8 @@ FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_
   for (auto piece = await_audio(stop); !piece.empty(); piece = await_audio(stop)) {
     samples.append_range(piece);
     append(piece);
-    if (samples.size() < first_start || samples.size() < measured + measure_every) continue;
+    if (samples.size() < std::max({first_start, measured + measure_every, measured + measured / measure_growth}))
+      continue;
     measured = samples.size();
     const std::string channel = meter_->channel_of(samples);
     if (channel.empty()) continue;
