@@ -33,7 +33,7 @@ constexpr double restart_growth = 1.15;
 /// the whole decoding did, and one 6.9 away lost words.
 constexpr double near_enough = 6.5;
 /// Seconds of work for each second of audio, decoded whole and while catching up.
-constexpr double whole_cost = 0.25, catching_up_cost = 0.4;
+constexpr double whole_cost = 0.25, catching_up_cost = 0.3;
 
 /// One core is left for the decoder that follows the take and the rest of the program.
 std::size_t most_catching_up() {
