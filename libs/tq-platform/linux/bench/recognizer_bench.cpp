@@ -83,6 +83,29 @@ TQ_BENCHMARK(RecognizerFirstTake) {
           .target = tq_test::at_most(150)};
 }
 
+/// The word errors of first takes, summed over the real recordings and averaged over starts a few milliseconds apart:
+/// a start later by a quarter of a frame already moves the whole decode's count by several words.
+TQ_BENCHMARK(RecognizerFirstTakeWordErrors) {
+  constexpr std::size_t starts[] = {0, 40, 80, 120};
+  double live = 0, whole = 0;
+  for (const std::size_t start : starts) {
+    for (const auto& recording : tq_test::real_recordings()) {
+      const auto samples = std::span(recording.samples).subspan(start);
+      const auto heard_live =
+          hear(*tq_platform::sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us"), samples, true, true);
+      const auto heard_whole =
+          hear(*tq_platform::sphinx::make_recognizer(TQ_SPEECH_MODELS "/en-us"), samples, false, false);
+      live += tq_test::word_errors(recording.words, heard_live.first);
+      whole += tq_test::word_errors(recording.words, heard_whole.first);
+    }
+  }
+  return {.what = "Word errors in 92 words, first takes starting up to 7.5 ms later: heard live against decoded whole",
+          .figure = live / std::size(starts),
+          .reference = whole / std::size(starts),
+          .unit = "words",
+          .target = tq_test::at_most_times_reference(1)};
+}
+
 /// Every take, heard live once another take of its microphone was, against the same take decoded whole.
 TQ_BENCHMARK(RecognizerWordErrors) {
   std::map<char, std::unique_ptr<tq_platform::Recognizer>> microphones;
