@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "giving_way.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/sha256.hpp"
 #include "tq_stt/local.hpp"
@@ -18,7 +19,6 @@
 #include "tq_test/sandbox.hpp"
 #include "tq_test/trained_whisper_model.hpp"
 #include "tq_test/whisper_model.hpp"
-#include "giving_way.hpp"
 #include "whisper_library.hpp"
 #include "whisper_window.hpp"
 
@@ -128,9 +128,8 @@ TEST_F(EmbeddedWhisper, GivesWayOnceStoppedInTheEncoder) {
   std::jthread running([&] { result = transcribe_file(model); });
   // A tenth of a second of processor time is well past the spectrogram, and well before the encoder's end.
   const auto in_the_encoder = [] {
-    return std::ranges::any_of(threads_named("tq-whisper-"), [](const SeenThread& thread) {
-      return thread.ticks >= sysconf(_SC_CLK_TCK) / 10;
-    });
+    return std::ranges::any_of(threads_named("tq-whisper-"),
+                               [](const SeenThread& thread) { return thread.ticks >= sysconf(_SC_CLK_TCK) / 10; });
   };
   ASSERT_TRUE(tq_test::eventually(in_the_encoder));
   stop.request_stop();
@@ -159,7 +158,8 @@ TEST(GivingWay, TakesTheJobsThreadsAndTheirsOnceStopped) {
       run_giving_way_once_stopped(stop.get_token(), [&] {
         note();
         std::vector<std::jthread> started;
-        for (int index = 0; index < 2; ++index) started.emplace_back([&] {
+        for (int index = 0; index < 2; ++index)
+          started.emplace_back([&] {
             note();
             running.count_down();
             released.wait();
