@@ -177,6 +177,8 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   const LiveDictationStatus& status = take.status();
   TQ_TRY(const auto speech, take.speech());
   const ResolvedSttBackend backend = resolve_stt_backend(state);
+  // While the transcription at the last pause finishes: the release was in the field that the words are for.
+  FocusedTarget target = read_focused_target(state);
   auto early = take.transcript_at_last_pause();
   TQ_TRY(const auto transcript, early && early->engine_id == backend.engine_id
                                     ? CommandResult<tq_types::SttTranscriptionResult>(std::move(early->result))
@@ -189,7 +191,7 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
 
   const DictationJob job{.mode = status.mode,
                          .raw_transcript = std::move(raw_transcript),
-                         .target = read_focused_target(state),
+                         .target = std::move(target),
                          .language = state.language_config.copy(),
                          .workspace_root = options.workspace_root,
                          .stt_provider_id = backend.engine_id,

@@ -66,6 +66,7 @@ std::future<CommandResult<StopLiveDictationResult>> LiveDictation::stop(StopOpti
   feedback_.processing(take->status().mode);
   finisher_.post([this, take = std::move(take), options = std::move(options), promise = std::move(promise)]() mutable {
     promise.set_value(finish(*take, options));
+    keep_until_ended(*recording_.lock(), *take);
   });
   return answer;
 }
@@ -89,9 +90,16 @@ void LiveDictation::announce_ending(const std::function<void()>& announce) {
   if (recording->take) feedback_.recording(recording->take->status());
 }
 
+void LiveDictation::keep_until_ended(Recording& recording, Take& take) {
+  std::erase_if(recording.stopped, [](const auto& stopped) { return !stopped->is_running(); });
+  if (auto stopped = take.leave_transcriptions_at_pauses(); stopped && stopped->is_running())
+    recording.stopped.push_back(std::move(stopped));
+}
+
 void LiveDictation::cancel() {
   auto recording = recording_.lock();
   const auto take = end_take(*recording);
+  if (take) keep_until_ended(*recording, *take);
   feedback_.cancelled(take ? take->status().mode : state_.hotkey_config.copy().mode);
 }
 
@@ -108,6 +116,8 @@ void LiveDictation::shut_down() {
     if (const auto take = end_take(*recording)) feedback_.cancelled(take->status().mode);
   }
   finisher_.finish();
+  // Last, since they use the state.
+  const auto stopped = std::move(recording_.lock()->stopped);
 }
 
 }  // namespace tq_desktop

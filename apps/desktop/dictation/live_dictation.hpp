@@ -42,10 +42,16 @@ class LiveDictation {
     std::unique_ptr<Take> take;
     bool has_ducked = false;
     bool is_shut_down = false;
+    /// Of takes that ended: transcriptions at pauses that were stopped but go on. Whisper's encoder can't be
+    /// interrupted, and on a busy machine it may take long at the low priority that it then has: waiting for it would
+    /// hold up the next take's text, or the thread that cancelled.
+    std::vector<std::unique_ptr<Speculation>> stopped;
   };
 
   CommandResult<std::unique_ptr<Take>> open_take(const Recording& recording, tq_types::DictationMode mode);
   std::unique_ptr<Take> end_take(Recording& recording);
+  /// Keeps the take's stopped transcriptions until they end, and lets go of those of earlier takes that have.
+  static void keep_until_ended(Recording& recording, Take& take);
   CommandResult<StopLiveDictationResult> finish(const Take& take, const StopOptions& options);
   void announce_ending(const std::function<void()>& announce);
 

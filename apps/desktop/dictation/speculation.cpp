@@ -8,8 +8,12 @@ void Speculation::restart(Speech speech, std::size_t end) {
   cancel();
   std::promise<CommandResult<Transcript>> promise;
   Run run{.end = end, .outcome = promise.get_future()};
-  run.worker = std::jthread([transcribe = transcribe_, speech = std::move(speech), promise = std::move(promise)](
-                                const std::stop_token& stop) mutable { promise.set_value(transcribe(speech, stop)); });
+  ++*running_;
+  run.worker = std::jthread([transcribe = transcribe_, speech = std::move(speech), promise = std::move(promise),
+                             running = running_](const std::stop_token& stop) mutable {
+    promise.set_value(transcribe(speech, stop));
+    --*running;
+  });
   latest_ = std::move(run);
 }
 

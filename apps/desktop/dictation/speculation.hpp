@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
@@ -36,6 +37,9 @@ class Speculation {
 
   void cancel();
 
+  /// Whether one that it started, stopped or not, has yet to end. An engine may go on for a while once stopped.
+  bool is_running() const { return *running_ > 0; }
+
  private:
   struct Run {
     std::size_t end = 0;
@@ -46,6 +50,7 @@ class Speculation {
   Transcribe transcribe_;
   /// Stopped, and waited for only when this goes: an engine that can't be interrupted must not hold up the release.
   std::vector<std::jthread> stopping_;
+  std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
   std::optional<Run> latest_;
 };
 

@@ -180,6 +180,11 @@ std::optional<Speculation::Transcript> Take::transcript_at_last_pause() const {
   return speculation_->finish();
 }
 
+std::unique_ptr<Speculation> Take::leave_transcriptions_at_pauses() {
+  if (speculation_) speculation_->cancel();
+  return std::move(speculation_);
+}
+
 std::optional<tq_types::TqResult<std::string>> Take::live_transcript() const {
   if (!live_) return std::nullopt;
   return live_->finish();

@@ -54,6 +54,10 @@ class Take {
   /// and that transcription is stopped.
   std::optional<Speculation::Transcript> transcript_at_last_pause() const;
 
+  /// Of a take that has ended: its transcriptions at pauses, all stopped, for the caller to keep until they end rather
+  /// than wait for them. Nothing when it had none.
+  std::unique_ptr<Speculation> leave_transcriptions_at_pauses();
+
   /// Of a take that has ended: the live transcription's text, if the take had one that heard all of it.
   std::optional<tq_types::TqResult<std::string>> live_transcript() const;
 

@@ -1,7 +1,14 @@
 #include <gmock/gmock.h>
+#include <sched.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <cmath>
+#include <latch>
+#include <mutex>
+#include <sstream>
 
+#include "giving_way.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/sha256.hpp"
 #include "tq_stt/local.hpp"
@@ -24,6 +31,36 @@ using tq_test::error_text;
 using tq_test::must;
 using tq_test::reciting_whisper_model;
 using tq_test::weightless_whisper_model;
+
+struct SeenThread {
+  pid_t id = 0;
+  int policy = 0;
+  /// Processor time, in clock ticks.
+  long ticks = 0;
+};
+
+/// This process's threads whose names start with `prefix`.
+std::vector<SeenThread> threads_named(std::string_view prefix) {
+  std::vector<SeenThread> seen;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const auto name = tq_base::read_file(task.path() / "comm");
+    const auto stat = tq_base::read_file(task.path() / "stat");
+    if (!name || !stat || !name->starts_with(prefix)) continue;
+    SeenThread thread;
+    const std::string id = task.path().filename().string();
+    std::from_chars(id.data(), id.data() + id.size(), thread.id);
+    // After the name: the state, then 10 numbers, then the time in user and in kernel mode.
+    std::istringstream fields(stat->substr(stat->rfind(')') + 2));
+    std::string skipped;
+    for (int field = 0; field < 11; ++field) fields >> skipped;
+    long user = 0, kernel = 0;
+    fields >> user >> kernel;
+    thread.ticks = user + kernel;
+    thread.policy = sched_getscheduler(thread.id);
+    if (thread.policy >= 0) seen.push_back(thread);
+  }
+  return seen;
+}
 
 struct EmbeddedWhisper : testing::Test {
   auto transcribe_file(const std::filesystem::path& model) const {
@@ -81,6 +118,70 @@ TEST_F(EmbeddedWhisper, RefusesWhatTheLibraryCannotTake) {
 TEST_F(EmbeddedWhisper, GivesNoTextOnceStopped) {
   stop.request_stop();
   EXPECT_THAT(error_text(transcribe(reciting_whisper_model("Hello."))), HasSubstr("cancelled"));
+}
+
+// The encoder looks at the abort only once it is done, and a take that went on replaces it at once.
+TEST_F(EmbeddedWhisper, GivesWayOnceStoppedInTheEncoder) {
+  samples.resize(30 * 16'000, 0.1f);
+  const auto model = folder.write("model.bin", weightless_whisper_model({.width = 384, .layers = 4}));
+  std::optional<tq_types::TqResult<tq_types::SttTranscriptionResult>> result;
+  std::jthread running([&] { result = transcribe_file(model); });
+  // A tenth of a second of processor time is well past the spectrogram, and well before the encoder's end.
+  const auto in_the_encoder = [] {
+    return std::ranges::any_of(threads_named("tq-whisper-"),
+                               [](const SeenThread& thread) { return thread.ticks >= sysconf(_SC_CLK_TCK) / 10; });
+  };
+  ASSERT_TRUE(tq_test::eventually(in_the_encoder));
+  stop.request_stop();
+  const auto stopped = threads_named("tq-whisper-");
+  EXPECT_FALSE(stopped.empty());
+  for (const auto& thread : stopped) EXPECT_EQ(thread.policy, SCHED_IDLE) << thread.id;
+  running.join();
+  EXPECT_THAT(error_text(*result), HasSubstr("cancelled"));
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+}
+
+TEST(GivingWay, TakesTheJobsThreadsAndTheirsOnceStopped) {
+  enum class Stop { Never, Before, During };
+  for (const Stop when : {Stop::Never, Stop::Before, Stop::During}) {
+    std::stop_source stop;
+    if (when == Stop::Before) stop.request_stop();
+    std::latch running(3), released(1);
+    std::mutex guard;
+    std::vector<pid_t> threads;
+    int later_policy = -1;
+    const auto note = [&] {
+      const std::scoped_lock noting(guard);
+      threads.push_back(gettid());
+    };
+    std::jthread runner([&] {
+      run_giving_way_once_stopped(stop.get_token(), [&] {
+        note();
+        std::vector<std::jthread> started;
+        for (int index = 0; index < 2; ++index)
+          started.emplace_back([&] {
+            note();
+            running.count_down();
+            released.wait();
+          });
+        running.count_down();
+        released.wait();
+        std::jthread([&] { later_policy = sched_getscheduler(0); }).join();
+      });
+    });
+    running.wait();
+    if (when == Stop::During) stop.request_stop();
+    const int expected = when == Stop::Never ? SCHED_OTHER : SCHED_IDLE;
+    for (const pid_t thread : threads) EXPECT_EQ(sched_getscheduler(thread), expected) << static_cast<int>(when);
+    released.count_down();
+    runner.join();
+    EXPECT_EQ(later_policy, expected) << static_cast<int>(when);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+  }
+}
+
+TEST(GivingWay, PassesTheJobsFailureOn) {
+  EXPECT_THROW(run_giving_way_once_stopped({}, [] { throw std::runtime_error("no"); }), std::runtime_error);
 }
 
 TEST(WhisperParameters, DetectTheLanguageUnlessOneIsNamedOrTheModelKnowsOnlyEnglish) {

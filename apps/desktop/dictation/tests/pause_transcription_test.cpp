@@ -1,3 +1,5 @@
+#include <latch>
+
 #include "live_rig.hpp"
 
 namespace tq_desktop {
@@ -74,6 +76,30 @@ TEST_F(PauseTranscriptionTest, ACancelledTakeLeavesNothingForTheNext) {
   must(dictate());
   EXPECT_EQ(transcriptions(), 2u);
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
+}
+
+// As whisper's encoder, which looks at the stop only once it is done.
+TEST_F(PauseTranscriptionTest, AStoppedTranscriptionThatGoesOnDoesNotHoldUpTheNextTake) {
+  const auto engine_done = std::make_shared<std::latch>(1);
+  bridge->hears.replace([this, engine_done] {
+    const std::size_t call = transcriptions();
+    if (call == 1) engine_done->wait();
+    return call == 2 ? "please send the report today" : "and the invoice";
+  });
+  rig.ok("start_live_dictation");
+  speak(1);
+  pause(0.5);
+  ASSERT_TRUE(eventually([&] { return transcriptions() == 1; }));
+  speak(0.5);
+  pause(0.5);
+  ASSERT_TRUE(eventually([&] { return transcriptions() == 2; }));
+  must(stop());
+
+  std::jthread next([&] { static_cast<void>(dictate()); });
+  EXPECT_TRUE(eventually([&] { return bridge->pasted.lock()->size() == 2; }));
+  engine_done->count_down();
+  next.join();
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report today.", testing::HasSubstr("invoice")));
 }
 
 }  // namespace
