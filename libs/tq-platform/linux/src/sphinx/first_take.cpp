@@ -29,9 +29,9 @@ constexpr std::size_t about_to_catch_up = sample_rate / 5;
 constexpr double restart_distance = 3;
 constexpr double restart_growth = 1.15;
 /// How near, over the take (see `mismatch`), the means that a decoder heard with must be to that of the whole take.
-/// With this the real recordings' first takes were heard as well as decoded whole; decoded with one mean, a take lost a
-/// few tenths of a word on average from 4 on, and half a word from 7.
-constexpr double near_enough = 5.5;
+/// With this the real recordings' first takes were heard as well as decoded whole, and at 5.5 up to a word and a half
+/// worse; decoded with one mean, a take lost a few tenths of a word on average from 4 on, and half a word from 7.
+constexpr double near_enough = 4.5;
 /// Seconds of work for each second of audio, decoded whole and while catching up.
 constexpr double whole_cost = 0.25, catching_up_cost = 0.3;
 
