@@ -91,6 +91,9 @@ std::unique_ptr<Decoder> Decoder::load(const std::filesystem::path& model_folder
   // The second passes cost a live decoding most of its wait at the end, and on real takes they made more errors.
   ps_config_set_bool(config.get(), "fwdflat", false);
   ps_config_set_bool(config.get(), "bestpath", false);
+  // The 3000 best HMMs of each frame halve the work of the default 30000, and heard the real recordings word for word
+  // as those did; 2500 lost words.
+  ps_config_set_int(config.get(), "maxhmmpf", 3000);
   ps_decoder_t* decoder = ps_init(config.get());
   return std::unique_ptr<Decoder>(decoder ? new Decoder(decoder) : nullptr);
 }

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <cmath>
 #include <future>
-#include <limits>
 #include <ranges>
+
+#include "sphinx/mean_distance.hpp"
 
 namespace tq_platform::sphinx {
 namespace {
@@ -29,9 +28,10 @@ constexpr std::size_t about_to_catch_up = sample_rate / 5;
 /// that one started, for another to start. Late in a take the mean hardly moves.
 constexpr double restart_distance = 3;
 constexpr double restart_growth = 1.15;
-/// On the real recordings, a decoder that started with a mean this near that of the whole take heard each as well as
-/// the whole decoding did, and one 6.9 away lost words.
-constexpr double near_enough = 6.5;
+/// How near, over the take (see `mismatch`), the means that a decoder heard with must be to that of the whole take.
+/// With this the real recordings' first takes were heard as well as decoded whole, and at 5.5 up to a word and a half
+/// worse; decoded with one mean, a take lost a few tenths of a word on average from 4 on, and half a word from 7.
+constexpr double near_enough = 4.5;
 /// Seconds of work for each second of audio, decoded whole and while catching up.
 constexpr double whole_cost = 0.25, catching_up_cost = 0.3;
 
@@ -41,27 +41,6 @@ std::size_t most_catching_up() {
   CPU_ZERO(&allowed);
   const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
   return static_cast<std::size_t>(std::clamp(cores - 1, 1, 3));
-}
-
-std::vector<double> values_of(std::string_view channel) {
-  std::vector<double> values;
-  for (const char* at = channel.data(); at < channel.data() + channel.size(); ++at) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(at, channel.data() + channel.size(), value);
-    if (error != std::errc()) break;
-    values.push_back(value);
-    at = end;
-  }
-  return values;
-}
-
-/// Euclidean; infinite between means that cannot be compared.
-double distance(std::string_view one, std::string_view other) {
-  const auto a = values_of(one), b = values_of(other);
-  if (a.empty() || a.size() != b.size()) return std::numeric_limits<double>::infinity();
-  double sum = 0;
-  for (std::size_t index = 0; index < a.size(); ++index) sum += (a[index] - b[index]) * (a[index] - b[index]);
-  return std::sqrt(sum);
 }
 
 }  // namespace
@@ -75,12 +54,18 @@ class FirstTake::Runner {
         decoder_(std::move(decoder)),
         channel_(std::move(channel)),
         measured_(measured),
+        heard_with_({{0, channel_}}),
         result_(heard_.get_future()),
         thread_(std::bind_front(&Runner::run, this)),
         cancelled_(task_stop, StopThread{&thread_}) {}
 
   const std::string& channel() const { return channel_; }
   std::size_t measured() const { return measured_; }
+  /// What it has yet to hear, it hears with `whole`.
+  double mismatch(std::string_view whole, std::size_t take_samples) const {
+    // The piece it hears now is heard with the mean it has.
+    return sphinx::mismatch(heard_with_.copy(), whole, heard_samples_.load() + largest_piece, take_samples);
+  }
   std::size_t heard_samples() const { return heard_samples_.load(); }
 
   void request_stop() { thread_.request_stop(); }
@@ -119,14 +104,16 @@ class FirstTake::Runner {
         piece.assign(take->samples.begin() + static_cast<std::ptrdiff_t>(at),
                      take->samples.begin() + static_cast<std::ptrdiff_t>(at + length));
         last = take->ended && at + length == take->samples.size();
-        // Past what its own mean was measured on, a newer one suits what comes better. Before, the newer means lost
-        // words on the real recordings.
-        if (at >= measured_ && take->channel_measured > channel_measured) {
+        // The newest mean is the nearest to the whole take's, also for the samples its own was measured on.
+        if (take->channel_measured > channel_measured) {
           channel = take->channel;
           channel_measured = take->channel_measured;
         }
       }
-      if (!channel.empty() && !decoder_->change_channel(channel)) return std::nullopt;
+      if (!channel.empty()) {
+        if (!decoder_->change_channel(channel)) return std::nullopt;
+        heard_with_.lock()->emplace_back(at, channel);
+      }
       if (!decoder_->hear(piece, stop)) return std::nullopt;
       at += piece.size();
       heard_samples_ = at;
@@ -139,6 +126,8 @@ class FirstTake::Runner {
   const std::string channel_;
   const std::size_t measured_;
   std::atomic<std::size_t> heard_samples_ = 0;
+  /// From which sample on it heard with which mean.
+  tq_base::Guarded<std::vector<std::pair<std::size_t, std::string>>> heard_with_;
   std::promise<std::optional<Transcription>> heard_;
   std::future<std::optional<Transcription>> result_;
   std::jthread thread_;
@@ -180,9 +169,17 @@ FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_
     start_runner(channel, samples.size(), stop);
   }
   if (stop.stop_requested()) return {};
-  take_.lock()->ended = true;
-  grew_.notify_all();
   Heard heard{.channel = meter_->channel_of(samples)};
+  {
+    // The one that finishes hears the rest with the mean of all of it.
+    const auto take = take_.lock();
+    take->ended = true;
+    if (!heard.channel.empty()) {
+      take->channel = heard.channel;
+      take->channel_measured = samples.size();
+    }
+  }
+  grew_.notify_all();
   heard.transcription = finish(heard.channel, samples, stop);
   return heard;
 }
@@ -215,7 +212,7 @@ void FirstTake::start_runner(const std::string& channel, std::size_t samples, co
     const auto catching_up = std::ranges::count_if(
         runners_, [&](const auto& runner) { return runner->heard_samples() + caught_up_within < samples; });
     if (static_cast<std::size_t>(catching_up) >= most_catching_up_) return;
-    if (distance(channel, runners_.back()->channel()) < restart_distance) return;
+    if (mean_distance(channel, runners_.back()->channel()) < restart_distance) return;
     if (static_cast<double>(samples) < restart_growth * static_cast<double>(runners_.back()->measured())) return;
   }
   auto decoder = spare();
@@ -230,7 +227,7 @@ std::optional<Transcription> FirstTake::finish(const std::string& channel, std::
   Runner* chosen = nullptr;
   auto least_behind = static_cast<std::size_t>(static_cast<double>(samples.size()) * whole_cost / catching_up_cost);
   for (const auto& runner : runners_ | std::views::reverse) {
-    if (distance(runner->channel(), channel) > near_enough) continue;
+    if (runner->mismatch(channel, samples.size()) > near_enough) continue;
     const std::size_t behind = samples.size() - runner->heard_samples();
     if (behind <= about_to_catch_up) {
       chosen = runner.get();

@@ -17,9 +17,10 @@ namespace tq_platform::sphinx {
 
 /// A live take of a microphone whose sound is not known yet. Decoded at its end with the cepstral mean of all of it, a
 /// take is heard best, but the user waits for a fifth of its length. So while it is spoken, decoders start from its
-/// first sample, each with the mean of what was heard until then, catch up and go on live, the newest caught-up one
-/// replacing the older ones. At the end the decoder whose mean is near that of the whole take and that has least left
-/// to hear finishes, or, where none is near, the take is decoded whole after all.
+/// first sample, each with the mean of what was heard until then and then with each newer one, catch up and go on
+/// live, the newest caught-up one replacing the older ones. At the end the decoder whose means were, over the take,
+/// near that of the whole take and that has least left to hear finishes with that mean, or, where none is near, the
+/// take is decoded whole after all.
 class FirstTake {
  public:
   /// What came since the last call; empty once the take has ended or when it was stopped.
