@@ -33,7 +33,7 @@ constexpr double restart_growth = 1.15;
 /// worse; decoded with one mean, a take lost a few tenths of a word on average from 4 on, and half a word from 7.
 constexpr double near_enough = 4.5;
 /// Seconds of work for each second of audio, decoded whole and while catching up.
-constexpr double whole_cost = 0.25, catching_up_cost = 0.3;
+constexpr double whole_cost = 0.15, catching_up_cost = 0.18;
 
 /// One core is left for the decoder that follows the take and the rest of the program.
 std::size_t most_catching_up() {
