@@ -1,6 +1,7 @@
 #include "dictation/delivery.hpp"
 
 #include <format>
+#include <future>
 
 #include "dictation/joining.hpp"
 #include "state/llm_clients.hpp"
@@ -177,12 +178,13 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   const LiveDictationStatus& status = take.status();
   TQ_TRY(const auto speech, take.speech());
   const ResolvedSttBackend backend = resolve_stt_backend(state);
-  // While the transcription at the last pause finishes: the release was in the field that the words are for.
-  FocusedTarget target = read_focused_target(state);
+  // While the transcription finishes: the release was in the field that the words are for.
+  auto target_read = std::async(std::launch::async, [&state] { return read_focused_target(state); });
   auto early = take.transcript_at_last_pause();
   TQ_TRY(const auto transcript, early && early->engine_id == backend.engine_id
                                     ? CommandResult<tq_types::SttTranscriptionResult>(std::move(early->result))
                                     : transcribe(state, backend, speech, state.quitting.get_token(), &take));
+  FocusedTarget target = target_read.get();
   std::string raw_transcript(tq_base::trim(transcript.text));
   // The model may have been deselected while the user spoke.
   if (auto has_model = ensure_mode_has_a_model(state, status.mode); !has_model) {

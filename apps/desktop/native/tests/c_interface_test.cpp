@@ -180,6 +180,18 @@ TEST_F(Native, ALiveTranscriptionHearsTheTakeAt16kHzAndIsOverOnceFinishedOrCance
   EXPECT_EQ(take(error), "Apple Speech error: recognizerUnavailable");
 }
 
+TEST_F(Native, ALiveTranscriptionAnswersWithoutWaitingForTheRecognizerToWindDown) {
+  std::promise<void> wind_down;
+  os.recognizer->script.lock()->wound_down = wind_down.get_future().share();
+  const std::int64_t heard = tq_mac_stt_live_start(nullptr, "Headset", 16'000, nullptr);
+  auto text = std::async(std::launch::async, [&] { return take(tq_mac_stt_live_finish(heard, nullptr)); });
+  const bool answered = text.wait_for(30s) == std::future_status::ready;
+  wind_down.set_value();
+  ASSERT_TRUE(answered);
+  EXPECT_THAT(text.get(), HasSubstr(R"("text":"hello world")"));
+  EXPECT_TRUE(tq_test::eventually([&] { return os.recognizer->tasks.copy().at(0).gone; }));
+}
+
 TEST_F(Native, TheHudSitsAtTheBottomOfTheFocusedScreen) {
   os.display->script.lock()->screens.push_back({{1920, 0, 1000, 800}, {1920, 0, 1000, 800}});
   os.focus->script.lock()->window_frame = Rect{2000, 0, 100, 100};

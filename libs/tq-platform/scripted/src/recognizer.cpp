@@ -10,6 +10,11 @@ class ScriptedTask final : public RecognitionTask {
   ScriptedTask(ScriptedRecognizer& recognizer, std::size_t index, Handler handler)
       : recognizer_(recognizer), index_(index), handler_(std::move(handler)) {}
 
+  ~ScriptedTask() override {
+    if (const auto wound_down = recognizer_.script.lock()->wound_down; wound_down.valid()) wound_down.wait();
+    recognizer_.tasks.lock()->at(index_).gone = true;
+  }
+
   void append(std::span<const float> samples) override {
     recognizer_.tasks.lock()->at(index_).appended_sizes.push_back(samples.size());
   }

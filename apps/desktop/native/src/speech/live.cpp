@@ -34,10 +34,12 @@ NativeSttOutcome LiveRecognitions::finish(std::int64_t id, std::chrono::millisec
   const std::string& name = backend_.phrases.recognizer_name;
   auto live = take(id);
   if (!live) return std::unexpected(as_native_failure(name, {SpeechFailure::SessionNotStarted}));
-  const auto outcome = background_.run_within(limit, WhenLate::Stop, [live](const std::stop_token& stop) {
-    const std::stop_callback cancel_when_stopped(stop, [&] { live->engine.cancel(); });
-    return live->engine.finish_streaming();
-  });
+  // The recogniser may wind down for a while after it answered, so the caller is not its last owner.
+  const auto outcome =
+      background_.run_within(limit, WhenLate::Stop, [live = std::move(live)](const std::stop_token& stop) {
+        const std::stop_callback cancel_when_stopped(stop, [&] { live->engine.cancel(); });
+        return live->engine.finish_streaming();
+      });
   if (!outcome) return std::unexpected(timed_out(name, limit));
   return outcome->transform_error([&](const SpeechEngineError& error) { return as_native_failure(name, error); });
 }

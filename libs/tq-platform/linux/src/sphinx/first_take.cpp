@@ -165,8 +165,10 @@ FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_
     const std::string channel = meter_->channel_of(samples);
     if (channel.empty()) continue;
     publish(samples.size(), channel);
-    retire_overtaken(samples.size());
-    start_runner(channel, samples.size(), stop);
+    // No decoder has had the time to hear the piece that just came.
+    const std::size_t hearable = samples.size() - piece.size();
+    retire_overtaken(hearable);
+    start_runner(channel, samples.size(), hearable, stop);
   }
   if (stop.stop_requested()) return {};
   Heard heard{.channel = meter_->channel_of(samples)};
@@ -197,9 +199,9 @@ void FirstTake::publish(std::size_t samples, const std::string& channel) {
   take->channel_measured = samples;
 }
 
-void FirstTake::retire_overtaken(std::size_t samples) {
+void FirstTake::retire_overtaken(std::size_t hearable) {
   const auto newest_caught_up = std::ranges::find_if(runners_ | std::views::reverse, [&](const auto& runner) {
-    return runner->heard_samples() + caught_up_within >= samples;
+    return runner->heard_samples() + caught_up_within >= hearable;
   });
   if (newest_caught_up == runners_.rend()) return;
   const auto overtaken = std::prev(newest_caught_up.base());
@@ -207,10 +209,11 @@ void FirstTake::retire_overtaken(std::size_t samples) {
   runners_.erase(runners_.begin(), overtaken);
 }
 
-void FirstTake::start_runner(const std::string& channel, std::size_t samples, const std::stop_token& stop) {
+void FirstTake::start_runner(const std::string& channel, std::size_t samples, std::size_t hearable,
+                             const std::stop_token& stop) {
   if (!runners_.empty()) {
     const auto catching_up = std::ranges::count_if(
-        runners_, [&](const auto& runner) { return runner->heard_samples() + caught_up_within < samples; });
+        runners_, [&](const auto& runner) { return runner->heard_samples() + caught_up_within < hearable; });
     if (static_cast<std::size_t>(catching_up) >= most_catching_up_) return;
     if (mean_distance(channel, runners_.back()->channel()) < restart_distance) return;
     if (static_cast<double>(samples) < restart_growth * static_cast<double>(runners_.back()->measured())) return;

@@ -59,8 +59,9 @@ class FirstTake {
 
   void append(std::span<const float> samples);
   void publish(std::size_t samples, const std::string& channel);
-  void retire_overtaken(std::size_t samples);
-  void start_runner(const std::string& channel, std::size_t samples, const std::stop_token& stop);
+  /// `hearable`: the samples of the take that a decoder could have heard by now.
+  void retire_overtaken(std::size_t hearable);
+  void start_runner(const std::string& channel, std::size_t samples, std::size_t hearable, const std::stop_token& stop);
   std::optional<Transcription> finish(const std::string& channel, std::span<const float> samples,
                                       const std::stop_token& stop);
   std::unique_ptr<Decoder> spare();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <map>
 
 #include "tq_base/guarded.hpp"
@@ -17,6 +18,8 @@ class ScriptedRecognizer final : public Recognizer {
     std::vector<RecognitionEvent> events_at_start;
     /// With none, the recogniser never answers.
     std::vector<RecognitionEvent> events_at_end{{.result = Transcription{"hello world", true, {0.5f, 1.0f}}}};
+    /// When set, a task's end waits for it, as a recogniser may still wind down after it answered.
+    std::shared_future<void> wound_down;
   };
 
   struct TaskRecord {
@@ -24,6 +27,7 @@ class ScriptedRecognizer final : public Recognizer {
     std::vector<std::size_t> appended_sizes;
     bool ended = false;
     bool cancelled = false;
+    bool gone = false;
   };
 
   tq_base::Guarded<Script> script;
