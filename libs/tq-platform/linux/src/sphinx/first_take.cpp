@@ -20,7 +20,7 @@ constexpr std::size_t first_start = 3 * sample_rate / 10;
 constexpr std::size_t measure_every = sample_rate / 10, measure_growth = 20;
 /// Pieces that a decoder hears at once while it catches up.
 constexpr std::size_t largest_piece = sample_rate / 2;
-/// A decoder this close behind the take has caught up.
+/// A decoder this close behind the take, or behind only by the newest piece, has caught up.
 constexpr std::size_t caught_up_within = sample_rate / 10;
 /// Closer than this at the end, a decoder is waited for rather than passed over for one further along.
 constexpr std::size_t about_to_catch_up = sample_rate / 5;
@@ -165,10 +165,11 @@ FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_
     const std::string channel = meter_->channel_of(samples);
     if (channel.empty()) continue;
     publish(samples.size(), channel);
-    // No decoder has had the time to hear the piece that just came.
-    const std::size_t hearable = samples.size() - piece.size();
-    retire_overtaken(hearable);
-    start_runner(channel, samples.size(), hearable, stop);
+    // None has had the time to hear the piece that just came, which may be longer than a tenth.
+    const std::size_t caught_up_at =
+        samples.size() - std::min(samples.size(), std::max(piece.size(), caught_up_within));
+    retire_overtaken(caught_up_at);
+    start_runner(channel, samples.size(), caught_up_at, stop);
   }
   if (stop.stop_requested()) return {};
   Heard heard{.channel = meter_->channel_of(samples)};
@@ -199,21 +200,20 @@ void FirstTake::publish(std::size_t samples, const std::string& channel) {
   take->channel_measured = samples;
 }
 
-void FirstTake::retire_overtaken(std::size_t hearable) {
-  const auto newest_caught_up = std::ranges::find_if(runners_ | std::views::reverse, [&](const auto& runner) {
-    return runner->heard_samples() + caught_up_within >= hearable;
-  });
+void FirstTake::retire_overtaken(std::size_t caught_up_at) {
+  const auto newest_caught_up = std::ranges::find_if(
+      runners_ | std::views::reverse, [&](const auto& runner) { return runner->heard_samples() >= caught_up_at; });
   if (newest_caught_up == runners_.rend()) return;
   const auto overtaken = std::prev(newest_caught_up.base());
   for (auto runner = runners_.begin(); runner != overtaken; ++runner) spares_.lock()->push_back((*runner)->stop());
   runners_.erase(runners_.begin(), overtaken);
 }
 
-void FirstTake::start_runner(const std::string& channel, std::size_t samples, std::size_t hearable,
+void FirstTake::start_runner(const std::string& channel, std::size_t samples, std::size_t caught_up_at,
                              const std::stop_token& stop) {
   if (!runners_.empty()) {
-    const auto catching_up = std::ranges::count_if(
-        runners_, [&](const auto& runner) { return runner->heard_samples() + caught_up_within < hearable; });
+    const auto catching_up =
+        std::ranges::count_if(runners_, [&](const auto& runner) { return runner->heard_samples() < caught_up_at; });
     if (static_cast<std::size_t>(catching_up) >= most_catching_up_) return;
     if (mean_distance(channel, runners_.back()->channel()) < restart_distance) return;
     if (static_cast<double>(samples) < restart_growth * static_cast<double>(runners_.back()->measured())) return;

@@ -59,9 +59,10 @@ class FirstTake {
 
   void append(std::span<const float> samples);
   void publish(std::size_t samples, const std::string& channel);
-  /// `hearable`: the samples of the take that a decoder could have heard by now.
-  void retire_overtaken(std::size_t hearable);
-  void start_runner(const std::string& channel, std::size_t samples, std::size_t hearable, const std::stop_token& stop);
+  /// A decoder that has heard `caught_up_at` samples has caught up.
+  void retire_overtaken(std::size_t caught_up_at);
+  void start_runner(const std::string& channel, std::size_t samples, std::size_t caught_up_at,
+                    const std::stop_token& stop);
   std::optional<Transcription> finish(const std::string& channel, std::span<const float> samples,
                                       const std::stop_token& stop);
   std::unique_ptr<Decoder> spare();
