@@ -171,7 +171,9 @@ make_root() {
   say "making a Debian 14 root in $root (once; a few minutes and 4 GB)"
   rm -rf "$root.partial"
   mkdir "$root.partial"
-  bootstrap_stream "$command" </dev/null | tar -x -C "$root.partial" --no-same-owner --exclude=./dev ||
+  # Read to the end: tar would stop at the archive's end marker, and mmdebstrap, whose padding after it then meets a
+  # closed pipe, fails and hangs up its whole process group.
+  bootstrap_stream "$command" </dev/null | tar -x --ignore-zeros -C "$root.partial" --no-same-owner --exclude=./dev ||
     die "the Debian 14 root could not be made; the lines above say why"
   # Places for the host's own files.
   local file
