@@ -47,6 +47,7 @@ void quit_on_signals(Application& application) {
 }
 
 int run(bool launched_at_login) {
+  keep_remote_inspectors_out();
   keep_web_views_light();
   g_set_prgname("Quelvo");
   const auto dialog_parent = std::make_shared<tq_platform::DialogParent>();

@@ -4,9 +4,9 @@
 
 #include "toolkit.hpp"
 #include "tq_app_context/assets.hpp"
-#include "tq_base/environment.hpp"
 #include "tq_base/log.hpp"
 #include "tq_base/worker_pool.hpp"
+#include "web_driver.hpp"
 
 namespace tq_host {
 namespace {
@@ -114,9 +114,15 @@ void keep_web_views_light() {
   g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", /*overwrite=*/FALSE);
 }
 
+void keep_remote_inspectors_out() {
+  if (is_driven_by_web_driver()) return;
+  // WebKit opens an inspector's port itself wherever these name one.
+  g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+}
+
 WebKitWebView* make_web_view(const std::filesystem::path& folder, tq_platform::MainLoop& main_loop) {
-  // WebDriver names in this variable where it will connect.
-  const gboolean is_driven = tq_base::environment_variable("WEBKIT_INSPECTOR_SERVER").has_value();
+  const gboolean is_driven = is_driven_by_web_driver();
   const auto context = make_context(folder, main_loop);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "settings",
                                             make_settings().get(), "is-controlled-by-automation", is_driven, nullptr));

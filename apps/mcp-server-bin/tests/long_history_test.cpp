@@ -197,12 +197,14 @@ TEST_F(LongHistory, TheServerEndsWithTheProcessThatStartedIt) {
   EXPECT_TRUE(shell.output_ends());
 }
 
-// The seal of the vault is made a pipe, so that the server's start waits on it while its parent ends.
+// A file that the start reads is made a pipe, so that the start waits on it while its parent ends: the vault's seal,
+// or the vault itself where it lies in a temporary folder and has no seal of its own.
 TEST_F(LongHistory, TheServerEndsWithAParentThatEndedDuringItsStart) {
-  const auto seal = must(tq_security::default_external_seal_path(installation->data / tq_security::kVaultFileName));
-  const std::string sealed = must(tq_base::read_file(seal));
-  std::filesystem::remove(seal);
-  ASSERT_EQ(::mkfifo(seal.c_str(), 0600), 0);
+  const auto vault = installation->data / tq_security::kVaultFileName;
+  const auto piped = tq_security::default_external_seal_path(vault).value_or(vault);
+  const std::string content = must(tq_base::read_file(piped));
+  std::filesystem::remove(piped);
+  ASSERT_EQ(::mkfifo(piped.c_str(), 0600), 0);
   const tq_base::Command server = configured_server();
   std::vector<std::string> arguments{"-c", R"(exec 3<&0; "$0" "$@" <&3 3<&- & wait)", server.program};
   arguments.insert(arguments.end(), server.arguments.begin(), server.arguments.end());
@@ -210,16 +212,16 @@ TEST_F(LongHistory, TheServerEndsWithAParentThatEndedDuringItsStart) {
   std::optional<tq_base::FileDescriptor> writer;
   // Opening a pipe to write succeeds only once a reader has it open.
   EXPECT_TRUE(tq_test::eventually([&] {
-    if (auto opened = tq_base::FileDescriptor::open(seal, O_WRONLY | O_NONBLOCK)) writer = std::move(*opened);
+    if (auto opened = tq_base::FileDescriptor::open(piped, O_WRONLY | O_NONBLOCK)) writer = std::move(*opened);
     return writer.has_value();
   }));
   shell.process().send_signal(SIGKILL);
   must(shell.process().wait());
-  EXPECT_TRUE(writer && writer->write_all(sealed));
+  EXPECT_TRUE(writer && writer->write_all(content));
   writer.reset();
-  std::filesystem::remove(seal);
-  must(tq_base::write_file(seal, sealed));
-  std::filesystem::permissions(seal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::remove(piped);
+  must(tq_base::write_file(piped, content));
+  std::filesystem::permissions(piped, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_TRUE(shell.output_ends());
 }
 

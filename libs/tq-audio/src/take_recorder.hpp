@@ -30,6 +30,8 @@ class TakeRecorder {
   Samples drain();
   /// Once the device's thread has delivered its last block: puts what waits in the spill into the ring.
   void settle();
+  /// Holds the ring as a long read does, so that a test can be certain that a block finds it held.
+  [[nodiscard]] std::unique_lock<std::mutex> hold_ring() const { return std::unique_lock(ring_mutex_); }
 
   /// Of the first block with a sample in it, on the steady clock; nothing before.
   std::optional<std::chrono::steady_clock::time_point> first_block_at() const;

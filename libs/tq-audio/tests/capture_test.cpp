@@ -144,34 +144,31 @@ TEST(TakeRecorder, KeepsEveryBlockInOrderWhileTheOwnerKeepsReadingTheRing) {
   EXPECT_FALSE(take.has_overflowed());
 }
 
-TEST_F(Capture, StoppingKeepsTheLastBlockThoughItCameWhileTheRingWasRead) {
-  auto stream = start({.sample_rate = 48'000}, 60);
-  // Seconds of sound, so that each read holds the ring for a while.
-  std::size_t fed = 48'000 * 5;
-  feed(std::vector(fed, 0.0f));
-  float last = 0;
-  {
-    std::atomic<bool> reading = true;
-    std::atomic<int> reads = 0;
-    const std::jthread reader([&] {
-      for (; reading; ++reads) (void)stream.copy_mono_samples();
-    });
-    // Until a block has found the ring held: it waits beside it for a next one, which this time never comes.
-    while (stream.held_samples() == fed && last < 4000) {
-      for (const int seen = reads; reads == seen;) std::this_thread::yield();
-      feed(std::vector(480, ++last));
-      fed += 480;
-    }
-    reading = false;
-  }
-  ASSERT_LT(stream.held_samples(), fed) << "no block came while the ring was read";
+TEST(TakeRecorder, KeepsABlockThatCameWhileTheRingWasReadForTheNextBlockOrTheEnd) {
+  std::vector<float> block(480);
+  const auto record = [&](TakeRecorder& take, float value) {
+    std::ranges::fill(block, value);
+    take.record({.format = {}, .bytes = std::as_bytes(std::span(block))});
+  };
+  const auto values = [](Samples taken) {
+    std::vector<float> each;
+    for (std::size_t start = 0; start < taken.size(); start += 480) each.push_back(taken[start]);
+    return each;
+  };
 
-  stream.stop();
-  EXPECT_EQ(audio.running_streams(kMicrophone), 0);
-  const Samples take = stream.drain_mono_samples();
-  ASSERT_EQ(take.size(), fed);
-  EXPECT_TRUE(std::ranges::is_sorted(take));
-  EXPECT_EQ(take.back(), last);
+  for (const bool another_block_follows : {true, false}) {
+    TakeRecorder take(48'000);
+    record(take, 1);
+    {
+      const auto reading = take.hold_ring();
+      record(take, 2);
+    }
+    ASSERT_EQ(take.size(), 480) << "the block found the ring free";
+    if (another_block_follows) record(take, 3);
+    take.settle();
+    const std::vector<float> expected = another_block_follows ? std::vector<float>{1, 2, 3} : std::vector<float>{1, 2};
+    EXPECT_EQ(values(take.drain()), expected);
+  }
 }
 
 TEST_F(Capture, OnlyATakeWithoutAnySignalIsSilent) {

@@ -21,7 +21,8 @@ void await_listener(const std::string& address) {
 
 DrivenApp::DrivenApp(std::vector<std::string> arguments)
     : inspector_address_("127.0.0.1:" + inspector_port_.number()),
-      program_(std::move(arguments), {{"WEBKIT_INSPECTOR_SERVER", inspector_address_}}),
+      program_(std::move(arguments), {{"WEBKIT_INSPECTOR_SERVER", inspector_address_}},
+               tq_test::built_program("Quelvo-driven")),
       driver_(tq_desktop_rig::start(
           {.program = "WebKitWebDriver",
            .arguments = {"--host=127.0.0.1", "--port=" + driver_port_.number(), "--target=" + inspector_address_}})),

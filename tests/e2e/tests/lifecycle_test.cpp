@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tq_base/strings.hpp"
+#include "tq_e2e/claimed_port.hpp"
 #include "tq_e2e/user_desktop.hpp"
 #include "tq_test/check.hpp"
 
@@ -115,6 +116,24 @@ TEST_F(RealProgram, WithoutItsVaultItRunsAndWarnsThatNothingIsKept) {
   EXPECT_TRUE(eventually([&] { return is_hub_shown() && screen.find_window("Quelvo started without its vault"); }));
   EXPECT_THAT(quelvo.errors(), HasSubstr("nothing will be kept"));
   EXPECT_EQ(quelvo.end_by(SIGTERM), "exit status: 0");
+}
+
+// Whoever reaches the inspector's port could call every command through the Hub.
+TEST_F(RealProgram, OnlyTheTestsOwnBuildOpensTheInspectorThatTheEnvironmentNames) {
+  for (const auto& [program, opens] : {std::pair{"Quelvo-driven", true}, std::pair{"Quelvo", false}}) {
+    const ClaimedPort port;
+    const std::string address = "127.0.0.1:" + port.number();
+    const Program quelvo({}, {{"WEBKIT_INSPECTOR_SERVER", address}}, tq_test::built_program(program));
+    const auto is_listening = [&] { return !tq_desktop_rig::run("ss", {"-Hltn", "src", address}).empty(); };
+    if (opens) {
+      EXPECT_TRUE(eventually(is_listening)) << program;
+    } else {
+      // The web view is up once the Hub is shown, and the inspector would have been opened with it.
+      ASSERT_TRUE(hub_gets_focus());
+      EXPECT_FALSE(is_listening()) << program;
+    }
+    EXPECT_EQ(quelvo.end_by(SIGTERM), "exit status: 0") << program;
+  }
 }
 
 TEST(RealProgramWithoutTray, GetsItsIconWhenATrayComesLate) {

@@ -8,7 +8,8 @@ namespace tq_e2e {
 
 using tq_base::Json;
 
-/// The program with WebKitWebDriver attached to its Hub. Whatever goes wrong with the driver ends the test.
+/// The tests' own build of the program, with WebKitWebDriver attached to its Hub. Whatever goes wrong with the driver
+/// ends the test.
 class DrivenApp {
  public:
   /// Returns once the core answers the page, and so the hotkey is registered.
