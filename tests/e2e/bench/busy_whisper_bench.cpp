@@ -9,6 +9,7 @@
 #include "tq_test/bench.hpp"
 #include "tq_test/busy_cores.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/loopback_server.hpp"
 #include "tq_test/real_speech.hpp"
 
 // Whisper through the whole program while other programs keep its cores busy.
@@ -49,7 +50,10 @@ Take release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, co
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double waited = ms_since(released);
   const Json result = app.next_event("tq://dictation-result");
-  return {waited, std::string(result["dictation"]["record"]["raw_transcript"].as_string().value_or(""))};
+  const Json& record = result["dictation"]["record"];
+  tq_base::log::error("bench", std::format("release to text {:.0f} ms, of which the history counts {} ms", waited,
+                                           record["total_latency_ms"].dump()));
+  return {waited, std::string(record["raw_transcript"].as_string().value_or(""))};
 }
 
 /// Each of the real recordings once on idle cores and once beside a busy loop on each core, in turns, after one to
@@ -86,6 +90,31 @@ TQ_BENCHMARK(ReleaseToTextWithWhisperBaseBesideBusyCores) {
           .figure = median(std::move(busy)),
           .reference = median(std::move(idle)),
           .target = tq_test::at_most_times_reference(3)};
+}
+
+/// All that is not the engine's, which answers at once from a loopback server: 5 s of sound dictated on idle cores
+/// and beside a busy loop on each, in turns.
+TQ_BENCHMARK(ReleaseToInsertedTextBesideBusyCores) {
+  UserDesktop desktop;
+  const tq_test::LoopbackServer engine{tq_test::WireReply{.body = R"({"text": "please send me the report"})"}};
+  DrivenApp app{{"--autostart"}};
+  select_service(app, "stt", engine, "whisper-1");
+  app.collect("tq://dictation-result");
+  TargetApp editor;
+  const Sound sound = tone(440, 5);
+  release_to_text(desktop, app, editor, sound);
+  std::vector<double> idle, busy;
+  for (int round = 0; round < 5; ++round) {
+    idle.push_back(release_to_text(desktop, app, editor, sound).ms);
+    const tq_test::BusyCores loops;
+    busy.push_back(release_to_text(desktop, app, editor, sound).ms);
+  }
+  return {.what = std::format("Release to inserted text beyond the engine, 5 s of sound, beside a busy loop on each of "
+                              "{} cores, against them idle",
+                              tq_test::BusyCores::allowed_cores().size()),
+          .figure = median(std::move(busy)),
+          .reference = median(std::move(idle)),
+          .target = tq_test::at_most(150)};
 }
 
 }  // namespace
