@@ -257,6 +257,7 @@ TQ_BENCHMARK(WhisperBaseBesideBusyCores) {
     std::string heard;
     busy.push_back(median_ms(1, [&] { heard = must(engine.transcribe(input, {})).text; }));
     if (heard != words) tq_test::abandon(std::format("beside busy loops \"{}\", idle \"{}\"", heard, words));
+    tq_base::log::error("bench", std::format("idle {:.0f} ms, beside busy loops {:.0f} ms", idle.back(), busy.back()));
   }
   std::ranges::sort(idle);
   std::ranges::sort(busy);

@@ -98,7 +98,7 @@ BusyMeter& meter() {
 
 WhisperThreads whisper_threads_for(int cores, double others_busy) {
   cores = std::max(1, cores);
-  // A core's worth spread thinly over many is noise: a window's repaint, the capture.
+  // Less than half a processor's worth is the desktop's own stir: a window's repaint, the capture.
   if (cores == 1 || others_busy < 0.5) return {cores, cores};
   // With three threads beside each busy one, the encoder gets three quarters of the shared cores.
   const int busy = std::min(cores, static_cast<int>(std::lround(others_busy)));
