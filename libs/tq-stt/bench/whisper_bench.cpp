@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <format>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "tq_audio/codec.hpp"
@@ -11,6 +12,7 @@
 #include "tq_stt/quantized_whisper.hpp"
 #include "tq_stt/whisper_models.hpp"
 #include "tq_test/bench.hpp"
+#include "tq_test/busy_cores.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
 #include "tq_test/sandbox.hpp"
@@ -235,6 +237,36 @@ TQ_BENCHMARK(WhisperBaseAutoLanguageAfterALongTake) {
           .figure = figures[1],
           .reference = median_ms(3, [&] { program.transcribe(wav, "auto"); }),
           .target = tq_test::at_most_times_reference(1)};
+}
+
+/// Beside one busy loop on each core, as a build makes it, against the same cores idle: taking turns, so that both
+/// meet the machine as it is, and each after a pause as long as the take, as when it is spoken.
+TQ_BENCHMARK(WhisperBaseBesideBusyCores) {
+  const InstalledModel installed("openai/whisper-base", tq_stt::local::WhisperWeights::Q8_0);
+  const auto engine = installed.engine();
+  const auto& recording = tq_test::real_recording(kFiveSeconds);
+  const tq_types::SttAudioInput input{recording.samples, "en"};
+  const std::string words = must(engine.transcribe(input, {})).text;
+  const auto spoken = std::chrono::milliseconds(static_cast<int>(recording.seconds() * 1000));
+  std::vector<double> idle, busy;
+  for (int round = 0; round < 5; ++round) {
+    std::this_thread::sleep_for(spoken);
+    idle.push_back(median_ms(1, [&] { must(engine.transcribe(input, {})); }));
+    const tq_test::BusyCores loops;
+    std::this_thread::sleep_for(spoken);
+    std::string heard;
+    busy.push_back(median_ms(1, [&] { heard = must(engine.transcribe(input, {})).text; }));
+    if (heard != words) tq_test::abandon(std::format("beside busy loops \"{}\", idle \"{}\"", heard, words));
+    tq_base::log::error("bench", std::format("idle {:.0f} ms, beside busy loops {:.0f} ms", idle.back(), busy.back()));
+  }
+  std::ranges::sort(idle);
+  std::ranges::sort(busy);
+  return {.what = std::format("Release to text, whisper base Q8_0, real 5 s, beside a busy loop on each of {} cores, "
+                              "against them idle",
+                              tq_test::BusyCores::allowed_cores().size()),
+          .figure = busy[2],
+          .reference = idle[2],
+          .target = tq_test::at_most_times_reference(3)};
 }
 
 TQ_BENCHMARK(WhisperBaseReleaseToText) { return release_to_text("openai/whisper-base", "base"); }

@@ -6,6 +6,7 @@
 
 #include "giving_way.hpp"
 #include "speech_input.hpp"
+#include "step_threads.hpp"
 #include "tq_audio/samples.hpp"
 #include "tq_base/clock.hpp"
 #include "tq_base/unicode.hpp"
@@ -68,6 +69,7 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
 
   const auto run = [&](std::optional<int> window) -> TqResult<void> {
     parameters.audio_ctx = window.value_or(0);
+    const StepThreads steps(parameters, whisper_threads());
     if (std::string_view(parameters.language) == "auto") fit_language_detection(context, state, parameters, samples);
     const int status =
         whisper_full_with_state(&context, &state, parameters, samples.data(), static_cast<int>(samples.size()));

@@ -1,15 +1,10 @@
 #include "whisper_library.hpp"
 
 #include <ggml-backend.h>
-#include <sched.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <format>
 #include <mutex>
-#include <set>
-#include <thread>
 
 #include "speech_input.hpp"
 #include "tq_base/files.hpp"
@@ -26,25 +21,6 @@ void keep_first_error(ggml_log_level level, const char* text, void*) noexcept {
 }
 
 constexpr std::string_view kLoadFailed = "failed to load whisper model";
-
-std::string cpu_topology(int cpu, std::string_view what) {
-  const auto text = tq_base::read_file(std::format("/sys/devices/system/cpu/cpu{}/topology/{}", cpu, what));
-  return std::string(tq_base::trim(text.value_or("")));
-}
-
-/// Logical processors that share a core share its arithmetic, so a second thread on one gains little.
-int usable_physical_cores() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return static_cast<int>(std::thread::hardware_concurrency());
-  std::set<std::string> cores;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
-    const std::string core = cpu_topology(cpu, "physical_package_id") + ":" + cpu_topology(cpu, "core_id");
-    cores.insert(core == ":" ? std::to_string(cpu) : core);
-  }
-  return static_cast<int>(cores.size());
-}
 
 }  // namespace
 
@@ -66,23 +42,6 @@ tq_types::TqResult<WhisperState> new_whisper_state(whisper_context& context) {
   WhisperState state(whisper_init_state(&context));
   if (!state) return whisper_failure("failed to create whisper state", take_whisper_complaint());
   return state;
-}
-
-int whisper_threads_for(int cores, double load) {
-  // All of them: a core left for the capture and the window made a dictation slower, on four cores and on two, and
-  // the capture lost nothing without it.
-  const int most = std::max(1, cores);
-  // A step ends only when its slowest thread does, so threads beyond the cores that are free gain little.
-  const int idle = cores - static_cast<int>(std::lround(load));
-  return std::clamp(idle, std::min(most, 4), most);
-}
-
-int whisper_threads() {
-  static const int cores = usable_physical_cores();
-  double load = 0;
-  if (const auto average = tq_base::read_file("/proc/loadavg"))
-    std::from_chars(average->data(), average->data() + average->size(), load);
-  return whisper_threads_for(cores, load);
 }
 
 void prepare_whisper_library() {
@@ -119,7 +78,6 @@ whisper_full_params run_parameters(const tq_types::SttAudioInput& input, bool mo
   parameters.print_progress = false;
   parameters.print_realtime = false;
   parameters.print_timestamps = false;
-  parameters.n_threads = whisper_threads();
   if (input.language && !is_auto(*input.language)) {
     parameters.language = input.language->c_str();
   } else if (model_is_multilingual) {

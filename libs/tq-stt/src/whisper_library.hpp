@@ -30,13 +30,7 @@ tq_types::TqResult<WhisperState> new_whisper_state(whisper_context& context);
 std::unexpected<tq_types::TqError> whisper_failure(std::string_view phrase, std::string_view reason);
 inline constexpr std::string_view kWhisperJobFailed = "whisper recognition job failed";
 
-/// The physical cores that this process may use, less those that other programs keep busy; but never fewer than
-/// whisper.cpp's own choice of at most 4.
-int whisper_threads();
-/// The same for `cores` and a load average of `load`.
-int whisper_threads_for(int cores, double load);
-
-/// They point into `input`.
+/// They point into `input`. The thread count is left to `StepThreads`.
 whisper_full_params run_parameters(const tq_types::SttAudioInput& input, bool model_is_multilingual);
 
 }  // namespace tq_stt::local

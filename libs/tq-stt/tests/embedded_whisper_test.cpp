@@ -247,19 +247,6 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
   }
 }
 
-TEST(WhisperThreads, UseEveryCoreButFewerOnABusyMachine) {
-  const struct {
-    int cores;
-    double load;
-    int threads;
-  } cases[] = {
-      {1, 0, 1}, {2, 0, 2}, {2, 30, 2}, {4, 0, 4}, {4, 6, 4}, {15, 0.4, 15}, {15, 6, 9}, {15, 33, 4},
-  };
-  for (const auto& [cores, load, threads] : cases) {
-    EXPECT_EQ(whisper_threads_for(cores, load), threads) << cores << " cores, load " << load;
-  }
-}
-
 /// `seconds` of a room's noise at `noise` RMS, and a voice's syllables in it, 200 ms each, at 0.1 RMS and 0.3 s apart.
 std::vector<float> room(double seconds, float noise, int syllables) {
   std::vector<float> samples(static_cast<std::size_t>(seconds * 16'000));

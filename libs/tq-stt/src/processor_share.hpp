@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sched.h>
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+// How much of the processors that this process may run on other programs take.
+namespace tq_stt::local {
+
+/// The processors' busy time and this process's own, at one moment.
+struct ProcessorTimes {
+  std::chrono::steady_clock::time_point at;
+  double busy_s = 0;
+  double own_s = 0;
+};
+
+/// Busy time of the processors in `cpus`, from the text of /proc/stat: all but idle and waiting for the disk; time
+/// that the host took from a virtual machine counts, since we can't have it either. None when a processor of them
+/// is missing.
+std::optional<double> busy_seconds(std::string_view stat, const cpu_set_t& cpus, long ticks_per_second);
+
+/// None where /proc/stat can't be read.
+std::optional<ProcessorTimes> read_processor_times();
+
+/// The processors' worth that other programs kept busy between two readings, at least 0.
+double others_busy_processors(const ProcessorTimes& before, const ProcessorTimes& after);
+
+}  // namespace tq_stt::local

@@ -1,0 +1,55 @@
+#include "step_threads.hpp"
+
+#include <omp.h>
+
+namespace tq_stt::local {
+
+StepThreads::StepThreads(whisper_full_params& parameters, WhisperThreads threads)
+    : parameters_(parameters),
+      threads_(threads),
+      encoder_begin_(parameters.encoder_begin_callback),
+      encoder_begin_data_(parameters.encoder_begin_callback_user_data),
+      logits_filter_(parameters.logits_filter_callback),
+      logits_filter_data_(parameters.logits_filter_callback_user_data),
+      most_threads_(omp_get_max_threads()),
+      dynamic_(omp_get_dynamic() != 0) {
+  parameters.n_threads = threads.encoder;
+  if (threads.decoder == threads.encoder) return;
+  parameters.encoder_begin_callback = on_encoder_begin;
+  parameters.encoder_begin_callback_user_data = this;
+  parameters.logits_filter_callback = on_logits;
+  parameters.logits_filter_callback_user_data = this;
+  // The language's detection runs the encoder before the callback.
+  omp_set_dynamic(0);
+}
+
+StepThreads::~StepThreads() {
+  parameters_.encoder_begin_callback = encoder_begin_;
+  parameters_.encoder_begin_callback_user_data = encoder_begin_data_;
+  parameters_.logits_filter_callback = logits_filter_;
+  parameters_.logits_filter_callback_user_data = logits_filter_data_;
+  omp_set_dynamic(dynamic_);
+  omp_set_num_threads(most_threads_);
+  whisper_ran();
+}
+
+bool StepThreads::on_encoder_begin(whisper_context* context, whisper_state* state, void* self) {
+  const auto& steps = *static_cast<StepThreads*>(self);
+  // The count that the call asks for holds again, for this window's encoder.
+  omp_set_dynamic(0);
+  return !steps.encoder_begin_ || steps.encoder_begin_(context, state, steps.encoder_begin_data_);
+}
+
+void StepThreads::on_logits(whisper_context* context, whisper_state* state, const whisper_token_data* tokens,
+                            int token_count, float* logits, void* self) {
+  const auto& steps = *static_cast<StepThreads*>(self);
+  // The first logits come after the prompt's step. With dynamic threads, libgomp gives a parallel region no more
+  // than the setting's count less the load; with a count of 1 that is 1 whatever the load. No other count is as
+  // certain, which is why the decoder gets 1 or all.
+  omp_set_dynamic(1);
+  omp_set_num_threads(steps.threads_.decoder);
+  if (steps.logits_filter_)
+    steps.logits_filter_(context, state, tokens, token_count, logits, steps.logits_filter_data_);
+}
+
+}  // namespace tq_stt::local

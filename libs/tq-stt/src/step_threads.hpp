@@ -1,0 +1,35 @@
+#pragma once
+
+#include <whisper.h>
+
+#include "whisper_threads.hpp"
+
+namespace tq_stt::local {
+
+/// Gives one call of whisper.cpp's `whisper_full` the encoder's thread count and then the decoder's, where
+/// whisper.cpp takes one for both. It chains itself before the parameters' encoder callback and logits filter, so it
+/// must outlive the call, and it is made and ended on the thread that calls: the decoder's count is that thread's
+/// OpenMP setting. It puts the parameters' callbacks and that setting back as they were.
+class StepThreads {
+ public:
+  StepThreads(whisper_full_params& parameters, WhisperThreads threads);
+  StepThreads(const StepThreads&) = delete;
+  StepThreads& operator=(const StepThreads&) = delete;
+  ~StepThreads();
+
+ private:
+  static bool on_encoder_begin(whisper_context* context, whisper_state* state, void* self);
+  static void on_logits(whisper_context* context, whisper_state* state, const whisper_token_data* tokens,
+                        int token_count, float* logits, void* self);
+
+  whisper_full_params& parameters_;
+  WhisperThreads threads_;
+  whisper_encoder_begin_callback encoder_begin_;
+  void* encoder_begin_data_;
+  whisper_logits_filter_callback logits_filter_;
+  void* logits_filter_data_;
+  int most_threads_;
+  bool dynamic_;
+};
+
+}  // namespace tq_stt::local

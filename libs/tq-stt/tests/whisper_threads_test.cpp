@@ -1,0 +1,148 @@
+#include <gmock/gmock.h>
+#include <omp.h>
+
+#include <thread>
+
+#include "processor_share.hpp"
+#include "step_threads.hpp"
+#include "tq_stt/local.hpp"
+#include "tq_stt/whisper_models.hpp"
+#include "tq_test/busy_cores.hpp"
+#include "tq_test/check.hpp"
+#include "tq_test/real_speech.hpp"
+#include "tq_test/sandbox.hpp"
+#include "tq_test/trained_whisper_model.hpp"
+#include "tq_test/whisper_model.hpp"
+#include "whisper_library.hpp"
+
+namespace {
+
+using namespace tq_stt::local;
+using tq_test::must;
+
+TEST(WhisperThreads, AThreadACoreWhenFreeAndBesideOtherWorkMoreForTheEncoderAndOneForTheDecoder) {
+  const struct {
+    int cores;
+    double others_busy;
+    WhisperThreads threads;
+  } cases[] = {
+      {1, 0, {1, 1}},  {1, 1, {1, 1}},    {4, 0, {4, 4}},   {4, 0.4, {4, 4}},  {4, 1, {7, 1}}, {4, 4, {16, 1}},
+      {4, 9, {16, 1}}, {15, 0, {15, 15}}, {15, 2, {21, 1}}, {15, 15, {60, 1}}, {0, 0, {1, 1}},
+  };
+  for (const auto& [cores, others_busy, threads] : cases) {
+    const auto chosen = whisper_threads_for(cores, others_busy);
+    EXPECT_EQ(chosen, threads) << cores << " cores, " << others_busy << " busy: " << chosen.encoder << ", "
+                               << chosen.decoder;
+  }
+}
+
+TEST(ProcessorShare, CountsTheAllowedProcessorsBusyTimeButNotIdleWaitingOrGuestTime) {
+  // user nice system idle iowait irq softirq steal guest guest_nice
+  constexpr std::string_view kStat =
+      "cpu  900 0 90 5000 10 0 9 1 0 0\n"
+      "cpu0 100 1 10 900 5 2 3 4 50 6\n"
+      "cpu1 200 0 20 800 5 0 0 0 0 0\n"
+      "cpu11 7 0 0 0 0 0 0 0 0 0\n"
+      "intr 123 4 5\n"
+      "ctxt 999\n";
+  const auto cpus = [](std::initializer_list<int> numbers) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : numbers) CPU_SET(cpu, &set);
+    return set;
+  };
+  EXPECT_EQ(busy_seconds(kStat, cpus({0}), 100), 1.2);
+  EXPECT_EQ(busy_seconds(kStat, cpus({0, 1}), 100), 3.4);
+  // Not "cpu1" nor the sum of all.
+  EXPECT_EQ(busy_seconds(kStat, cpus({11}), 100), 0.07);
+  EXPECT_EQ(busy_seconds(kStat, cpus({0, 2}), 100), std::nullopt);
+}
+
+TEST(ProcessorShare, LeavesThisProcessOut) {
+  const auto at = std::chrono::steady_clock::now();
+  const ProcessorTimes before{.at = at, .busy_s = 10, .own_s = 1};
+  EXPECT_DOUBLE_EQ(others_busy_processors(before, {at + std::chrono::seconds(2), 16, 3}), 2);
+  // Our own threads ran on processors that we don't count: nothing is less than nothing.
+  EXPECT_DOUBLE_EQ(others_busy_processors(before, {at + std::chrono::seconds(1), 10.5, 2}), 0);
+  EXPECT_DOUBLE_EQ(others_busy_processors(before, before), 0);
+}
+
+TEST(ProcessorShare, SeesBusyLoopsOnTheAllowedProcessors) {
+  const auto before = read_processor_times();
+  ASSERT_TRUE(before);
+  {
+    const tq_test::BusyCores busy;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  const auto after = must(read_processor_times());
+  // A loaded machine only adds to them.
+  EXPECT_GE(others_busy_processors(*before, after), 0.6 * tq_test::BusyCores::allowed_cores().size());
+}
+
+/// A whisper call with the decoder on fewer threads than the encoder: what the caller set up still runs, and all is
+/// as it was afterwards, for each of two calls with the same parameters.
+TEST(StepThreads, KeepsTheCallersCallbacksAndPutsAllBack) {
+  prepare_whisper_library();
+  const tq_test::TempDir folder;
+  const auto context =
+      must(load_whisper_model(folder.write("model.bin", tq_test::reciting_whisper_model("One two three.")), false));
+  const auto state = must(new_whisper_state(*context));
+  const std::vector samples(16'000, 0.1f);
+  struct Seen {
+    int encoders = 0, logits = 0;
+  } seen;
+  whisper_full_params parameters = run_parameters({samples, "en"}, false);
+  parameters.encoder_begin_callback = [](whisper_context*, whisper_state*, void* seen) {
+    ++static_cast<Seen*>(seen)->encoders;
+    return true;
+  };
+  parameters.encoder_begin_callback_user_data = &seen;
+  parameters.logits_filter_callback = [](whisper_context*, whisper_state*, const whisper_token_data*, int, float*,
+                                         void* seen) { ++static_cast<Seen*>(seen)->logits; };
+  parameters.logits_filter_callback_user_data = &seen;
+  const whisper_full_params asked = parameters;
+  const int most_threads = omp_get_max_threads();
+
+  for (int call = 1; call <= 2; ++call) {
+    {
+      const StepThreads steps(parameters, {.encoder = 3, .decoder = 1});
+      EXPECT_EQ(parameters.n_threads, 3);
+      ASSERT_EQ(whisper_full_with_state(context.get(), state.get(), parameters, samples.data(),
+                                        static_cast<int>(samples.size())),
+                0);
+    }
+    EXPECT_EQ(whisper_full_get_segment_text_from_state(state.get(), 0), std::string(" One two three."));
+    EXPECT_EQ(seen.encoders, call);
+    EXPECT_GT(seen.logits, 3 * call - 1);
+    EXPECT_EQ(parameters.encoder_begin_callback, asked.encoder_begin_callback);
+    EXPECT_EQ(parameters.logits_filter_callback_user_data, &seen);
+    EXPECT_EQ(omp_get_dynamic(), 0);
+    EXPECT_EQ(omp_get_max_threads(), most_threads);
+  }
+}
+
+/// The threads change beside busy loops, the words don't.
+TEST(StepThreads, TheWordsOfARealModelAreTheSameBesideBusyCores) {
+  const auto trained = tq_test::trained_whisper_model("openai/whisper-tiny.en");
+  if (!trained) GTEST_SKIP() << trained.error();
+  const EmbeddedWhisperProvider engine("whisper-tiny.en", *trained, false, std::make_shared<WhisperModelKeeper>());
+  std::vector<std::pair<std::string, std::string>> heard;
+  for (const auto& recording : tq_test::real_recordings()) {
+    if (recording.seconds() > 3.5) continue;
+    heard.emplace_back(must(engine.transcribe({recording.samples, "en"}, {})).text, "");
+  }
+  {
+    const tq_test::BusyCores busy;
+    // Long enough for the share to be measured, as while a take is spoken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(whisper_threads().decoder, 1);
+    std::size_t index = 0;
+    for (const auto& recording : tq_test::real_recordings()) {
+      if (recording.seconds() > 3.5) continue;
+      heard[index++].second = must(engine.transcribe({recording.samples, "en"}, {})).text;
+    }
+  }
+  for (const auto& [idle, busy] : heard) EXPECT_EQ(busy, idle);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <algorithm>
+#include <format>
+#include <thread>
+
+#include "tq_base/log.hpp"
+#include "tq_e2e/installed_whisper.hpp"
+#include "tq_e2e/program.hpp"
+#include "tq_e2e/user_desktop.hpp"
+#include "tq_test/bench.hpp"
+#include "tq_test/busy_cores.hpp"
+#include "tq_test/check.hpp"
+#include "tq_test/loopback_server.hpp"
+#include "tq_test/real_speech.hpp"
+
+// Whisper through the whole program while other programs keep its cores busy.
+namespace tq_e2e {
+namespace {
+
+using namespace tq_desktop_rig;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> figures) {
+  std::ranges::sort(figures);
+  return figures[figures.size() / 2];
+}
+
+/// With the pauses that a hold of the key has around it.
+Sound held_take(const tq_test::Recording& recording) {
+  Sound voice{.samples = std::vector<float>(16'000 / 4)};
+  voice.samples.append_range(recording.samples);
+  voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
+  return voice;
+}
+
+struct Take {
+  double ms = 0;
+  std::string words;
+};
+
+Take release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, const Sound& take) {
+  const std::string before = editor.text();
+  desktop.dictate(take);
+  const auto released = Clock::now();
+  // Asked without a pause, the editor and this loop would take a core from the engine that they wait for.
+  while (editor.text() == before && ms_since(released) < 60'000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const double waited = ms_since(released);
+  const Json result = app.next_event("tq://dictation-result");
+  const Json& record = result["dictation"]["record"];
+  tq_base::log::error("bench", std::format("release to text {:.0f} ms, of which the history counts {} ms", waited,
+                                           record["total_latency_ms"].dump()));
+  return {waited, std::string(record["raw_transcript"].as_string().value_or(""))};
+}
+
+/// Each of the real recordings once on idle cores and once beside a busy loop on each core, in turns, after one to
+/// load the model; the words of both must be the same.
+TQ_BENCHMARK(ReleaseToTextWithWhisperBaseBesideBusyCores) {
+  UserDesktop desktop;
+  const auto model =
+      install_trained_whisper_model("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)");
+  if (!model) tq_test::abandon(model.error());
+  DrivenApp app{{"--autostart"}};
+  app.collect("tq://dictation-result");
+  TargetApp editor;
+  const auto& recordings = tq_test::real_recordings();
+  release_to_text(desktop, app, editor, held_take(recordings.front()));
+  std::vector<double> idle, busy;
+  for (const auto& recording : recordings) {
+    const Sound take = held_take(recording);
+    const Take quiet = release_to_text(desktop, app, editor, take);
+    Take shared;
+    {
+      const tq_test::BusyCores loops;
+      shared = release_to_text(desktop, app, editor, take);
+    }
+    tq_base::log::error("bench", std::format("{}: idle {:.0f} ms, busy {:.0f} ms, heard \"{}\"", recording.name,
+                                             quiet.ms, shared.ms, quiet.words));
+    if (shared.words != quiet.words)
+      tq_test::abandon(std::format("beside busy loops \"{}\", idle \"{}\"", shared.words, quiet.words));
+    idle.push_back(quiet.ms);
+    busy.push_back(shared.ms);
+  }
+  return {.what = std::format("Release to text, whisper-base, the real recordings, microphone to editor, beside a busy "
+                              "loop on each of {} cores, against them idle",
+                              tq_test::BusyCores::allowed_cores().size()),
+          .figure = median(std::move(busy)),
+          .reference = median(std::move(idle)),
+          .target = tq_test::at_most_times_reference(3)};
+}
+
+/// All that is not the engine's, which answers at once from a loopback server: 5 s of sound dictated on idle cores
+/// and beside a busy loop on each, in turns.
+TQ_BENCHMARK(ReleaseToInsertedTextBesideBusyCores) {
+  UserDesktop desktop;
+  const tq_test::LoopbackServer engine{tq_test::WireReply{.body = R"({"text": "please send me the report"})"}};
+  DrivenApp app{{"--autostart"}};
+  select_service(app, "stt", engine, "whisper-1");
+  app.collect("tq://dictation-result");
+  TargetApp editor;
+  const Sound sound = tone(440, 5);
+  release_to_text(desktop, app, editor, sound);
+  std::vector<double> idle, busy;
+  for (int round = 0; round < 5; ++round) {
+    idle.push_back(release_to_text(desktop, app, editor, sound).ms);
+    const tq_test::BusyCores loops;
+    busy.push_back(release_to_text(desktop, app, editor, sound).ms);
+  }
+  return {.what = std::format("Release to inserted text beyond the engine, 5 s of sound, beside a busy loop on each of "
+                              "{} cores, against them idle",
+                              tq_test::BusyCores::allowed_cores().size()),
+          .figure = median(std::move(busy)),
+          .reference = median(std::move(idle)),
+          .target = tq_test::at_most(150)};
+}
+
+}  // namespace
+}  // namespace tq_e2e
