@@ -140,6 +140,8 @@ void Speculation::coordinate(const std::stop_token& stop) {
       lock.unlock();
       return;
     }
+    // A release may be waiting for what was just reaped or settled.
+    state.changed.notify_all();
     const std::uint64_t seen = state.changes;
     lock.unlock();
     ended.clear();

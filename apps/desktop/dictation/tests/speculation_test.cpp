@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
+#include <latch>
+
 #include "dictation/take.hpp"
 #include "tq_test/check.hpp"
 
@@ -73,6 +76,24 @@ TEST_F(SpeculationWindows, SpeechAfterTheLastPauseLeavesOnlyTheSettledStart) {
 TEST_F(SpeculationWindows, AShortTakeWithSpeechAfterItsPauseLeavesAllToTheRelease) {
   hear_pauses({{600, {600, ""}}});
   EXPECT_EQ(speculation.finish([](std::size_t) { return false; }), std::nullopt);
+}
+
+TEST(Speculation, TheReleaseWaitsForTheRunOfAPauseThatOnlyQuietFollowed) {
+  std::latch engine_done(1);
+  std::atomic<bool> has_started = false;
+  Speculation speculation(
+      [&](const Speech& speech, std::string_view, std::stop_token) -> CommandResult<Speculation::Transcript> {
+        has_started = true;
+        engine_done.wait();
+        return Speculation::Transcript{"engine", {.text = std::to_string(speech.samples.size())}};
+      },
+      std::make_shared<std::atomic<int>>(0), 1000);
+  speculation.heard_pause(speech_of(600), 600);
+  ASSERT_TRUE(eventually([&] { return has_started.load(); }));
+  auto heard = std::async(std::launch::async, [&] { return speculation.finish([](std::size_t) { return true; }); });
+  engine_done.count_down();
+  EXPECT_THAT(heard.get(),
+              Optional(AllOf(Field(&Speculation::Heard::text, "600"), Field(&Speculation::Heard::is_whole, true))));
 }
 
 TEST(Speculation, AFailedWindowLeavesAllToTheRelease) {
