@@ -17,6 +17,8 @@ namespace {
 constexpr std::string_view kNoSpeech = "No speech detected in recording.";
 /// Enough to tell the end of a word or of a sentence.
 constexpr std::size_t kCaretContextChars = 8;
+/// Whisper keeps at most half its text context, 224 tokens, of a prompt: about this many characters of English.
+constexpr std::size_t kPromptCharsBefore = 600;
 
 /// What the recogniser heard while the take went on, unless it could not hear it so.
 std::optional<TqResult<tq_types::SttTranscriptionResult>> live_transcript(const Take& take,
@@ -33,11 +35,25 @@ std::optional<TqResult<tq_types::SttTranscriptionResult>> live_transcript(const 
   });
 }
 
+/// The vocabulary first: what was said before is the nearer context, and the end of a long prompt is what is kept.
+std::optional<std::string> prompt_for(const AppState& state, std::string_view said_before) {
+  auto vocabulary = load_vocabulary_prompt(state);
+  if (said_before.empty()) return vocabulary;
+  if (said_before.size() > kPromptCharsBefore) {
+    said_before.remove_prefix(said_before.size() - kPromptCharsBefore);
+    // From a word's start, which is also a character's.
+    if (const auto space = said_before.find(' '); space != std::string_view::npos) said_before.remove_prefix(space + 1);
+  }
+  return vocabulary ? std::format("{} {}", *vocabulary, said_before) : std::string(said_before);
+}
+
+/// `said_before` is the text of the take before `speech`, if it is its tail.
 CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, const ResolvedSttBackend& backend,
                                                            const Speech& speech, const std::stop_token& stop,
-                                                           const Take* live = nullptr) {
+                                                           const Take* live = nullptr,
+                                                           std::string_view said_before = {}) {
   tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
-  if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = load_vocabulary_prompt(state);
+  if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = prompt_for(state, said_before);
 
   auto heard_live =
       live && backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(*live, input) : std::nullopt;
@@ -146,24 +162,47 @@ bool runs_on_this_machine(const ResolvedSttBackend& backend) {
   return backend.as<ResolvedSttBackend::EmbeddedWhisper>() || backend.as<ResolvedSttBackend::PlatformRecognizer>();
 }
 
+/// Only what was not heard while the take went on: its tail, with the text before it as the prompt.
+CommandResult<tq_types::SttTranscriptionResult> transcribe_rest(AppState& state, const ResolvedSttBackend& backend,
+                                                                const Speech& speech, const Take& take) {
+  auto heard = take.heard_before_release();
+  if (!heard || heard->engine_id != backend.engine_id || heard->samples > speech.samples.size())
+    return transcribe(state, backend, speech, state.quitting.get_token(), &take);
+  tq_types::SttTranscriptionResult start{.text = std::move(heard->text), .detected_language = heard->language};
+  if (heard->is_whole || heard->samples == speech.samples.size()) return start;
+
+  const Speech tail{
+      tq_audio::Samples(speech.samples.begin() + static_cast<std::ptrdiff_t>(heard->samples), speech.samples.end()),
+      (speech.samples.size() - heard->samples) * 1000 / tq_types::kSpeechSampleRate};
+  auto rest = transcribe(state, backend, tail, state.quitting.get_token(), nullptr, start.text);
+  // A tail without speech is no failure of a take that had some.
+  if (!rest && rest.error().message() == kNoSpeech) return start;
+  TQ_TRY(auto heard_rest, std::move(rest));
+  start.text = std::format("{} {}", start.text, heard_rest.text);
+  return start;
+}
+
 }  // namespace
 
-void transcribe_take_at_pauses(AppState& state, Take& take, const ResolvedSttBackend& backend) {
+void transcribe_take_at_pauses(AppState& state, Take& take, const ResolvedSttBackend& backend,
+                               Speculation::GivingWay giving_way) {
   if (backend.as<ResolvedSttBackend::PlatformRecognizer>()) {
     take.transcribe_live(recognizer_locale(language_hint(state.language_config.copy())));
   }
   // The recogniser that hears the take meanwhile needs no second guess at a pause.
   if (!runs_on_this_machine(backend) || take.is_transcribed_live()) return;
   take.transcribe_at_pauses(
-      [&state](const Speech& speech, const std::stop_token& dropped) -> CommandResult<Speculation::Transcript> {
+      [&state](const Speech& speech, std::string_view said_before,
+               const std::stop_token& dropped) -> CommandResult<Speculation::Transcript> {
         const ResolvedSttBackend backend = resolve_stt_backend(state);
         if (!runs_on_this_machine(backend)) return refuse("The engine changed during the take.");
         std::stop_source stop;
         const std::stop_callback when_dropped(dropped, [&] { stop.request_stop(); });
         const std::stop_callback when_quitting(state.quitting.get_token(), [&] { stop.request_stop(); });
-        TQ_TRY(auto transcript, transcribe(state, backend, speech, stop.get_token()));
+        TQ_TRY(auto transcript, transcribe(state, backend, speech, stop.get_token(), nullptr, said_before));
         return Speculation::Transcript{backend.engine_id, std::move(transcript)};
-      });
+      },
+      std::move(giving_way));
 }
 
 CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::DictationMode mode) {
@@ -180,10 +219,7 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   const ResolvedSttBackend backend = resolve_stt_backend(state);
   // While the transcription finishes: the release was in the field that the words are for.
   auto target_read = std::async(std::launch::async, [&state] { return read_focused_target(state); });
-  auto early = take.transcript_at_last_pause();
-  TQ_TRY(const auto transcript, early && early->engine_id == backend.engine_id
-                                    ? CommandResult<tq_types::SttTranscriptionResult>(std::move(early->result))
-                                    : transcribe(state, backend, speech, state.quitting.get_token(), &take));
+  TQ_TRY(const auto transcript, transcribe_rest(state, backend, speech, take));
   FocusedTarget target = target_read.get();
   std::string raw_transcript(tq_base::trim(transcript.text));
   // The model may have been deselected while the user spoke.

@@ -24,7 +24,7 @@ CommandResult<LiveDictationStatus> LiveDictation::start(DictationMode mode) {
   // Beside the capture, which opened first: loading a model takes longer than most people wait before speaking.
   const ResolvedSttBackend backend = resolve_stt_backend(state_);
   prepare_stt_backend(state_, backend);
-  transcribe_take_at_pauses(state_, *recording->take, backend);
+  transcribe_take_at_pauses(state_, *recording->take, backend, giving_way_);
   feedback_.recording(recording->take->status());
   recording->take->start_metering(std::bind_front(&DictationFeedback::meter, &feedback_));
   if (state_.audio_capture_config.copy().duck_system_audio) {
@@ -113,11 +113,15 @@ void LiveDictation::shut_down() {
   {
     auto recording = recording_.lock();
     recording->is_shut_down = true;
-    if (const auto take = end_take(*recording)) feedback_.cancelled(take->status().mode);
+    if (const auto take = end_take(*recording)) {
+      keep_until_ended(*recording, *take);
+      feedback_.cancelled(take->status().mode);
+    }
   }
   finisher_.finish();
-  // Last, since they use the state.
+  // On a busy machine a stopped encoder may take minutes to end at the priority that it has, and nothing waits for it.
   const auto stopped = std::move(recording_.lock()->stopped);
+  for (const auto& speculation : stopped) speculation->let_go();
 }
 
 }  // namespace tq_desktop

@@ -34,7 +34,8 @@ class LiveDictation {
 
   TqResult<void> preview_hud(bool visible, tq_types::DictationMode mode) { return feedback_.preview(visible, mode); }
 
-  /// Cancels, restores the volume, and waits for the texts that are on their way. No take starts afterwards.
+  /// Cancels, restores the volume, and waits for the texts that are on their way, but not for transcriptions that were
+  /// stopped. No take starts afterwards.
   void shut_down();
 
  private:
@@ -61,6 +62,7 @@ class LiveDictation {
   const std::shared_ptr<tq_platform::AudioCapture> audio_;
   DictationFeedback feedback_;
   tq_base::Guarded<Recording> recording_;
+  const Speculation::GivingWay giving_way_ = std::make_shared<std::atomic<int>>(0);
   tq_base::WorkerPool finisher_{1};
 };
 

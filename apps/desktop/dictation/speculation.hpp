@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
-#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
-#include <vector>
 
 #include "state/command_error.hpp"
 #include "tq_types/stt_provider.hpp"
@@ -13,8 +15,14 @@ namespace tq_desktop {
 
 struct Speech;
 
-/// Transcribes the start of a take on a thread of its own while the take goes on, so that a take which ends there
-/// needs no wait at the release. Not safe from several threads at once.
+/// Transcribes a take on threads of its own at each pause while the take goes on, so that the release leaves little or
+/// nothing to do. Until the take is long, each pause hears it whole, and the run of the pause before is stopped. A run
+/// that hears a long stretch is let finish instead, and settles it: what follows is heard as a window of its own, with
+/// the settled text as its prompt, so that the release hears only the tail however long the take.
+///
+/// Whisper's encoder can't be interrupted, and a stopped run goes on at the lowest priority, so what a take may hold is
+/// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any speculation that
+/// shares `giving_way`; otherwise the newer pause waits for the current run to end. Safe from any thread.
 class Speculation {
  public:
   struct Transcript {
@@ -22,36 +30,64 @@ class Speculation {
     std::string engine_id;
     tq_types::SttTranscriptionResult result;
   };
-  using Transcribe = std::function<CommandResult<Transcript>(const Speech&, std::stop_token)>;
+  /// Hears `speech`, a stretch of the take, of which `before` is what was said before it; empty at the take's start.
+  using Transcribe = std::function<CommandResult<Transcript>(const Speech&, std::string_view before, std::stop_token)>;
+  /// How many stopped runs go on.
+  using GivingWay = std::shared_ptr<std::atomic<int>>;
 
-  explicit Speculation(Transcribe transcribe) : transcribe_(std::move(transcribe)) {}
+  /// What was heard of the start of a take.
+  struct Heard {
+    std::string engine_id;
+    std::string text;
+    std::optional<std::string> language;
+    /// The samples that it covers, at the speech rate.
+    std::size_t samples = 0;
+    /// Whether all after it is quiet, so that nothing is left to hear.
+    bool is_whole = false;
+  };
 
-  /// Stops the one that runs, without waiting for it, and starts on `speech`, which ends at sample `end` of the take.
-  void restart(Speech speech, std::size_t end);
+  /// Ten seconds: longer than most takes, whose accuracy stays that of the whole take, and short enough that a window
+  /// is heard in well under a second.
+  static constexpr std::size_t kWindowSamples = 10 * 16'000;
 
-  /// Where the audio of the latest one ended, if one was started.
-  std::optional<std::size_t> end() const { return latest_ ? std::optional(latest_->end) : std::nullopt; }
+  explicit Speculation(Transcribe transcribe, GivingWay giving_way = std::make_shared<std::atomic<int>>(0),
+                       std::size_t window_samples = kWindowSamples);
+  Speculation(const Speculation&) = delete;
+  /// Stops its runs, and waits for them unless it was let go.
+  ~Speculation();
 
-  /// Waits for the latest one. Nothing when none was started or it failed.
-  std::optional<Transcript> finish();
+  /// A pause after speech: `so_far` is the whole take up to it, at the speech rate, and `end` where it ends in the
+  /// take's own samples.
+  void heard_pause(Speech so_far, std::size_t end);
 
+  /// Ends it. Waits for the run that settles a window, and for the latest run when `is_quiet_after` its end; stops the
+  /// rest. Nothing when nothing was heard, or a failure or a change of engine left a gap.
+  std::optional<Heard> finish(const std::function<bool(std::size_t end)>& is_quiet_after);
+
+  /// Stops every run, without waiting.
   void cancel();
 
   /// Whether one that it started, stopped or not, has yet to end. An engine may go on for a while once stopped.
-  bool is_running() const { return *running_ > 0; }
+  bool is_running() const;
+
+  /// Stops every run, and lets those that go on end by themselves after it is gone: for a program that quits.
+  void let_go();
 
  private:
-  struct Run {
-    std::size_t end = 0;
-    std::future<CommandResult<Transcript>> outcome;
-    std::jthread worker;
-  };
+  struct Run;
+  struct Wanted;
+  struct State;
 
-  Transcribe transcribe_;
-  /// Stopped, and waited for only when this goes: an engine that can't be interrupted must not hold up the release.
-  std::vector<std::jthread> stopping_;
-  std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
-  std::optional<Run> latest_;
+  void coordinate(const std::stop_token& stop);
+  void stop_run(State& state, std::shared_ptr<Run> run);
+  void settle(State& state, Run& run);
+
+  const Transcribe transcribe_;
+  const GivingWay giving_way_;
+  const std::size_t window_samples_;
+  /// Shared with the runs, which may outlive this once it is let go.
+  const std::shared_ptr<State> state_;
+  std::jthread coordinator_;
 };
 
 }  // namespace tq_desktop

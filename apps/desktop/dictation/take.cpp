@@ -77,9 +77,9 @@ DictationMeterEvent Take::read_meter() const {
           .microphone_lost = stream_->has_stream_error()};
 }
 
-void Take::transcribe_at_pauses(Speculation::Transcribe transcribe) {
+void Take::transcribe_at_pauses(Speculation::Transcribe transcribe, Speculation::GivingWay giving_way) {
   if (whisper_mode_.enabled) return;
-  speculation_ = std::make_unique<Speculation>(std::move(transcribe));
+  speculation_ = std::make_unique<Speculation>(std::move(transcribe), std::move(giving_way));
   pause_watch_ = std::jthread([this](const std::stop_token& stop) { watch_for_pauses(stop); });
 }
 
@@ -109,7 +109,7 @@ void Take::watch_for_pauses(const std::stop_token& stop) {
     auto samples = to_speech_rate(so_far, rate);
     if (!samples) continue;
     transcribed_up_to = so_far.size();
-    speculation_->restart({std::move(*samples), so_far.size() * 1000 / rate}, so_far.size());
+    speculation_->heard_pause({std::move(*samples), so_far.size() * 1000 / rate}, so_far.size());
   }
 }
 
@@ -168,16 +168,16 @@ CommandResult<Speech> Take::speech() const {
   return speech;
 }
 
-std::optional<Speculation::Transcript> Take::transcript_at_last_pause() const {
+std::optional<Speculation::Heard> Take::heard_before_release() const {
   if (!speculation_) return std::nullopt;
-  const auto end = speculation_->end();
-  const bool is_settled = end && *end <= ending_.samples.size() && !ending_.stream_error && !ending_.has_overflowed &&
-                          is_quiet(std::span(ending_.samples).subspan(*end), ending_.sample_rate);
-  if (!is_settled) {
+  // What the ring lost, or a device that failed, leaves the samples out of step with what was heard.
+  if (ending_.stream_error || ending_.has_overflowed) {
     speculation_->cancel();
     return std::nullopt;
   }
-  return speculation_->finish();
+  return speculation_->finish([this](std::size_t end) {
+    return end <= ending_.samples.size() && is_quiet(std::span(ending_.samples).subspan(end), ending_.sample_rate);
+  });
 }
 
 std::unique_ptr<Speculation> Take::leave_transcriptions_at_pauses() {

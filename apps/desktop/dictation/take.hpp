@@ -35,7 +35,7 @@ class Take {
 
   /// Transcribes the take so far at each pause after speech while the key is still held. Not in whisper mode, whose
   /// processing weighs the whole take.
-  void transcribe_at_pauses(Speculation::Transcribe transcribe);
+  void transcribe_at_pauses(Speculation::Transcribe transcribe, Speculation::GivingWay giving_way);
 
   /// Has the platform's recogniser hear the take while it is spoken, where it can. Not in whisper mode either.
   void transcribe_live(std::string_view locale);
@@ -50,9 +50,9 @@ class Take {
   /// Of a take that has ended: when the microphone's first block arrived, if one did.
   std::optional<tq_base::Instant> first_block_at() const { return ending_.first_block_at; }
 
-  /// Of a take that has ended: what was heard up to its last pause, when all that came after was quiet. Else nothing,
-  /// and that transcription is stopped.
-  std::optional<Speculation::Transcript> transcript_at_last_pause() const;
+  /// Of a take that has ended: what was heard of it while it went on, from its start. Transcriptions that can't help
+  /// are stopped.
+  std::optional<Speculation::Heard> heard_before_release() const;
 
   /// Of a take that has ended: its transcriptions at pauses, all stopped, for the caller to keep until they end rather
   /// than wait for them. Nothing when it had none.

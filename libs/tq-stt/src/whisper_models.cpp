@@ -1,5 +1,6 @@
 #include "tq_stt/whisper_models.hpp"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -93,7 +94,8 @@ struct WhisperLease::Model {
   fs::path source;
   Identity identity;
   WhisperContext context;
-  /// Destroyed before the context that they belong to.
+  /// Destroyed before the context that they belong to. One at most: calls overlap only while a stopped one goes on,
+  /// and what they took is given back once they end.
   tq_base::Guarded<std::vector<WhisperState>> idle_states;
 };
 
@@ -140,11 +142,17 @@ WhisperLease::WhisperLease(WhisperLease&& other) noexcept
 
 WhisperLease::~WhisperLease() {
   if (!state_) return;
-  if (!slot_) {
-    whisper_free_state(state_);
-    return;
+  WhisperState state(state_);
+  if (slot_) {
+    auto idle = model_->idle_states.lock();
+    if (idle->empty()) idle->push_back(std::move(state));
   }
-  model_->idle_states.lock()->emplace_back(state_);
+  if (state) {
+    // A state is tens of megabytes, and the heap keeps what is freed unless it is told to give it back.
+    state.reset();
+    malloc_trim(0);
+  }
+  if (!slot_) return;
   slot_->changed([](Slot::Held& held) {
     --held.leases;
     held.last_used = Clock::now();

@@ -333,6 +333,30 @@ TEST(WhisperModels, KeepOneModelForOverlappingCallsUntilItIsIdle) {
   EXPECT_TRUE(tq_test::eventually([&] { return !models.holds_a_model(); }));
 }
 
+double resident_mb() {
+  const std::string statm = must(tq_base::read_file("/proc/self/statm"));
+  std::istringstream pages(statm);
+  double size = 0, resident = 0;
+  pages >> size >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+// A stopped call may go on beside the next ones on a busy machine; what each took must not stay for minutes after.
+TEST(WhisperModels, GiveBackTheStatesOfOverlappingCallsOnceTheyEnd) {
+  const auto trained = tq_test::trained_whisper_model("openai/whisper-tiny.en");
+  if (!trained) GTEST_SKIP() << trained.error();
+  WhisperModelKeeper models(std::chrono::hours(1), QuantizedCopies::Ignored);
+  static_cast<void>(must(models.lease(*trained, false)));
+  const double with_one_state = resident_mb();
+  {
+    std::vector<WhisperLease> overlapping;
+    for (int call = 0; call < 4; ++call) overlapping.push_back(must(models.lease(*trained, false)));
+    ASSERT_GT(resident_mb(), with_one_state + 20);
+  }
+  EXPECT_LT(resident_mb(), with_one_state + 5);
+  EXPECT_TRUE(models.holds_a_model());
+}
+
 TEST(WhisperModels, LoadAFileAgainOnceItChanged) {
   const tq_test::TempDir folder;
   const auto path = folder.write("model.bin", weightless_whisper_model());

@@ -1,4 +1,6 @@
+#include <condition_variable>
 #include <latch>
+#include <set>
 
 #include "live_rig.hpp"
 
@@ -78,6 +80,20 @@ TEST_F(PauseTranscriptionTest, ACancelledTakeLeavesNothingForTheNext) {
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
 }
 
+TEST_F(PauseTranscriptionTest, ALongTakeLeavesOnlyItsTailToTheRelease) {
+  hear_in_turn({"please send the report", "and the invoice"});
+  rig.ok("start_live_dictation");
+  speak(11);
+  pause(0.5);
+  ASSERT_TRUE(eventually([&] { return transcriptions() == 1; }));
+  speak(1);
+  must(stop());
+  const auto heard = bridge->heard.copy();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[1], 16'000u);
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report and the invoice."));
+}
+
 // As whisper's encoder, which looks at the stop only once it is done.
 TEST_F(PauseTranscriptionTest, AStoppedTranscriptionThatGoesOnDoesNotHoldUpTheNextTake) {
   const auto engine_done = std::make_shared<std::latch>(1);
@@ -100,6 +116,116 @@ TEST_F(PauseTranscriptionTest, AStoppedTranscriptionThatGoesOnDoesNotHoldUpTheNe
   engine_done->count_down();
   next.join();
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report today.", testing::HasSubstr("invoice")));
+}
+
+/// As whisper's encoder, which looks at no stop: each call answers only once the test lets it. Shared, since a call
+/// that was let go at quitting may end after the test.
+class HeldEngine {
+ public:
+  explicit HeldEngine(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+
+  std::string hear() {
+    std::unique_lock lock(mutex_);
+    const std::size_t call = ++calls_;
+    most_alive_ = std::max(most_alive_, ++alive_);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return answered_.contains(call); });
+    --alive_;
+    changed_.notify_all();
+    return texts_.at(call - 1);
+  }
+
+  void answer(std::size_t call) {
+    const std::scoped_lock lock(mutex_);
+    answered_.insert(call);
+    changed_.notify_all();
+  }
+
+  std::size_t calls() const {
+    const std::scoped_lock lock(mutex_);
+    return calls_;
+  }
+  int most_alive() const {
+    const std::scoped_lock lock(mutex_);
+    return most_alive_;
+  }
+  /// Answers them all, and waits until none is left.
+  void answer_all() {
+    std::unique_lock lock(mutex_);
+    for (std::size_t call = 1; call <= texts_.size(); ++call) answered_.insert(call);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return alive_ == 0; });
+  }
+
+ private:
+  const std::vector<std::string> texts_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t calls_ = 0;
+  int alive_ = 0;
+  int most_alive_ = 0;
+  std::set<std::size_t> answered_;
+};
+
+class HeldTranscriptionTest : public PauseTranscriptionTest {
+ protected:
+  void SetUp() override {
+    bridge->hears.replace([engine = engine] { return engine->hear(); });
+  }
+  void TearDown() override { engine->answer_all(); }
+
+  /// A pause after speech, which the take transcribes.
+  void speak_then_pause() {
+    speak(0.5);
+    pause(0.5);
+  }
+
+  const std::shared_ptr<HeldEngine> engine = std::make_shared<HeldEngine>(
+      Texts{"please send", "please send the report", "please send the report today", "unwanted", "unwanted"});
+};
+
+// Each would hold a recognition state, and on a busy machine the stopped ones get almost no processor.
+TEST_F(HeldTranscriptionTest, ANewPauseWaitsWhileAStoppedTranscriptionGoesOnRatherThanPileUp) {
+  rig.ok("start_live_dictation");
+  speak_then_pause();
+  ASSERT_TRUE(eventually([&] { return engine->calls() == 1; }));
+  speak_then_pause();
+  ASSERT_TRUE(eventually([&] { return engine->calls() == 2; }));
+  speak_then_pause();
+  // Time enough for the pause to be seen; only once the current one ends may the next start.
+  std::jthread answer_later([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    engine->answer(2);
+  });
+  ASSERT_TRUE(eventually([&] { return engine->calls() == 3; }));
+  answer_later.join();
+  EXPECT_EQ(engine->most_alive(), 2);
+  const auto heard = bridge->heard.copy();
+  EXPECT_GT(heard.at(2), heard.at(1));
+
+  engine->answer(3);
+  must(stop());
+  EXPECT_EQ(engine->calls(), 3u);
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report today."));
+}
+
+TEST_F(HeldTranscriptionTest, QuittingDoesNotWaitForAStoppedTranscription) {
+  engine->answer(2);
+  rig.ok("start_live_dictation");
+  speak_then_pause();
+  ASSERT_TRUE(eventually([&] { return engine->calls() == 1; }));
+  speak_then_pause();
+  ASSERT_TRUE(eventually([&] { return engine->calls() == 2; }));
+  must(stop());
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
+
+  std::atomic<bool> has_quit = false;
+  std::jthread quitting([&] {
+    rig.core().shut_down();
+    has_quit = true;
+  });
+  EXPECT_TRUE(eventually([&] { return has_quit.load(); }));
+  engine->answer_all();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ enum class QuantizedCopies { Used, Ignored };
 
 /// The whisper model that the user dictates with, loaded once and kept while they go on dictating. It is freed after
 /// `idle_limit` without a call, so that a program at rest holds no model. A file that changed is loaded again. Safe
-/// from any thread; calls that overlap get states of their own.
+/// from any thread; calls that overlap get states of their own, and one state is kept once they end.
 ///
 /// Where it pays on this processor, the model's quantized copy is loaded in its place when the copy passes its check.
 /// A copy that is missing or fails it is made on a worker, once, and meanwhile the model itself is loaded: nobody waits
