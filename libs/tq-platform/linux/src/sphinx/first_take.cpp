@@ -1,9 +1,11 @@
 #include "sphinx/first_take.hpp"
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <ranges>
 
@@ -34,13 +36,28 @@ constexpr double restart_growth = 1.15;
 constexpr double near_enough = 4.5;
 /// Seconds of work for each second of audio, decoded whole and while catching up.
 constexpr double whole_cost = 0.15, catching_up_cost = 0.18;
+/// On shared cores the release waits at most about this long, in seconds, for a decoder that heard the take with means
+/// near enough: past it a decoder that has caught up gives the text, at the cost of a word or two. There the wait for
+/// one that is catching up, or for the whole take, took seconds.
+constexpr double longest_wait_on_shared_cores = 0.25;
 
-/// One core is left for the decoder that follows the take and the rest of the program.
-std::size_t most_catching_up() {
+/// Below this share of a core while it loads, a decoder shares its cores with other work.
+constexpr double shared_cores_below = 0.9;
+
+/// One core is left for the decoder that follows the take and the rest of the program. On cores that other work
+/// shares, decoders that catch up together only slow each other down, and the one that follows the take with them.
+std::size_t most_catching_up(double share_of_a_core) {
+  if (share_of_a_core < shared_cores_below) return 1;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 2;
   return static_cast<std::size_t>(std::clamp(cores - 1, 1, 3));
+}
+
+std::chrono::nanoseconds thread_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 }  // namespace
@@ -136,10 +153,22 @@ class FirstTake::Runner {
 };
 
 FirstTake::FirstTake(LoadDecoder load, std::unique_ptr<Decoder> decoder)
-    : load_(std::move(load)), meter_(std::move(decoder)), most_catching_up_(most_catching_up()) {
+    : load_(std::move(load)), meter_(std::move(decoder)), loader_(std::bind_front(&FirstTake::load_spares, this)) {}
+
+void FirstTake::load_spares(const std::stop_token& stop) {
+  // The first runner's comes first, and what it gets of a core while it loads tells whether other work shares them.
+  const auto wall_started = std::chrono::steady_clock::now();
+  const auto thread_started = thread_time();
+  if (auto loaded = load_()) spares_.lock()->push_back(std::move(loaded));
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_started;
+  const std::chrono::duration<double> used = thread_time() - thread_started;
+  if (wall.count() > 0) share_of_a_core_ = std::min(1.0, used / wall);
+  const std::size_t catching_up = most_catching_up(share_of_a_core_.load());
+  most_catching_up_ = catching_up;
   // One follows the take, the others catch up.
-  for (std::size_t count = 0; count < 1 + most_catching_up_; ++count) {
-    loaders_.emplace_back([this] {
+  std::vector<std::jthread> loaders;
+  for (std::size_t count = 0; count < catching_up && !stop.stop_requested(); ++count) {
+    loaders.emplace_back([this] {
       if (auto loaded = load_()) spares_.lock()->push_back(std::move(loaded));
     });
   }
@@ -148,7 +177,7 @@ FirstTake::FirstTake(LoadDecoder load, std::unique_ptr<Decoder> decoder)
 FirstTake::~FirstTake() {
   for (auto& runner : runners_) runner->request_stop();
   runners_.clear();
-  loaders_.clear();
+  loader_ = {};
 }
 
 FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_token& stop) {
@@ -183,7 +212,7 @@ FirstTake::Heard FirstTake::hear(const AwaitAudio& await_audio, const std::stop_
     }
   }
   grew_.notify_all();
-  heard.transcription = finish(heard.channel, samples, stop);
+  heard.transcription = finish(heard.channel, samples, stop, heard.left_at_release);
   return heard;
 }
 
@@ -214,7 +243,7 @@ void FirstTake::start_runner(const std::string& channel, std::size_t samples, st
   if (!runners_.empty()) {
     const auto catching_up =
         std::ranges::count_if(runners_, [&](const auto& runner) { return runner->heard_samples() < caught_up_at; });
-    if (static_cast<std::size_t>(catching_up) >= most_catching_up_) return;
+    if (static_cast<std::size_t>(catching_up) >= most_catching_up_.load()) return;
     if (mean_distance(channel, runners_.back()->channel()) < restart_distance) return;
     if (static_cast<double>(samples) < restart_growth * static_cast<double>(runners_.back()->measured())) return;
   }
@@ -224,7 +253,7 @@ void FirstTake::start_runner(const std::string& channel, std::size_t samples, st
 }
 
 std::optional<Transcription> FirstTake::finish(const std::string& channel, std::span<const float> samples,
-                                               const std::stop_token& stop) {
+                                               const std::stop_token& stop, std::size_t& left) {
   // The newest near one that is about to catch up, or else the near one that will be done soonest, if that is sooner
   // than decoding the whole take.
   Runner* chosen = nullptr;
@@ -241,14 +270,37 @@ std::optional<Transcription> FirstTake::finish(const std::string& channel, std::
       least_behind = behind;
     }
   }
+  if (share_of_a_core_.load() < shared_cores_below) chosen = no_later_than_bound(chosen, samples.size());
   for (const auto& runner : runners_) {
     if (runner.get() != chosen) runner->request_stop();
   }
+  left = chosen ? samples.size() - chosen->heard_samples() : samples.size();
   if (chosen) {
     if (auto heard = chosen->result()) return heard;
     if (stop.stop_requested()) return std::nullopt;
+    left = samples.size();
   }
   return meter_->transcribe(samples, stop);
+}
+
+FirstTake::Runner* FirstTake::no_later_than_bound(Runner* chosen, std::size_t take_samples) const {
+  const auto work = [&](std::size_t samples, double cost) {
+    return static_cast<double>(samples) / sample_rate * cost / share_of_a_core_.load();
+  };
+  const double wait =
+      chosen ? work(take_samples - chosen->heard_samples(), catching_up_cost) : work(take_samples, whole_cost);
+  if (wait <= longest_wait_on_shared_cores) return chosen;
+  // The one least behind, if that is sooner by more than it takes to catch up.
+  Runner* sooner = chosen;
+  std::size_t least_behind = chosen ? take_samples - chosen->heard_samples() : take_samples;
+  for (const auto& runner : runners_ | std::views::reverse) {
+    const std::size_t behind = take_samples - runner->heard_samples();
+    if (behind + about_to_catch_up < least_behind) {
+      sooner = runner.get();
+      least_behind = behind;
+    }
+  }
+  return sooner;
 }
 
 std::unique_ptr<Decoder> FirstTake::spare() {
