@@ -125,6 +125,12 @@ void Compositor::click(int x, int y) {
   if (const auto answer = read_line(*keyboard_); answer != "ok") tq_test::abandon("click: " + answer);
 }
 
+void Compositor::use_layout(const std::string& layouts, int active) {
+  const auto said = run("sh", {"-c", "swaymsg input type:keyboard xkb_layout " + layouts + "; true"});
+  if (!said.contains("\"success\": true")) tq_test::abandon("sway took no layout " + layouts + ": " + said);
+  if (active > 0) run("swaymsg", {"input", "type:keyboard", "xkb_switch_layout", std::to_string(active)});
+}
+
 Picture Compositor::picture(const std::string& name) const {
   const std::string ppm = run(TQ_CAPTURE_PROGRAM, {});
   if (const auto folder = tq_base::environment_variable("QUELVO_SCREENSHOTS")) {

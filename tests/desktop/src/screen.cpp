@@ -1,5 +1,6 @@
 #include "tq_desktop_rig/screen.hpp"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -81,6 +82,19 @@ void Screen::tap(const std::vector<std::string>& keys) const {
 
 void Screen::click(int x, int y) const {
   run("xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+void Screen::use_layout(const std::string& layouts, int active) const {
+  run("setxkbmap", {"-layout", layouts});
+  const tq_base::Owned<Display, XCloseDisplay> display(XOpenDisplay(nullptr));
+  if (!display || !XkbLockGroup(display.get(), XkbUseCoreKbd, static_cast<unsigned>(active)))
+    tq_test::abandon("the layout could not be chosen");
+  XSync(display.get(), False);
+}
+
+bool Screen::has_key_for(const std::string& symbol) const {
+  const tq_base::Owned<Display, XCloseDisplay> display(XOpenDisplay(nullptr));
+  return XKeysymToKeycode(display.get(), XStringToKeysym(symbol.c_str())) != 0;
 }
 
 std::string Screen::active_window_title() const {

@@ -61,6 +61,8 @@ void TargetApp::select(int start, int end) { ask(std::format("select {} {}", sta
 
 bool TargetApp::has_focus() { return ask("focus") == "yes"; }
 
+std::string TargetApp::chords() { return ask("chords"); }
+
 void TargetApp::copy_rich_text() { ask("copy"); }
 
 void TargetApp::copy_slow_picture(std::chrono::milliseconds pause) {

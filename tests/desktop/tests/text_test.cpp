@@ -121,6 +121,30 @@ TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheCl
   });
 }
 
+// Toolkits know the paste keys by their symbols, and a layout without Latin letters gives the V key's position another.
+TEST_F(TextTest, APasteLandsWhateverTheLayoutAndATerminalGetsItsOwnPasteKeys) {
+  struct Layout {
+    std::string layouts;
+    int active = 0;
+  };
+  on_desktop([&] {
+    for (const auto& [layouts, active] : {Layout{"us"}, Layout{"de"}, Layout{"fr"}, Layout{"ru"}, Layout{"us,ru", 1}}) {
+      SCOPED_TRACE(layouts);
+      screen.use_layout(layouts, active);
+      {
+        TargetApp editor({.text = "Before. ", .accessible = false});
+        EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+        EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+      }
+      TargetApp terminal({.window_class = "kitty", .accessible = false});
+      EXPECT_EQ(tq_mac_inject_text("words", true), kPasted);
+      EXPECT_TRUE(eventually([&] { return terminal.chords() == "Control+Shift+v"; })) << terminal.chords();
+      // A key lent the meaning goes back to having none.
+      EXPECT_EQ(screen.has_key_for("v"), layouts != "ru");
+    }
+  });
+}
+
 TEST_F(TextTest, AWindowThatNamesNoProcessIsFoundByItsAccessible) {
   TargetApp editor({.text = "Before. ", .window_class = "Code"});
   const std::string window(tq_base::trim(try_run("xdotool", {"getactivewindow"}).value_or("")));

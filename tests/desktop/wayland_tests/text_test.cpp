@@ -202,6 +202,41 @@ TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardCom
   });
 }
 
+// Changing the layout replaces the keymap of every keyboard, Quelvo's too, and a layout without Latin letters gives the
+// V key's position another letter.
+TEST_F(WaylandTextTest, APasteLandsWhateverTheLayoutAndATerminalGetsItsOwnPasteKeys) {
+  struct Layout {
+    std::string layouts;
+    int active = 0;
+  };
+  on_desktop([&] {
+    for (const auto& [layouts, active] : {Layout{"us"}, Layout{"de"}, Layout{"fr"}, Layout{"ru"}, Layout{"us,ru", 1}}) {
+      SCOPED_TRACE(layouts);
+      compositor.use_layout(layouts, active);
+      {
+        const TargetOptions options{.text = "Before. ", .accessible = false};
+        TargetApp editor(options);
+        await_frontmost(editor, options);
+        EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
+        EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
+      }
+      {
+        const TargetOptions options{.window_class = "foot", .accessible = false};
+        TargetApp terminal(options);
+        await_frontmost(terminal, options);
+        EXPECT_EQ(tq_mac_inject_text("words", true), kPasted);
+        EXPECT_TRUE(eventually([&] { return terminal.chords() == "Control+Shift+v"; })) << terminal.chords();
+      }
+      // Typed by position, as into a virtual machine: in another layout, "yz" would come out as "zy".
+      const TargetOptions options{.window_class = "VirtualBox Machine", .accessible = false};
+      TargetApp machine(options);
+      await_frontmost(machine, options);
+      EXPECT_EQ(tq_mac_inject_text("yz", /*allow_clipboard_fallback=*/false), kInsertedOrTyped);
+      EXPECT_EQ(machine.await_text("yz"), "yz");
+    }
+  });
+}
+
 TEST_F(WaylandTextTest, TheUsersClipboardInBothItsFormsOutlastsFiveDictationsInARow) {
   TargetApp source({.text = "mine", .title = "Source"});
   source.copy_rich_text();

@@ -316,6 +316,8 @@ PortalDesktop::PortalDesktop(Compositor compositor, const Approvals& approvals, 
     std::string granted = std::format("[{}]\n_k_friendly_name=Quelvo\n", kAppId);
     for (const auto& [id, keys] : approvals.shortcuts) granted += std::format("{0}={1},{1},Dictate\n", id, keys);
     home_.write(".config/kglobalshortcutsrc", granted);
+    if (!approvals.layouts.empty())
+      home_.write(".config/kxkbrc", std::format("[Layout]\nLayoutList={}\nUse=true\n", approvals.layouts));
   }
 
   if (late_portals) {
@@ -517,6 +519,20 @@ void PortalDesktop::send(const std::vector<unsigned>& keys, char direction) cons
   for (const unsigned key : keys) line += std::format("{}{} ", direction, key);
   tq_test::must(keyboard_->write_input(line + "\n"));
   if (tq_desktop_rig::read_line(*keyboard_) != "sent") tq_test::abandon("the test's keyboard failed");
+}
+
+void PortalDesktop::switch_layout(int index) const {
+  const std::vector<std::string> call{"call",          "--session", "--dest",  "org.kde.keyboard",
+                                      "--object-path", "/Layouts",  "--method"};
+  const auto ask = [&](std::vector<std::string> method) {
+    auto arguments = call;
+    arguments.append_range(method);
+    return tq_desktop_rig::try_run("gdbus", arguments);
+  };
+  ask({"org.kde.KeyboardLayouts.setLayout", std::format("uint32 {}", index)});
+  if (!tq_test::eventually(
+          [&] { return ask({"org.kde.KeyboardLayouts.getLayout"}) == std::format("(uint32 {},)\n", index); }))
+    tq_test::abandon("KWin did not switch the layout:\n" + log());
 }
 
 void PortalDesktop::let_see_kwins_windows() const {

@@ -52,7 +52,7 @@ class RemoteKeyboardAndClipboard : public testing::TestWithParam<Compositor> {
 TEST_P(RemoteKeyboardAndClipboard, PastesIntoTheFocusedEditorAndPutsTheUsersClipboardBack) {
   tq_portal_rig::WaylandEditor editor("Mine.");
   const auto session = new_session();
-  const auto keys = make_remote_key_sender(session);
+  const auto keys = make_remote_key_sender(session, nullptr);
   const auto clipboard = new_clipboard(session);
   // The desktop tells only of changes after the session starts.
   ASSERT_TRUE(session->get());
@@ -109,7 +109,7 @@ TEST_P(RemoteKeyboardAndClipboard, APasteRightAfterTheStartWaitsForTheSessionToO
   // As the back end does at its start; a desktop takes a while to answer.
   session->start_meanwhile();
   ASSERT_TRUE(new_clipboard(session)->set_text("at once"));
-  ASSERT_TRUE(make_remote_key_sender(session)->send(kPaste));
+  ASSERT_TRUE(make_remote_key_sender(session, nullptr)->send(kPaste));
   EXPECT_EQ(editor.await_text_containing("at once"), "at once");
 }
 
@@ -134,7 +134,7 @@ TEST_P(RemoteKeyboardAndClipboard, AsksTheUserOnceAndKeepsTheAnswerForTheNextSta
 
 TEST_P(RemoteKeyboardAndClipboard, TypesPlainTextAndRefusesWhatTheLayoutMayLack) {
   tq_portal_rig::WaylandEditor editor;
-  const auto keys = make_remote_key_sender(new_session());
+  const auto keys = make_remote_key_sender(new_session(), nullptr);
   EXPECT_FALSE(keys->type(U"not Ünïcode"));
   ASSERT_TRUE(keys->type(U"Typed: 'a+b' ~ {x}"));
   EXPECT_EQ(editor.await_text_containing("Typed: 'a+b' ~ {x}"), "Typed: 'a+b' ~ {x}");

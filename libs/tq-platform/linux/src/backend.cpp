@@ -178,7 +178,8 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
     portals->follow([remote](const std::shared_ptr<const portal::Portals>& now) {
       remote->use(now && now->remote_desktop_version > 0 ? now->bus : nullptr);
     });
-    if (!keys.keys) keys.keys = portal::make_remote_key_sender(remote);
+    if (!keys.keys)
+      keys.keys = portal::make_remote_key_sender(remote, connection ? wayland::SeatKeymap::open(connection) : nullptr);
   }
 
   std::shared_ptr<Clipboard> clipboard;

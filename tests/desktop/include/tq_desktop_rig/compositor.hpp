@@ -34,6 +34,9 @@ class Compositor {
   void tap(const std::vector<std::string>& keys);
   /// With the left button, through a pointer that stays for the whole test.
   void click(int x, int y);
+  /// The layouts of every keyboard, as "us,ru", with the one at `active` (from 0) in use, as the user changes them in
+  /// the configuration.
+  void use_layout(const std::string& layouts, int active = 0);
 
   /// What the output shows, without the pointer. Kept as NAME.ppm in the folder that `QUELVO_SCREENSHOTS` names, if
   /// that is set.

@@ -28,6 +28,10 @@ class Screen {
   /// Presses all the keys, then lets them go, the last one first.
   void tap(const std::vector<std::string>& keys) const;
   void click(int x, int y) const;
+  /// The keyboard's layouts, as "us,ru", with the one at `active` (from 0) in use, as the user switched to it.
+  void use_layout(const std::string& layouts, int active = 0) const;
+  /// Whether a key of the keyboard's gives that symbol, by its X name, in any layout.
+  bool has_key_for(const std::string& symbol) const;
 
   /// Empty when no window is active.
   std::string active_window_title() const;

@@ -36,6 +36,8 @@ class TargetApp {
   /// In characters. Equal ends place the caret.
   void select(int start, int end);
   bool has_focus();
+  /// The chords with Control that reached the field, as "Control+Shift+v", separated by spaces.
+  std::string chords();
   /// Offers the field's text on the clipboard, as plain text and in bold as "text/html".
   void copy_rich_text();
   /// Offers a picture, which takes `pause` to give, and then the field's text as plain text.

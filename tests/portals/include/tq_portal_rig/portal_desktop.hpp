@@ -24,6 +24,8 @@ struct Approvals {
   /// The shortcut id and the keys that the desktop then gives it, in the desktop's own notation:
   /// "<Control><Alt>d" on GNOME, "Ctrl+Alt+D" on KDE.
   std::map<std::string, std::string> shortcuts;
+  /// The keyboard's layouts, as "us,ru", which KWin reads at its start; empty leaves its own. KDE only.
+  std::string layouts;
 };
 
 /// A window as KWin sees it, layer surfaces among them.
@@ -79,6 +81,9 @@ class PortalDesktop {
   /// The same, false where there is no such control within `patience`.
   bool try_activate(const std::string& application, const std::string& control, const std::string& role = "",
                     std::chrono::seconds patience = std::chrono::minutes(1)) const;
+
+  /// Makes the layout at `index` (from 0) of those that the user chose the one in use. KDE only.
+  void switch_layout(int index) const;
 
   /// The windows that accessibility shows, each as "application|title", and "*" after the active one.
   std::vector<std::string> windows() const;

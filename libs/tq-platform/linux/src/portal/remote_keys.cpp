@@ -11,7 +11,8 @@ namespace {
 
 class RemoteKeySender final : public wayland::KeySender {
  public:
-  explicit RemoteKeySender(std::shared_ptr<RemoteSession> session) : session_(std::move(session)) {}
+  RemoteKeySender(std::shared_ptr<RemoteSession> session, std::shared_ptr<const wayland::SeatKeymap> layout)
+      : session_(std::move(session)), layout_(std::move(layout)) {}
 
   bool send(std::span<const wayland::KeyMove> moves) override {
     const auto keyboard = session_->get();
@@ -42,20 +43,25 @@ class RemoteKeySender final : public wayland::KeySender {
     return true;
   }
 
+  bool gives_paste_keys() const override { return !layout_ || layout_->has_key_for(XKB_KEY_v); }
+
   std::optional<std::string> why_unavailable() const override {
     if (session_->refused()) return std::string(kRefusedKeysCaveat);
     if (!session_->has_portals()) return std::string(wayland::kNoKeySenderCaveat);
+    if (!gives_paste_keys()) return std::string(kLayoutWithoutPasteKeysCaveat);
     return std::nullopt;
   }
 
  private:
   const std::shared_ptr<RemoteSession> session_;
+  const std::shared_ptr<const wayland::SeatKeymap> layout_;
 };
 
 }  // namespace
 
-std::shared_ptr<wayland::KeySender> make_remote_key_sender(std::shared_ptr<RemoteSession> session) {
-  return std::make_shared<RemoteKeySender>(std::move(session));
+std::shared_ptr<wayland::KeySender> make_remote_key_sender(std::shared_ptr<RemoteSession> session,
+                                                           std::shared_ptr<const wayland::SeatKeymap> layout) {
+  return std::make_shared<RemoteKeySender>(std::move(session), std::move(layout));
 }
 
 }  // namespace tq_platform::portal

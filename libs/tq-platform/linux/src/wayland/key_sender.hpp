@@ -28,6 +28,9 @@ class KeySender {
   virtual bool send(std::span<const KeyMove> moves) = 0;
   /// Types each character whatever the user's layout.
   virtual bool type(std::u32string_view text) = 0;
+  /// Whether a key gives the Latin v, by which applications know the paste keys. Where the desktop finds the keys in
+  /// the user's layout, one without Latin letters has none.
+  virtual bool gives_paste_keys() const { return true; }
   /// As `Keyboard::why_keys_cannot_be_sent`.
   virtual std::optional<std::string> why_unavailable() const { return std::nullopt; }
 };

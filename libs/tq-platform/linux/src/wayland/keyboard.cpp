@@ -47,7 +47,8 @@ class WaylandKeyboard final : public Keyboard {
     if (!pieces_.keys) return false;
     const auto application = focus_->frontmost_application();
     const auto wanted = identity::paste_keys_of(application ? application->name.value_or("") : "");
-    if (wanted == identity::PasteKeys::Missing) return false;
+    // Keys that give another letter would type it in a terminal.
+    if (wanted == identity::PasteKeys::Missing || !pieces_.keys->gives_paste_keys()) return false;
     const auto chord = wanted == identity::PasteKeys::ControlShiftV
                            ? std::initializer_list<std::uint32_t>{evdev::kLeftControl, evdev::kLeftShift, evdev::kV}
                            : std::initializer_list<std::uint32_t>{evdev::kLeftControl, evdev::kV};

@@ -69,6 +69,10 @@ void VirtualKeyboard::move(KeyMove key) {
   constexpr std::uint32_t xkb_offset = 8;
   zwp_virtual_keyboard_v1_key(keyboard_, now_in_milliseconds(), key.code,
                               key.down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  if (key.down)
+    held_.insert(key.code);
+  else
+    held_.erase(key.code);
   const auto changed = xkb_state_update_key(state_.get(), key.code + xkb_offset, key.down ? XKB_KEY_DOWN : XKB_KEY_UP);
   if (changed & XKB_STATE_MODS_EFFECTIVE) {
     const auto mods = [&](xkb_state_component part) { return xkb_state_serialize_mods(state_.get(), part); };
@@ -78,10 +82,14 @@ void VirtualKeyboard::move(KeyMove key) {
 }
 
 bool VirtualKeyboard::send(std::span<const KeyMove> moves) {
-  connection_->request([&] {
+  const bool sent = connection_->request([&] {
+    // Changing the layout replaces our keymap too, which would turn the paste keys into other letters. Not while keys
+    // are down: the compositor would forget them.
+    if (held_.empty() && !upload(keymap_.text())) return false;
     for (const KeyMove key : moves) move(key);
+    return true;
   });
-  return connection_->sync(time_limit_);
+  return sent && connection_->sync(time_limit_);
 }
 
 bool VirtualKeyboard::type(std::u32string_view text) {
@@ -105,8 +113,9 @@ bool VirtualKeyboard::type_some(std::u32string_view& text) {
   }
   if (moves.empty()) return false;
   // An application reads its keymap event before the keys that follow, so the borrowed meanings need not outlast them.
+  // Given each time, as a change of layout replaces it.
   return connection_->request([&] {
-    if (!borrowed.empty() && !upload(keymap_.with_spare_keys(borrowed))) return false;
+    if (!upload(borrowed.empty() ? keymap_.text() : keymap_.with_spare_keys(borrowed))) return false;
     for (const KeyMove key : moves) move(key);
     return borrowed.empty() || upload(keymap_.text());
   });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "virtual-keyboard-unstable-v1.h"
 #include "wayland/connection.hpp"
 #include "wayland/key_sender.hpp"
@@ -10,7 +12,8 @@ namespace tq_platform::wayland {
 using XkbState = tq_base::Owned<xkb_state, xkb_state_unref>;
 
 /// A keyboard of our own in the compositor's seat. The compositor hands an application the modifiers of the keyboard
-/// that typed last, so keys that the user still holds on another do not mix with ours.
+/// that typed last, so keys that the user still holds on another do not mix with ours. Our keymap is given again
+/// before each run of keys, since a compositor may put the user's layout in its place.
 class VirtualKeyboard final : public KeySender {
  public:
   /// Null when the compositor offers no virtual keyboards.
@@ -36,6 +39,8 @@ class VirtualKeyboard final : public KeySender {
   zwp_virtual_keyboard_v1* const keyboard_;
   /// Our own idea of the modifiers, which the protocol wants told. Under the connection's lock.
   XkbState state_;
+  /// Our keys that are down. Under the connection's lock.
+  std::set<std::uint32_t> held_;
 };
 
 }  // namespace tq_platform::wayland

@@ -56,7 +56,7 @@ class XKeyboard final : public Keyboard {
   }
 
   bool press_paste_chord(std::chrono::milliseconds hold) override {
-    return with_typist([&](Typist typist) { return typist.paste(hold, before_paste_); });
+    return with_typist([&](Typist typist) { return typist.paste(hold, limits_.text_delivery, before_paste_); });
   }
 
   bool press_key(KeyCode key_code) override {

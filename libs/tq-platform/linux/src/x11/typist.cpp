@@ -13,8 +13,6 @@
 namespace tq_platform::x11 {
 namespace {
 
-constexpr KeyCode v_position = std::ranges::find(kNamedKeys, "v", &NamedKey::name)->code;
-
 std::vector<KeyMove> pressing(const std::vector<Key>& keys) {
   std::vector<KeyMove> moves;
   for (const Key key : keys) moves.push_back({key, true});
@@ -31,7 +29,8 @@ std::vector<KeyMove> releasing(const std::vector<Key>& keys) {
 
 Key Typist::key_for(KeySym symbol) const { return stroke_for(x_, symbol).value_or(Stroke{}).key; }
 
-bool Typist::paste(std::chrono::milliseconds hold, const std::function<void()>& announce) {
+bool Typist::paste(std::chrono::milliseconds hold, std::chrono::milliseconds time_limit,
+                   const std::function<void()>& announce) {
   const auto window = active_window(x_);
   if (!window) return false;
   const auto wanted = identity::paste_keys_of(class_of(x_, *window));
@@ -39,14 +38,33 @@ bool Typist::paste(std::chrono::milliseconds hold, const std::function<void()>& 
 
   std::vector<Key> keys{key_for(XK_Control_L)};
   if (wanted == identity::PasteKeys::ControlShiftV) keys.push_back(key_for(XK_Shift_L));
-  // In a layout without Latin letters, applications know the shortcut by its position.
-  keys.push_back(stroke_for(x_, XK_v).value_or(Stroke{*key_at(v_position)}).key);
+  const Lent v = v_key();
+  keys.push_back(v.key);
+  // An application looks a key up only when it reads the event, so the meaning has to last until then.
+  const tq_base::ScopeExit give_back([&] {
+    if (!v.borrowed) return;
+    await_events_read(x_, *window, time_limit);
+    give_meaning(v.key, NoSymbol);
+    x_.sync();
+  });
   if (std::ranges::contains(keys, 0)) return false;
 
   announce();
   const bool pressed = hub_.send(pressing(keys));
   std::this_thread::sleep_for(hold);
   return hub_.send(releasing(keys)) && pressed;
+}
+
+// Toolkits match the paste shortcut by its symbol, so in a layout without Latin letters the V key's position would
+// give another letter, which a terminal types.
+Typist::Lent Typist::v_key() {
+  if (const auto stroke = stroke_for(x_, XK_v); stroke && !stroke->shifted) return {stroke->key};
+  const std::vector<Key> spare = spare_keys(x_);
+  if (spare.empty()) return {};
+  give_meaning(spare.front(), XK_v);
+  // Before the keys go down on the hub's connection.
+  x_.sync();
+  return {spare.front(), true};
 }
 
 bool Typist::press(KeyCode code) {
