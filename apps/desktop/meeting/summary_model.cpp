@@ -66,7 +66,9 @@ Result<Model, Refusal> build_selected_provider(const ProviderConfig& entry, bool
           "Hollin Mode is on, so the transcript was not passed to the {} command-line tool. Select a local model to "
           "get AI summaries in Hollin Mode.");
     }
-    if (auto tool = tq_llm::CliRunnerProvider::from_provider_config(entry)) return shared(std::move(*tool));
+    if (auto tool = tq_llm::CliRunnerProvider::from_provider_config(entry)) {
+      return shared(tool->with_outbound_gate(std::make_shared<LiveCloudGate>(state)));
+    }
     return refused("The selected command-line model ({}) is not available.");
   }
   if (entry.as<ProviderConfig::ByokCloud>()) {

@@ -26,7 +26,7 @@ TqResult<RouterEntry> entry_for(const AppState& state, const ProviderConfig& con
   }
   if (config.as<ProviderConfig::CliRunner>()) {
     TQ_TRY(auto tool, tq_llm::CliRunnerProvider::from_provider_config(config));
-    return RouterEntry::of(std::move(tool), tq_llm::kCliRunnerTier);
+    return RouterEntry::of(tool.with_outbound_gate(std::make_shared<LiveCloudGate>(state)), tq_llm::kCliRunnerTier);
   }
   TQ_TRY(auto cloud_config, tq_llm::ByokCloudConfig::from_provider_config(config, hollin_mode));
   TQ_TRY(const auto cloud, tq_llm::ByokCloudProvider::create(
