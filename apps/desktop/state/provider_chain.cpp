@@ -22,7 +22,7 @@ ProviderConfig built_in_provider() {
 TqResult<RouterEntry> entry_for(const AppState& state, const ProviderConfig& config, bool hollin_mode) {
   if (config.as<ProviderConfig::LocalServer>()) {
     TQ_TRY(auto server, tq_llm::LocalServerProvider::from_provider_config(config, hollin_mode));
-    return RouterEntry::of(std::move(server), tq_llm::kLocalServerTier);
+    return RouterEntry::of(server.with_outbound_gate(std::make_shared<LiveCloudGate>(state)), tq_llm::kLocalServerTier);
   }
   if (config.as<ProviderConfig::CliRunner>()) {
     TQ_TRY(auto tool, tq_llm::CliRunnerProvider::from_provider_config(config));

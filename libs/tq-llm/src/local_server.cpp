@@ -5,6 +5,7 @@
 
 #include "api_client.hpp"
 #include "chat_format.hpp"
+#include "gated_call.hpp"
 #include "model_reply.hpp"
 #include "ollama_models.hpp"
 #include "tq_base/unicode.hpp"
@@ -178,6 +179,12 @@ TqResult<LocalServerProvider> LocalServerProvider::from_provider_config(const tq
   return LocalServerConfig::from_provider_config(config, air_gapped).and_then(create);
 }
 
+LocalServerProvider LocalServerProvider::with_outbound_gate(std::shared_ptr<const CloudOutboundGate> gate) const {
+  LocalServerProvider gated = *this;
+  gated.outbound_gate_ = std::move(gate);
+  return gated;
+}
+
 bool LocalServerProvider::is_remote() const { return !is_loopback_url(config_.endpoint); }
 
 TqResult<std::string> LocalServerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
@@ -190,9 +197,12 @@ TqResult<std::string> LocalServerProvider::complete_prompt(std::string_view syst
 TqResult<std::string> LocalServerProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                        std::stop_token stop) const {
   TQ_CHECK(validate_endpoint(config_.endpoint, {.air_gapped = config_.air_gapped}));
-  TQ_CHECK(ensure_model_is_local_when_air_gapped(stop));
+  const CloudOutboundGate* gate = is_remote() ? outbound_gate_.get() : nullptr;
+  const GatedCall call(gate, stop);
+  if (gate && gate->outbound_blocked()) return fail(TqError::AirGappedViolation);
+  TQ_CHECK(ensure_model_is_local_when_air_gapped(call.stop()));
   const auto chat = is_ollama() ? ollama_chat : open_ai_chat;
-  return chat(*client_, config_, system_prompt, user_prompt, stop);
+  return call.outcome(chat(*client_, config_, system_prompt, user_prompt, call.stop()));
 }
 
 TqResult<void> LocalServerProvider::ensure_model_is_local_when_air_gapped(const std::stop_token& stop) const {

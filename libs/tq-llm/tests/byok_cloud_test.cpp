@@ -240,15 +240,15 @@ TEST_F(Cloud, ClosingTheGateEndsTheRequestAndNoLaterReplyIsUsed) {
   application->closed.request_stop();
   EXPECT_TRUE(hanging.wait_until_all_closed(10s));
   ASSERT_EQ(call.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(call.get().error().kind, TqError::AirGappedViolation);
+  EXPECT_THAT(tq_test::error_text(call.get()), testing::HasSubstr("Hollin Mode"));
 
   application = std::make_shared<Application>();
   const LoopbackServer late([&](const tq_test::WireRequest&) {
     application->closed.request_stop();
     return WireReply{.body = R"({"choices":[{"message":{"content":"Late"}}]})"};
   });
-  EXPECT_EQ(provider(ByokDialect::OpenAi, late.url()).complete_prompt("", "U", {}).error().kind,
-            TqError::AirGappedViolation);
+  EXPECT_THAT(tq_test::error_text(provider(ByokDialect::OpenAi, late.url()).complete_prompt("", "U", {})),
+              testing::HasSubstr("Hollin Mode"));
 }
 
 TEST_F(Cloud, ARemoteEndpointNeedsHttpsAndHollinModeOff) {

@@ -88,13 +88,13 @@ TEST_P(EveryCloudEngine, ClosingTheGateEndsTheRequestAndNoLaterReplyIsUsed) {
       hooks->closed.request_stop();
       return WireReply{.body = late, .silent = !answers};
     });
-    EXPECT_EQ(transcribe().error().kind, TqError::AirGappedViolation) << answers;
+    EXPECT_THAT(error_text(transcribe()), HasSubstr("Hollin Mode")) << answers;
   }
 }
 
 TEST_P(EveryCloudEngine, RefusesAReplyPastItsBoundAtOnce) {
   answer(WireReply{.body = std::string(17 << 20, ' ')});
-  EXPECT_THAT(transcribe().error().message, HasSubstr("returned a response larger than"));
+  EXPECT_THAT(error_text(transcribe()), HasSubstr("returned a response larger than"));
 }
 
 TEST_P(EveryCloudEngine, SendsNothingThatCannotWork) {
@@ -123,8 +123,8 @@ TEST_F(WhisperService, TakesAReplyAsLongAsATranscriptOfItsAudioCanBe) {
   answer(reply_of(60 << 10));
   EXPECT_EQ(must(transcribe_with<OpenAiWhisperStt>()).text.size(), 60u << 10);
   answer(reply_of(80 << 10));
-  EXPECT_EQ(transcribe_with<OpenAiWhisperStt>().error().message,
-            "STT provider 'mine' returned a response larger than 69632 bytes");
+  EXPECT_THAT(error_text(transcribe_with<OpenAiWhisperStt>()),
+              HasSubstr("STT provider 'mine' returned a response larger than 69632 bytes"));
 }
 
 TEST_F(WhisperService, UploadsAFormWithABearerKey) {

@@ -51,6 +51,9 @@ class LocalServerProvider final : public PromptedProvider {
   static tq_types::TqResult<LocalServerProvider> create(LocalServerConfig config);
   static tq_types::TqResult<LocalServerProvider> from_provider_config(const tq_types::ProviderConfig& config,
                                                                       bool air_gapped);
+  /// For a server on another machine, which is then reached only while the gate is open: closing it ends the request,
+  /// and no reply is used after that. One on this machine never asks it.
+  [[nodiscard]] LocalServerProvider with_outbound_gate(std::shared_ptr<const CloudOutboundGate> gate) const;
 
   std::string_view id() const override { return config_.id; }
   bool is_remote() const override;
@@ -74,6 +77,7 @@ class LocalServerProvider final : public PromptedProvider {
 
   LocalServerConfig config_;
   std::shared_ptr<const ApiClient> client_;
+  std::shared_ptr<const CloudOutboundGate> outbound_gate_;
 };
 
 }  // namespace tq_llm
