@@ -112,13 +112,15 @@ CommandResult<void> ensure_it_fits(const ModelManifestEntry& entry, const tq_typ
   return refuse(std::format("model '{}' does not fit host hardware: {}", entry.id, fit.debug_text()));
 }
 
-/// Holds no lock while it runs. Switching Hollin Mode on ends it, and what has arrived is kept for another time.
+/// Holds no lock while it runs. Switching Hollin Mode on ends it at once, stalled or not, and what has arrived is kept
+/// for another time.
 TqResult<tq_models::DownloadOutcome> download(AppState& state, const ModelManifestEntry& entry) {
   std::stop_source stop;
-  const std::stop_callback on_quit(state.quitting.get_token(), [&] { stop.request_stop(); });
+  const auto stop_download = [&] { stop.request_stop(); };
+  const std::stop_callback on_quit(state.quitting.get_token(), stop_download);
+  const std::stop_callback on_hollin_mode(state.hollin_switch.token(), stop_download);
   const tq_base::ScopeExit forget_progress([&] { state.download_progress.lock()->erase(entry.id); });
   const auto on_progress = [&](const tq_models::DownloadProgress& progress) {
-    if (state.hollin_mode()) stop.request_stop();
     if (progress.total_bytes.value_or(0) == 0) return;
     const double percent =
         100.0 * static_cast<double>(progress.downloaded_bytes) / static_cast<double>(*progress.total_bytes);
@@ -128,7 +130,12 @@ TqResult<tq_models::DownloadOutcome> download(AppState& state, const ModelManife
   const auto destination = state.model_registry.lock()->model_path_for_entry(entry);
   auto outcome = tq_models::ModelDownloader(tq_models::DownloadConfig::online())
                      .download_to_path(entry, destination, on_progress, stop.get_token());
-  if (!outcome && stop.stop_requested() && state.hollin_mode()) return refuse_in_hollin_mode(state, entry.id);
+  if (state.hollin_switch.token().stop_requested()) {
+    // What came after the switch is not used, even when it was the end of the file.
+    std::error_code ignored;
+    if (outcome && !outcome->already_present) std::filesystem::remove(outcome->path, ignored);
+    return refuse_in_hollin_mode(state, entry.id);
+  }
   return outcome;
 }
 

@@ -28,7 +28,7 @@ struct AuditIntegrityReport {
 /// Hands the policy to everybody who keeps a copy. The caller holds `changing.privacy_policy`.
 TqResult<void> apply_policy(AppState& state, Frontend& frontend, const PrivacyPolicyConfig& policy) {
   TQ_CHECK(state.storage.with_conn([&](auto& db) { return tq_storage::SettingsRepo::set_privacy_policy(db, policy); }));
-  state.privacy_policy.replace(policy);
+  state.enforce_privacy_policy(policy);
   state.router.lock()->air_gapped = policy.air_gapped_local_only;
   state.mcp_registry->set_privacy_policy(policy);
   frontend.set_tray_check(TrayToggle::HollinMode, policy.air_gapped_local_only);

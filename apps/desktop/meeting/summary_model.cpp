@@ -31,11 +31,11 @@ Model shared(Provider provider) {
   return std::make_shared<Provider>(std::move(provider));
 }
 
-TqResult<Model> build_server(const ProviderConfig& entry, bool hollin_mode) {
+TqResult<Model> build_server(const ProviderConfig& entry, bool hollin_mode, const AppState& state) {
   TQ_TRY(auto config, tq_llm::LocalServerConfig::from_provider_config(entry, hollin_mode));
   config.request_timeout = std::max(config.request_timeout, kMinServerTimeout);
   TQ_TRY(auto server, tq_llm::LocalServerProvider::create(std::move(config)));
-  return shared(std::move(server));
+  return shared(server.with_outbound_gate(std::make_shared<LiveCloudGate>(state)));
 }
 
 TqResult<Model> build_cloud(const ProviderConfig& entry, const AppState& state) {
@@ -55,7 +55,7 @@ Result<Model, Refusal> build_selected_provider(const ProviderConfig& entry, bool
   };
 
   if (entry.as<ProviderConfig::LocalServer>()) {
-    const auto server = build_server(entry, hollin_mode);
+    const auto server = build_server(entry, hollin_mode, state);
     if (!server) return refused("The selected model server ({}) is not configured correctly.");
     if (!hollin_mode || !(*server)->is_remote()) return *server;
     return blocked("Hollin Mode is on and {} is not running on this Mac, so the transcript was not sent to it.");
@@ -66,7 +66,9 @@ Result<Model, Refusal> build_selected_provider(const ProviderConfig& entry, bool
           "Hollin Mode is on, so the transcript was not passed to the {} command-line tool. Select a local model to "
           "get AI summaries in Hollin Mode.");
     }
-    if (auto tool = tq_llm::CliRunnerProvider::from_provider_config(entry)) return shared(std::move(*tool));
+    if (auto tool = tq_llm::CliRunnerProvider::from_provider_config(entry)) {
+      return shared(tool->with_outbound_gate(std::make_shared<LiveCloudGate>(state)));
+    }
     return refused("The selected command-line model ({}) is not available.");
   }
   if (entry.as<ProviderConfig::ByokCloud>()) {

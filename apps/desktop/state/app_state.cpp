@@ -31,6 +31,12 @@ void AppState::record_audit_or_log(tq_types::AuditAction action, std::string_vie
   }
 }
 
+void AppState::enforce_privacy_policy(const tq_types::PrivacyPolicyConfig& policy) {
+  // In this order, so that a request that finds Hollin Mode off has its token before the switch is thrown.
+  privacy_policy.replace(policy);
+  hollin_switch.set(policy.air_gapped_local_only);
+}
+
 std::optional<ProviderConfig> AppState::find_provider(std::string_view id) const {
   const auto list = providers.lock();
   const auto found = std::ranges::find(*list, id, &ProviderConfig::id);

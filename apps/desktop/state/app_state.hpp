@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stop_token>
 
+#include "state/hollin_switch.hpp"
 #include "state/provider_settings.hpp"
 #include "state/vocabulary.hpp"
 #include "tq_base/clock.hpp"
@@ -62,6 +63,8 @@ struct AppState {
   void record_audit_or_log(tq_types::AuditAction action, std::string_view actor, std::string_view metadata);
 
   bool hollin_mode() const { return privacy_policy.lock()->air_gapped_local_only; }
+  /// Puts the policy in force. Switching Hollin Mode on ends the requests under way that leave the machine.
+  void enforce_privacy_policy(const tq_types::PrivacyPolicyConfig& policy);
   std::optional<tq_types::ProviderConfig> find_provider(std::string_view id) const;
 
   /// Makes `providers` and `router` anew from the stored providers, the connections and the privacy policy.
@@ -96,6 +99,8 @@ struct AppState {
 
   // The settings.
   Guarded<tq_types::PrivacyPolicyConfig> privacy_policy;
+  /// Follows `privacy_policy`, for the requests that leave the machine: see `LiveCloudGate`.
+  HollinSwitch hollin_switch;
   Guarded<ProviderSelection> provider_selection;
   Guarded<std::vector<ByokKeyMetadata>> byok_metadata;
   Guarded<std::vector<tq_mcp::McpServerConfig>> mcp_servers;

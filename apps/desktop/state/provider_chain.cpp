@@ -22,11 +22,11 @@ ProviderConfig built_in_provider() {
 TqResult<RouterEntry> entry_for(const AppState& state, const ProviderConfig& config, bool hollin_mode) {
   if (config.as<ProviderConfig::LocalServer>()) {
     TQ_TRY(auto server, tq_llm::LocalServerProvider::from_provider_config(config, hollin_mode));
-    return RouterEntry::of(std::move(server), tq_llm::kLocalServerTier);
+    return RouterEntry::of(server.with_outbound_gate(std::make_shared<LiveCloudGate>(state)), tq_llm::kLocalServerTier);
   }
   if (config.as<ProviderConfig::CliRunner>()) {
     TQ_TRY(auto tool, tq_llm::CliRunnerProvider::from_provider_config(config));
-    return RouterEntry::of(std::move(tool), tq_llm::kCliRunnerTier);
+    return RouterEntry::of(tool.with_outbound_gate(std::make_shared<LiveCloudGate>(state)), tq_llm::kCliRunnerTier);
   }
   TQ_TRY(auto cloud_config, tq_llm::ByokCloudConfig::from_provider_config(config, hollin_mode));
   TQ_TRY(const auto cloud, tq_llm::ByokCloudProvider::create(

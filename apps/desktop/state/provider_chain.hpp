@@ -18,11 +18,13 @@ class KeyStoreSecretResolver final : public tq_llm::SecretResolver, public tq_st
   std::shared_ptr<const tq_security::KeyStore> store_;
 };
 
-/// Tells cloud models and cloud speech engines whether Hollin Mode is on right now.
+/// Tells cloud models, command-line assistants and cloud speech engines whether Hollin Mode is on right now, and ends
+/// their requests as it is switched on.
 class LiveCloudGate final : public tq_llm::CloudOutboundGate, public tq_stt::cloud::OutboundGate {
  public:
   explicit LiveCloudGate(const AppState& state) : state_(state) {}
   bool outbound_blocked() const override { return state_.hollin_mode(); }
+  std::stop_token when_blocked() const override { return state_.hollin_switch.token(); }
 
  private:
   const AppState& state_;

@@ -35,6 +35,7 @@ TqResult<void> load_stored_state(AppState& state) {
   TQ_CHECK(tq_storage::run_migrations(*db));
   TQ_CHECK(seed_default_tone_profiles(*db));
   TQ_CHECK(load_setting(*db, keys::kPrivacyPolicy, state.privacy_policy));
+  state.hollin_switch.set(state.hollin_mode());
   TQ_CHECK(load_setting(*db, keys::kProviderSelection, state.provider_selection));
   TQ_CHECK(load_setting(*db, keys::kByokKeyMetadata, state.byok_metadata));
   TQ_CHECK(load_setting(*db, keys::kMcpServers, state.mcp_servers));

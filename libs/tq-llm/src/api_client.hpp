@@ -9,6 +9,12 @@
 
 namespace tq_llm {
 
+/// The most of a reply's body that is read, and the error when it holds more.
+struct BodyLimit {
+  std::size_t max_bytes = 0;
+  tq_types::TqError too_large;
+};
+
 /// One provider's JSON requests. A request that gets no reply, or one that can't be read, fails with the error that
 /// the provider's `wording` makes of it.
 class ApiClient {
@@ -26,9 +32,11 @@ class ApiClient {
   tq_types::TqResult<tq_security::HttpResponse> post(tq_base::Url url, std::vector<tq_security::HttpHeader> headers,
                                                      const tq_base::Json& body, std::stop_token stop) const;
 
+  /// Fails as soon as the body is declared or seen to run past the limit, having held no more of it.
   template <class Record>
-  tq_types::TqResult<Record> decode(tq_security::HttpResponse& reply) const {
-    const auto body = reply.read_body();
+  tq_types::TqResult<Record> decode(tq_security::HttpResponse& reply, const BodyLimit& limit) const {
+    const auto body = reply.read_body(limit.max_bytes);
+    if (!body && body.error().kind == tq_security::HttpError::BodyTooLarge) return std::unexpected(limit.too_large);
     if (!body) return sanitize_transport_error(body.error());
     auto record = tq_base::from_json_text<Record>(*body);
     if (!record) return sanitize_transport_error({tq_security::HttpError::Decode});

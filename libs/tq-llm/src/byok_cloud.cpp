@@ -3,6 +3,7 @@
 #include <format>
 
 #include "cloud_formats.hpp"
+#include "gated_call.hpp"
 #include "model_reply.hpp"
 #include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
@@ -47,6 +48,24 @@ std::string_view service_name(ByokDialect dialect) {
     case ByokDialect::Custom: break;
   }
   return "The cloud service";
+}
+
+TqResult<std::string> exchange(const ByokCloudConfig& config, const ApiClient& client, std::string_view system_prompt,
+                               std::string_view user_prompt, std::vector<tq_security::HttpHeader> headers,
+                               std::stop_token stop) {
+  const WireFamily& family = wire_family(config.dialect);
+  TQ_TRY(auto reply, client.post(family.url(config), std::move(headers),
+                                 family.body(config, system_prompt, user_prompt), std::move(stop)));
+  if (!reply.is_success()) {
+    // The body stays unread: services quote the key and the prompt in theirs.
+    return fail(TqError::Inference, std::format("{} provider '{}' rejected request with HTTP {}", family.name,
+                                                config.id, tq_security::status_with_reason(reply.status())));
+  }
+  const ReplyBound bound{config.max_tokens};
+  const TqError cut = cut_reply(service_name(config.dialect), bound.token_limit);
+  TQ_TRY(auto text, family.reply_text(client, reply, {bound.body_bytes(), cut}));
+  if (text.size() > bound.text_bytes()) return std::unexpected(cut);
+  return text;
 }
 
 }  // namespace
@@ -98,21 +117,13 @@ TqResult<std::string> ByokCloudProvider::complete_prompt(std::string_view system
 
 TqResult<std::string> ByokCloudProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                      std::stop_token stop) const {
+  const GatedCall call(outbound_gate_.get(), stop);
   TQ_CHECK(ensure_outbound_allowed());
   TQ_TRY(auto key, fetch_key());
   // Fetching can take long, and Hollin Mode may have been switched on meanwhile.
   TQ_CHECK(ensure_outbound_allowed());
   TQ_TRY(auto headers, request_headers(config_, std::move(key)));
-
-  const WireFamily& family = wire_family(config_.dialect);
-  TQ_TRY(auto reply, client_->post(family.url(config_), std::move(headers),
-                                   family.body(config_, system_prompt, user_prompt), std::move(stop)));
-  if (!reply.is_success()) {
-    // The body stays unread: services quote the key and the prompt in theirs.
-    return fail(TqError::Inference, std::format("{} provider '{}' rejected request with HTTP {}", family.name,
-                                                config_.id, tq_security::status_with_reason(reply.status())));
-  }
-  return family.reply_text(*client_, reply);
+  return call.outcome(exchange(config_, *client_, system_prompt, user_prompt, std::move(headers), call.stop()));
 }
 
 TqResult<void> ByokCloudProvider::ensure_outbound_allowed() const {

@@ -5,6 +5,7 @@
 #include <format>
 
 #include "cli_programs.hpp"
+#include "gated_call.hpp"
 #include "model_reply.hpp"
 #include "tq_base/ascii.hpp"
 #include "tq_base/host_system.hpp"
@@ -152,6 +153,12 @@ TqResult<CliRunnerProvider> CliRunnerProvider::from_provider_config(const tq_typ
   return CliRunnerConfig::from_provider_config(config, std::move(allowlist)).and_then(create);
 }
 
+CliRunnerProvider CliRunnerProvider::with_outbound_gate(std::shared_ptr<const CloudOutboundGate> gate) const {
+  CliRunnerProvider gated = *this;
+  gated.outbound_gate_ = std::move(gate);
+  return gated;
+}
+
 TqResult<std::string> CliRunnerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                          std::stop_token stop) const {
   return send_prompt(system_prompt, user_prompt, std::move(stop)).and_then([&](const std::string& reply) {
@@ -163,6 +170,13 @@ TqResult<std::string> CliRunnerProvider::send_prompt(std::string_view system_pro
                                                      std::stop_token stop) const {
   // A symbolic link may lead elsewhere by now.
   TQ_CHECK(validate_cli_config(config_));
+  const GatedCall call(outbound_gate_.get(), stop);
+  if (outbound_gate_ && outbound_gate_->outbound_blocked()) return fail(TqError::AirGappedViolation);
+  return call.outcome(run_tool(system_prompt, user_prompt, call.stop()));
+}
+
+TqResult<std::string> CliRunnerProvider::run_tool(std::string_view system_prompt, std::string_view user_prompt,
+                                                  std::stop_token stop) const {
   if (stop.stop_requested()) return fail(TqError::Inference, describe({RunError::Kind::Cancelled}, config_));
 
   const std::string payload =

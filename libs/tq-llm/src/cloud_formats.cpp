@@ -47,8 +47,8 @@ Json body(const ByokCloudConfig& config, std::string_view system_prompt, std::st
   return request;
 }
 
-TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply) {
-  TQ_TRY(const auto response, client.decode<OpenAiChatResponse>(reply));
+TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply, const BodyLimit& limit) {
+  TQ_TRY(const auto response, client.decode<OpenAiChatResponse>(reply, limit));
   return response.choices.empty() ? std::string() : response.choices.front().message.content;
 }
 
@@ -77,8 +77,8 @@ Json body(const ByokCloudConfig& config, std::string_view system_prompt, std::st
                        {"temperature", config.temperature}});
 }
 
-TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply) {
-  TQ_TRY(const auto response, client.decode<MessagesResponse>(reply));
+TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply, const BodyLimit& limit) {
+  TQ_TRY(const auto response, client.decode<MessagesResponse>(reply, limit));
   std::string text;
   for (const ContentBlock& block : response.content) {
     if (block.type == "text") text += block.text.value_or("");
@@ -136,8 +136,8 @@ Json body(const ByokCloudConfig& config, std::string_view system_prompt, std::st
   });
 }
 
-TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply) {
-  TQ_TRY(const auto response, client.decode<GenerateResponse>(reply));
+TqResult<std::string> reply_text(const ApiClient& client, HttpResponse& reply, const BodyLimit& limit) {
+  TQ_TRY(const auto response, client.decode<GenerateResponse>(reply, limit));
   std::string text;
   if (!response.candidates.empty()) {
     for (const Piece& piece : response.candidates.front().content.parts) text += piece.text.value_or("");

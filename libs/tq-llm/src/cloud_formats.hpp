@@ -12,7 +12,8 @@ struct WireFamily {
   tq_base::Url (*url)(const ByokCloudConfig& config);
   tq_base::Json (*body)(const ByokCloudConfig& config, std::string_view system_prompt, std::string_view user_prompt);
   /// Empty when the reply holds no text, which the provider refuses.
-  tq_types::TqResult<std::string> (*reply_text)(const ApiClient& client, tq_security::HttpResponse& reply);
+  tq_types::TqResult<std::string> (*reply_text)(const ApiClient& client, tq_security::HttpResponse& reply,
+                                                const BodyLimit& limit);
 };
 
 const WireFamily& wire_family(ByokDialect dialect);

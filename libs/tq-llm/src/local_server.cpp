@@ -5,6 +5,7 @@
 
 #include "api_client.hpp"
 #include "chat_format.hpp"
+#include "gated_call.hpp"
 #include "model_reply.hpp"
 #include "ollama_models.hpp"
 #include "tq_base/unicode.hpp"
@@ -22,7 +23,8 @@ using tq_types::TqError;
 using tq_types::TqResult;
 
 constexpr std::string_view kOllamaTagsPath = "/api/tags";
-constexpr std::string_view kCutOff = "so its reply was cut off and not used.";
+/// Thousands of models' entries, and no more.
+constexpr std::size_t kMostListingBytes = 8 * 1024 * 1024;
 
 struct OpenAiModelItem {
   std::string id;
@@ -73,40 +75,52 @@ std::unexpected<TqError> chat_refusal(const LocalServerConfig& config, HttpRespo
                                           reply));
 }
 
-TqResult<std::string> reply_text(const LocalServerConfig& config, const ChatAnswer& answer, std::uint32_t token_limit) {
-  if (!answer.was_cut()) return answer.message.content;
-  return fail(TqError::Inference, std::format("The model on {} was still writing after {} tokens, {}",
-                                              server_at(config), token_limit, kCutOff));
+BodyLimit listing_limit(const LocalServerConfig& config) {
+  return {kMostListingBytes,
+          {TqError::Inference,
+           std::format("{} listed more models than fit in {} MiB.", server_at(config), kMostListingBytes >> 20)}};
+}
+
+BodyLimit chat_limit(const LocalServerConfig& config, ReplyBound bound) {
+  return {bound.body_bytes(), cut_reply(server_at(config), bound.token_limit)};
+}
+
+/// A server that ignores the limit, or does not say that it cut the reply, is taken at its length.
+TqResult<std::string> reply_text(const LocalServerConfig& config, const ChatAnswer& answer, ReplyBound bound) {
+  if (answer.was_cut() || answer.message.content.size() > bound.text_bytes()) {
+    return std::unexpected(cut_reply(server_at(config), bound.token_limit));
+  }
+  return answer.message.content;
 }
 
 TqResult<std::string> ollama_chat(const ApiClient& client, const LocalServerConfig& config, std::string_view system,
                                   std::string_view user, const std::stop_token& stop) {
-  const std::uint32_t limit = local_output_token_limit(user);
-  const Json body =
-      Json::object({{"model", config.model_name},
-                    {"messages", chat_messages(system, user)},
-                    {"stream", false},
-                    {"options", Json::object({{"temperature", config.temperature}, {"num_predict", limit}})}});
+  const ReplyBound bound{local_output_token_limit(user)};
+  const Json body = Json::object(
+      {{"model", config.model_name},
+       {"messages", chat_messages(system, user)},
+       {"stream", false},
+       {"options", Json::object({{"temperature", config.temperature}, {"num_predict", bound.token_limit}})}});
   TQ_TRY(auto reply, client.post(join_api_path(config.endpoint, "/api/chat"), {}, body, stop));
   if (!reply.is_success()) return chat_refusal(config, reply);
-  TQ_TRY(const auto answer, client.decode<ChatAnswer>(reply));
-  return reply_text(config, answer, limit);
+  TQ_TRY(const auto answer, client.decode<ChatAnswer>(reply, chat_limit(config, bound)));
+  return reply_text(config, answer, bound);
 }
 
 TqResult<std::string> open_ai_chat(const ApiClient& client, const LocalServerConfig& config, std::string_view system,
                                    std::string_view user, const std::stop_token& stop) {
-  const std::uint32_t limit = local_output_token_limit(user);
+  const ReplyBound bound{local_output_token_limit(user)};
   const Json body = Json::object({{"model", config.model_name},
                                   {"messages", chat_messages(system, user)},
                                   {"temperature", config.temperature},
-                                  {"max_tokens", limit},
+                                  {"max_tokens", bound.token_limit},
                                   {"stream", false}});
   TQ_TRY(auto reply, client.post(join_api_path(config.endpoint, "/v1/chat/completions"), {}, body, stop));
   if (!reply.is_success()) return chat_refusal(config, reply);
-  TQ_TRY(const auto response, client.decode<OpenAiChatResponse>(reply));
+  TQ_TRY(const auto response, client.decode<OpenAiChatResponse>(reply, chat_limit(config, bound)));
   // No choice is no text, which `complete_prompt` refuses as it refuses an empty one.
   if (response.choices.empty()) return std::string();
-  return reply_text(config, response.choices.front(), limit);
+  return reply_text(config, response.choices.front(), bound);
 }
 
 std::vector<LocalModelInfo> ollama_models(const OllamaTagsResponse& listing) {
@@ -122,8 +136,6 @@ std::vector<LocalModelInfo> open_ai_models(const OpenAiModelsResponse& listing) 
 }
 
 }  // namespace
-
-bool is_cut_reply(const TqError& error) { return error.kind == TqError::Inference && error.message.ends_with(kCutOff); }
 
 std::uint32_t local_output_token_limit(std::string_view user_prompt) {
   // English runs to about four bytes a token; a reply a few times the prompt's length is never a clean-up.
@@ -167,6 +179,12 @@ TqResult<LocalServerProvider> LocalServerProvider::from_provider_config(const tq
   return LocalServerConfig::from_provider_config(config, air_gapped).and_then(create);
 }
 
+LocalServerProvider LocalServerProvider::with_outbound_gate(std::shared_ptr<const CloudOutboundGate> gate) const {
+  LocalServerProvider gated = *this;
+  gated.outbound_gate_ = std::move(gate);
+  return gated;
+}
+
 bool LocalServerProvider::is_remote() const { return !is_loopback_url(config_.endpoint); }
 
 TqResult<std::string> LocalServerProvider::complete_prompt(std::string_view system_prompt, std::string_view user_prompt,
@@ -179,9 +197,12 @@ TqResult<std::string> LocalServerProvider::complete_prompt(std::string_view syst
 TqResult<std::string> LocalServerProvider::send_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                                        std::stop_token stop) const {
   TQ_CHECK(validate_endpoint(config_.endpoint, {.air_gapped = config_.air_gapped}));
-  TQ_CHECK(ensure_model_is_local_when_air_gapped(stop));
+  const CloudOutboundGate* gate = is_remote() ? outbound_gate_.get() : nullptr;
+  const GatedCall call(gate, stop);
+  if (gate && gate->outbound_blocked()) return fail(TqError::AirGappedViolation);
+  TQ_CHECK(ensure_model_is_local_when_air_gapped(call.stop()));
   const auto chat = is_ollama() ? ollama_chat : open_ai_chat;
-  return chat(*client_, config_, system_prompt, user_prompt, stop);
+  return call.outcome(chat(*client_, config_, system_prompt, user_prompt, call.stop()));
 }
 
 TqResult<void> LocalServerProvider::ensure_model_is_local_when_air_gapped(const std::stop_token& stop) const {
@@ -196,7 +217,7 @@ TqResult<void> LocalServerProvider::ensure_model_is_local_when_air_gapped(const 
                             "only allows local models",
                             config_.id, wanted, status_with_reason(reply.status())));
   }
-  TQ_TRY(const auto listing, client_->decode<OllamaTagsResponse>(reply));
+  TQ_TRY(const auto listing, client_->decode<OllamaTagsResponse>(reply, listing_limit(config_)));
   const auto found = std::ranges::find_if(listing.models, [&](const auto& tag) { return tag.answers_to(wanted); });
   if (found == listing.models.end()) {
     return fail(TqError::ProviderConfig,
@@ -217,8 +238,8 @@ TqResult<std::vector<LocalModelInfo>> LocalServerProvider::discover_models(std::
                                                         status_with_reason(reply.status())),
                                             reply));
   }
-  if (is_ollama()) return client_->decode<OllamaTagsResponse>(reply).transform(ollama_models);
-  return client_->decode<OpenAiModelsResponse>(reply).transform(open_ai_models);
+  if (is_ollama()) return client_->decode<OllamaTagsResponse>(reply, listing_limit(config_)).transform(ollama_models);
+  return client_->decode<OpenAiModelsResponse>(reply, listing_limit(config_)).transform(open_ai_models);
 }
 
 TqResult<void> LocalServerProvider::probe_readiness(std::stop_token stop) const {

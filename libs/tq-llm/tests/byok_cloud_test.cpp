@@ -3,14 +3,17 @@
 #include <gmock/gmock.h>
 
 #include <format>
+#include <future>
 
 #include "tq_test/check.hpp"
 #include "tq_test/loopback_server.hpp"
+#include "tq_test/mute_listener.hpp"
 #include "tq_test/openai_service.hpp"
 
 namespace tq_llm {
 namespace {
 
+using namespace std::chrono_literals;
 using tq_test::LoopbackServer;
 using tq_test::must;
 using tq_test::WireReply;
@@ -24,9 +27,11 @@ struct Application final : SecretResolver, CloudOutboundGate {
     if (!key || reference.account != "account") return tq_types::fail(TqError::Storage, "no key");
     return tq_types::EphemeralSecret(*key);
   }
-  bool outbound_blocked() const override { return fetches >= blocked_from_fetch; }
+  bool outbound_blocked() const override { return fetches >= blocked_from_fetch || closed.stop_requested(); }
+  std::stop_token when_blocked() const override { return closed.get_token(); }
 
   std::optional<std::string> key = "KEY";
+  std::stop_source closed;
   int blocked_from_fetch = std::numeric_limits<int>::max();
   mutable int fetches = 0;
 };
@@ -193,6 +198,28 @@ TEST_F(Cloud, AReplyWithNoTextLeftIsAFailedCall) {
   }
 }
 
+TEST_F(Cloud, AReplyLongerThanItsTokenLimitAllowsIsCut) {
+  // 16 tokens hold at most 128 bytes of text.
+  const auto chat = [](std::string_view content, std::string_view more = "") {
+    return std::format(R"({{"choices":[{{"message":{{"content":"{}"}}}}]{}}})", content, more);
+  };
+  const struct {
+    std::string body;
+    bool cut;
+  } rows[] = {
+      {chat(std::string(128, 'a')), false},
+      {chat(std::string(129, 'a')), true},
+      {chat("a", std::format(R"(,"usage":"{}")", std::string(128 << 10, ' '))), true},
+  };
+  for (const auto& [body, cut] : rows) {
+    const LoopbackServer server({.body = body});
+    ByokCloudConfig config = must(config_for(CloudProviderKind::CustomHttps, server.url().text()));
+    config.max_tokens = 16;
+    const auto reply = provider(config).complete_prompt("", "U", {});
+    EXPECT_EQ(!reply && is_cut_reply(reply.error()), cut) << body.size();
+  }
+}
+
 TEST_F(Cloud, HollinModeStopsACallBeforeAndAfterTheKeyIsFetched) {
   const LoopbackServer server(WireReply{});
   for (const int blocked_from_fetch : {0, 1}) {
@@ -202,6 +229,26 @@ TEST_F(Cloud, HollinModeStopsACallBeforeAndAfterTheKeyIsFetched) {
     EXPECT_EQ(application->fetches, blocked_from_fetch);
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Cloud, ClosingTheGateEndsTheRequestAndNoLaterReplyIsUsed) {
+  const tq_test::MuteListener hanging;
+  ByokCloudConfig patient = must(config_for(CloudProviderKind::CustomHttps, hanging.url().text()));
+  patient.connect_timeout = patient.request_timeout = 30s;
+  auto call = std::async(std::launch::async, [&] { return provider(patient).complete_prompt("", "U", {}); });
+  ASSERT_TRUE(hanging.wait_for_request());
+  application->closed.request_stop();
+  EXPECT_TRUE(hanging.wait_until_all_closed(10s));
+  ASSERT_EQ(call.wait_for(10s), std::future_status::ready);
+  EXPECT_THAT(tq_test::error_text(call.get()), testing::HasSubstr("Hollin Mode"));
+
+  application = std::make_shared<Application>();
+  const LoopbackServer late([&](const tq_test::WireRequest&) {
+    application->closed.request_stop();
+    return WireReply{.body = R"({"choices":[{"message":{"content":"Late"}}]})"};
+  });
+  EXPECT_THAT(tq_test::error_text(provider(ByokDialect::OpenAi, late.url()).complete_prompt("", "U", {})),
+              testing::HasSubstr("Hollin Mode"));
 }
 
 TEST_F(Cloud, ARemoteEndpointNeedsHttpsAndHollinModeOff) {

@@ -106,6 +106,40 @@ TEST_F(CliRunner, AStopLeavesNoProcess) {
   EXPECT_TRUE(program_is_gone());
 }
 
+struct Gate final : CloudOutboundGate {
+  bool outbound_blocked() const override { return closed.stop_requested(); }
+  std::stop_token when_blocked() const override { return closed.get_token(); }
+  std::stop_source closed;
+};
+
+TEST_F(CliRunner, AClosedGateStartsNoToolAndClosingItEndsOneAndSetsItsAnswerAside) {
+  const auto gated_outcome = [&](const CliRunnerConfig& config, const std::shared_ptr<Gate>& gate) {
+    const auto reply = must(CliRunnerProvider::create(config)).with_outbound_gate(gate).complete_prompt(" ", "", {});
+    return reply ? *reply : reply.error().to_string();
+  };
+  const std::string refused = tq_types::TqError{tq_types::TqError::AirGappedViolation}.to_string();
+
+  const auto closed = std::make_shared<Gate>();
+  closed->closed.request_stop();
+  EXPECT_EQ(gated_outcome(script("echo ran > \"$0.ran\""), closed), refused);
+  EXPECT_FALSE(fs::exists(folder / "claude.ran"));
+
+  for (const std::string body : {"sleep 1000", "printf late; while [ ! -e \"$0.go\" ]; do sleep 0.01; done"}) {
+    fs::remove(folder / "claude.pid");
+    const auto gate = std::make_shared<Gate>();
+    std::string told;
+    {
+      const std::jthread call([&] { told = gated_outcome(script(body), gate); });
+      ASSERT_TRUE(tq_test::eventually([&] { return fs::exists(folder / "claude.pid"); }));
+      gate->closed.request_stop();
+      folder.write("claude.go", "");
+    }
+    EXPECT_EQ(told, refused) << body;
+    EXPECT_TRUE(program_is_gone()) << body;
+    fs::remove(folder / "claude.go");
+  }
+}
+
 TEST_F(CliRunner, RunsOnlyExpectedOrAllowlistedProgramsAndNeverAShell) {
   const auto verdict = [](CliRunnerKind kind, const fs::path& program, std::vector<fs::path> allowlist = {}) {
     CliRunnerConfig config = config_for(kind, program);

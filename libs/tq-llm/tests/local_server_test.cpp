@@ -71,6 +71,28 @@ TEST(LocalServer, AReplyCutByTheLimitIsAFailedCall) {
   EXPECT_FALSE(is_cut_reply({tq_types::TqError::Inference, "LM Studio at x is not answering. Is it running?"}));
 }
 
+TEST(LocalServer, AReplyLongerThanTheLimitAllowsIsCutThoughTheServerDoesNotSaySo) {
+  // "U" gets the floor of 128 tokens, which hold at most 1 KiB of text.
+  const auto chat = [](std::string_view content, std::string_view more = "") {
+    return std::format(R"({{"choices":[{{"message":{{"content":"{}"}},"finish_reason":"stop"}}]{}}})", content, more);
+  };
+  const std::string padding = std::format(R"(,"usage":"{}")", std::string(128 << 10, ' '));
+  const struct {
+    std::string body;
+    bool cut;
+  } rows[] = {
+      {chat(std::string(1024, 'a')), false},
+      {chat(std::string(1025, 'a')), true},
+      {chat(std::string(1 << 20, 'a')), true},
+      {chat("a", padding), true},
+  };
+  for (const auto& [body, cut] : rows) {
+    const LoopbackServer server({.body = body});
+    const auto reply = provider(LocalServerKind::LmStudio, server.url()).complete_prompt("S", "U", {});
+    EXPECT_EQ(!reply && is_cut_reply(reply.error()), cut) << body.size();
+  }
+}
+
 TEST(LocalServer, AReplyWithNoTextLeftIsAFailedCall) {
   for (const auto& [kind, body] : {
            std::pair{LocalServerKind::LmStudio, R"({"choices":[{"message":{"content":""},"finish_reason":"stop"}]})"},

@@ -57,19 +57,22 @@ net::WhisperUpload openai_upload_for(std::string_view model) {
 
 TqResult<tq_types::SttTranscriptionResult> OpenAiWhisperStt::transcribe(const tq_types::SttAudioInput& input,
                                                                         std::stop_token stop) const {
-  TQ_CHECK(base_.ensure_outbound_allowed(stop));
-  TQ_TRY(const EphemeralSecret key, base_.resolve_non_empty_secret());
-  // Hollin Mode may have been switched on while the keyring was asked.
-  TQ_CHECK(base_.ensure_outbound_allowed(stop));
+  return base_.run_cancellable(stop,
+                               [&](const std::stop_token& call_stop) -> TqResult<tq_types::SttTranscriptionResult> {
+                                 TQ_CHECK(base_.ensure_outbound_allowed(call_stop));
+                                 TQ_TRY(const EphemeralSecret key, base_.resolve_non_empty_secret());
+                                 // Hollin Mode may have been switched on while the keyring was asked.
+                                 TQ_CHECK(base_.ensure_outbound_allowed(call_stop));
 
-  const CloudSttConfig& config = base_.config;
-  net::WhisperUpload upload = openai_upload_for(config.model_name);
-  upload.url = net::join_api_path(config.endpoint, "/v1/audio/transcriptions");
-  upload.provider_id = config.provider_id;
-  upload.api_key = key.expose();
-  upload.model = config.model_name;
-  upload.zero_data_retention = config.zero_data_retention;
-  return net::post_whisper_multipart(*base_.http, upload, input, std::move(stop));
+                                 const CloudSttConfig& config = base_.config;
+                                 net::WhisperUpload upload = openai_upload_for(config.model_name);
+                                 upload.url = net::join_api_path(config.endpoint, "/v1/audio/transcriptions");
+                                 upload.provider_id = config.provider_id;
+                                 upload.api_key = key.expose();
+                                 upload.model = config.model_name;
+                                 upload.zero_data_retention = config.zero_data_retention;
+                                 return net::post_whisper_multipart(*base_.http, upload, input, call_stop);
+                               });
 }
 
 std::vector<std::string_view> split_dictionary_terms(std::string_view text) {

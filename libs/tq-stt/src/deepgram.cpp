@@ -70,20 +70,23 @@ SttTranscriptionResult result_of(const DeepgramResponse& reply, const SttAudioIn
 }  // namespace
 
 TqResult<SttTranscriptionResult> DeepgramStt::transcribe(const SttAudioInput& input, std::stop_token stop) const {
-  TQ_CHECK(base_.ensure_outbound_allowed(stop));
-  TQ_CHECK(ensure_has_samples(input));
-  TQ_TRY(const auto key, base_.resolve_non_empty_secret());
-  TQ_TRY(HttpRequest request, request_for(base_.config, key.expose(), input));
-  // Hollin Mode may have been switched on while the keyring was asked.
-  TQ_CHECK(base_.ensure_outbound_allowed(stop));
+  return base_.run_cancellable(stop, [&](const std::stop_token& call_stop) -> TqResult<SttTranscriptionResult> {
+    TQ_CHECK(base_.ensure_outbound_allowed(call_stop));
+    TQ_CHECK(ensure_has_samples(input));
+    TQ_TRY(const auto key, base_.resolve_non_empty_secret());
+    TQ_TRY(HttpRequest request, request_for(base_.config, key.expose(), input));
+    // Hollin Mode may have been switched on while the keyring was asked.
+    TQ_CHECK(base_.ensure_outbound_allowed(call_stop));
 
-  const std::string& provider_id = base_.config.provider_id;
-  const auto start = tq_base::system_clock().instant();
-  TQ_TRY(const std::string text, net::fetch_text(*base_.http, provider_id, std::move(request), std::move(stop)));
-  TQ_TRY(const auto reply, net::parse_reply<DeepgramResponse>(provider_id, text));
-  SttTranscriptionResult result = result_of(reply, input);
-  result.latency_ms = tq_base::system_clock().elapsed_ms_since(start);
-  return result;
+    const std::string& provider_id = base_.config.provider_id;
+    const auto start = tq_base::system_clock().instant();
+    TQ_TRY(const std::string text, net::fetch_text(*base_.http, provider_id, std::move(request),
+                                                   net::transcript_reply_limit(input), call_stop));
+    TQ_TRY(const auto reply, net::parse_reply<DeepgramResponse>(provider_id, text));
+    SttTranscriptionResult result = result_of(reply, input);
+    result.latency_ms = tq_base::system_clock().elapsed_ms_since(start);
+    return result;
+  });
 }
 
 }  // namespace tq_stt::cloud

@@ -39,11 +39,22 @@ TqResult<HttpHeader> authorization_header(std::string_view key, std::string_view
   return header;
 }
 
+std::size_t transcript_reply_limit(const tq_types::SttAudioInput& input) {
+  // Even a service that writes each word with its times and confidence takes well under this for a second of speech.
+  constexpr std::size_t kBytesPerSecond = 4096, kEnvelopeBytes = 64 * 1024;
+  return kEnvelopeBytes + (input.samples.size() / tq_types::kSpeechSampleRate + 1) * kBytesPerSecond;
+}
+
 TqResult<std::string> fetch_text(const HttpClient& http, std::string_view provider_id, tq_security::HttpRequest request,
-                                 std::stop_token stop) {
-  const auto sanitized = [&](const HttpError& error) { return sanitize_transport_error(provider_id, error); };
+                                 std::size_t max_bytes, std::stop_token stop) {
+  const auto sanitized = [&](const HttpError& error) {
+    if (error.kind == HttpError::BodyTooLarge) {
+      return provider_error(provider_id, std::format("returned a response larger than {} bytes", max_bytes));
+    }
+    return sanitize_transport_error(provider_id, error);
+  };
   TQ_TRY(auto response, http.send(std::move(request), std::move(stop)).transform_error(sanitized));
-  TQ_TRY(const std::string body, response.read_body().transform_error(sanitized));
+  TQ_TRY(const std::string body, response.read_body(max_bytes).transform_error(sanitized));
   if (!response.is_success()) {
     return std::unexpected(provider_error(provider_id, std::format("returned HTTP {}", response.status())));
   }

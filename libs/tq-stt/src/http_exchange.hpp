@@ -9,6 +9,7 @@
 #include "tq_base/json_record.hpp"
 #include "tq_security/http_client.hpp"
 #include "tq_types/error.hpp"
+#include "tq_types/stt_provider.hpp"
 
 // What every engine behind HTTP shares. No error made here holds a URL, a key or a reply's body.
 namespace tq_stt::net {
@@ -25,9 +26,15 @@ tq_types::TqError sanitize_transport_error(std::string_view provider_id, const t
 
 tq_types::TqResult<tq_security::HttpHeader> authorization_header(std::string_view key, std::string_view prefix = {});
 
-/// Sends the request, and gives the text of a reply with a 2xx status.
+/// The most that a reply to the transcription of `input` can need: a transcript of speech faster than anybody's, and
+/// the service's words around it.
+std::size_t transcript_reply_limit(const tq_types::SttAudioInput& input);
+
+/// Sends the request, and gives the text of a reply with a 2xx status. A body past `max_bytes` fails as soon as it is
+/// declared or seen to be, having held no more of it.
 tq_types::TqResult<std::string> fetch_text(const tq_security::HttpClient& http, std::string_view provider_id,
-                                           tq_security::HttpRequest request, std::stop_token stop);
+                                           tq_security::HttpRequest request, std::size_t max_bytes,
+                                           std::stop_token stop);
 
 /// Without what the reader quotes from the reply, which may echo the key.
 tq_types::TqError invalid_json_error(std::string_view provider_id, const tq_base::JsonError& error);

@@ -85,7 +85,8 @@ TqResult<SttTranscriptionResult> post_whisper_multipart(const tq_security::HttpC
   TQ_TRY(HttpRequest request, request_for(upload, input));
 
   const auto start = tq_base::system_clock().instant();
-  TQ_TRY(const std::string text, fetch_text(http, upload.provider_id, std::move(request), std::move(stop)));
+  TQ_TRY(const std::string text,
+         fetch_text(http, upload.provider_id, std::move(request), transcript_reply_limit(input), std::move(stop)));
   TQ_TRY(const auto reply, parse_reply<WhisperVerboseResponse>(upload.provider_id, text));
   return SttTranscriptionResult{.text = std::string(tq_base::trim(reply.text)),
                                 .detected_language = reply.language ? reply.language : named_language(input.language),

@@ -14,7 +14,8 @@ namespace tq_stt {
 
 /// The application's two hooks.
 struct Hooks final : cloud::OutboundGate, cloud::SecretResolver {
-  bool outbound_blocked() const override { return hollin_mode; }
+  bool outbound_blocked() const override { return hollin_mode || closed.stop_requested(); }
+  std::stop_token when_blocked() const override { return closed.get_token(); }
 
   tq_types::TqResult<tq_types::EphemeralSecret> resolve_secret(const tq_types::KeychainRef& ref) const override {
     EXPECT_EQ(ref, (tq_types::KeychainRef{"service", "account"}));
@@ -28,6 +29,8 @@ struct Hooks final : cloud::OutboundGate, cloud::SecretResolver {
   bool hollin_mode_comes_with_key = false;
   mutable std::atomic<bool> hollin_mode = false;
   mutable int keys_read = 0;
+  /// Hollin Mode switched on while a transcription is under way.
+  std::stop_source closed;
 };
 
 /// A service on loopback, and all that an engine needs to reach it.

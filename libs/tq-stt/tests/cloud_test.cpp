@@ -79,6 +79,24 @@ TEST_P(EveryCloudEngine, SendsNothingInHollinMode) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_P(EveryCloudEngine, ClosingTheGateEndsTheRequestAndNoLaterReplyIsUsed) {
+  const std::string late = R"({"text": "Late", "upload_url": "http://127.0.0.1/upload",
+                              "results": {"channels": [{"alternatives": [{"transcript": "Late"}]}]}})";
+  for (const bool answers : {false, true}) {
+    hooks = std::make_shared<Hooks>();
+    answer([&](const auto&) {
+      hooks->closed.request_stop();
+      return WireReply{.body = late, .silent = !answers};
+    });
+    EXPECT_THAT(error_text(transcribe()), HasSubstr("Hollin Mode")) << answers;
+  }
+}
+
+TEST_P(EveryCloudEngine, RefusesAReplyPastItsBoundAtOnce) {
+  answer(WireReply{.body = std::string(17 << 20, ' ')});
+  EXPECT_THAT(error_text(transcribe()), HasSubstr("returned a response larger than"));
+}
+
 TEST_P(EveryCloudEngine, SendsNothingThatCannotWork) {
   hooks->key = "a\r\nX-Evil: b";
   EXPECT_EQ(error_text(transcribe()), "provider configuration error: API key contains invalid characters");
@@ -97,6 +115,17 @@ TEST_P(EveryCloudEngine, SendsNothingThatCannotWork) {
 }
 
 using WhisperService = CloudFixture;
+
+TEST_F(WhisperService, TakesAReplyAsLongAsATranscriptOfItsAudioCanBe) {
+  const auto reply_of = [](std::size_t bytes) {
+    return WireReply{.body = std::format(R"({{"text": "{}"}})", std::string(bytes, 'a'))};
+  };
+  answer(reply_of(60 << 10));
+  EXPECT_EQ(must(transcribe_with<OpenAiWhisperStt>()).text.size(), 60u << 10);
+  answer(reply_of(80 << 10));
+  EXPECT_THAT(error_text(transcribe_with<OpenAiWhisperStt>()),
+              HasSubstr("STT provider 'mine' returned a response larger than 69632 bytes"));
+}
 
 TEST_F(WhisperService, UploadsAFormWithABearerKey) {
   answer({.body = R"({"text": " Hallo. ", "duration": 1})"});

@@ -92,7 +92,7 @@ TEST_F(ModelsTest, RefusalsComeInOrderAndBeforeAnyRequest) {
 }
 
 TEST_F(ModelsTest, SwitchingHollinModeOnEndsARunningDownload) {
-  while_serving = [&] { rig.state().privacy_policy.lock()->air_gapped_local_only = true; };
+  while_serving = [&] { rig.state().enforce_privacy_policy({.air_gapped_local_only = true}); };
   EXPECT_THAT(rig.error("download_model", kTiny), HasSubstr("Hollin Mode"));
   EXPECT_EQ(listed_tiny()["installed"], false);
 }

@@ -19,13 +19,6 @@ class SecretResolver {
       const tq_types::KeychainRef& reference) const = 0;
 };
 
-/// The live state of Hollin Mode, so that a provider built before it was switched on still obeys it.
-class CloudOutboundGate {
- public:
-  virtual ~CloudOutboundGate() = default;
-  virtual bool outbound_blocked() const = 0;
-};
-
 enum class ByokDialect { OpenAi, Anthropic, Groq, Gemini, OpenRouter, Custom };
 
 struct ByokCloudConfig {
@@ -49,12 +42,14 @@ struct ByokCloudConfig {
 };
 
 /// A cloud model reached with the user's own key, which is held only for the call. No error holds the key, the URL,
-/// the prompt or the reply. The health probe sends nothing.
+/// the prompt or the reply. A reply longer than `max_tokens` allows is a cut reply (`is_cut_reply`), and its body is
+/// not read past that. The health probe sends nothing.
 class ByokCloudProvider final : public PromptedProvider {
  public:
   static tq_types::TqResult<ByokCloudProvider> create(ByokCloudConfig config,
                                                       std::shared_ptr<const SecretResolver> resolver);
-  /// The gate is asked before the key is fetched, and again before the request leaves.
+  /// The gate is asked before the key is fetched, and again before the request leaves; closing it ends the request,
+  /// and no reply is used after that.
   [[nodiscard]] ByokCloudProvider with_outbound_gate(std::shared_ptr<const CloudOutboundGate> gate) const;
 
   std::string_view id() const override { return config_.id; }

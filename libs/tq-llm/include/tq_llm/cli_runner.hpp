@@ -38,6 +38,9 @@ class CliRunnerProvider final : public PromptedProvider {
   static tq_types::TqResult<CliRunnerProvider> create(CliRunnerConfig config);
   static tq_types::TqResult<CliRunnerProvider> from_provider_config(const tq_types::ProviderConfig& config,
                                                                     std::vector<std::filesystem::path> allowlist = {});
+  /// The tool talks to its service, so it starts only while the gate is open; closing the gate ends the tool, and its
+  /// reply is not used after that.
+  [[nodiscard]] CliRunnerProvider with_outbound_gate(std::shared_ptr<const CloudOutboundGate> gate) const;
 
   std::string_view id() const override { return config_.id; }
   /// The tool talks to its own service.
@@ -51,12 +54,15 @@ class CliRunnerProvider final : public PromptedProvider {
  private:
   tq_types::TqResult<std::string> send_prompt(std::string_view system_prompt, std::string_view user_prompt,
                                               std::stop_token stop) const;
+  tq_types::TqResult<std::string> run_tool(std::string_view system_prompt, std::string_view user_prompt,
+                                           std::stop_token stop) const;
   explicit CliRunnerProvider(CliRunnerConfig config) : config_(std::move(config)) {}
 
   std::string model_id() const override;
   tq_types::TqResult<void> probe_readiness(std::stop_token) const override { return check_binary_ready(); }
 
   CliRunnerConfig config_;
+  std::shared_ptr<const CloudOutboundGate> outbound_gate_;
 };
 
 struct DetectedCli {

@@ -38,22 +38,22 @@ struct LocalModelInfo {
   bool operator==(const LocalModelInfo&) const = default;
 };
 
-/// Whether a call failed because the output limit cut the model's reply. Like any failed call, it may be answered
-/// by a fallback instead.
-bool is_cut_reply(const tq_types::TqError& error);
-
 /// The output limit of a request to a model server that the user runs, sized from the prompt with a floor and a cap.
 std::uint32_t local_output_token_limit(std::string_view user_prompt);
 
 /// A model server that the user runs: Ollama by its own API, any other by OpenAI's. In Hollin Mode every call needs a
 /// loopback endpoint, and an Ollama model must be one that is stored on this machine. Every request is bounded by
-/// `local_output_token_limit`, and a reply that the limit cut is an error of its own (`is_cut_reply`). Errors name the
-/// server and its address, and say what went wrong in the user's words.
+/// `local_output_token_limit`, and a reply that the limit cut, or that is longer than the limit allows, is an error of
+/// its own (`is_cut_reply`); no body is read past what its request can need. Errors name the server and its address,
+/// and say what went wrong in the user's words.
 class LocalServerProvider final : public PromptedProvider {
  public:
   static tq_types::TqResult<LocalServerProvider> create(LocalServerConfig config);
   static tq_types::TqResult<LocalServerProvider> from_provider_config(const tq_types::ProviderConfig& config,
                                                                       bool air_gapped);
+  /// For a server on another machine, which is then reached only while the gate is open: closing it ends the request,
+  /// and no reply is used after that. One on this machine never asks it.
+  [[nodiscard]] LocalServerProvider with_outbound_gate(std::shared_ptr<const CloudOutboundGate> gate) const;
 
   std::string_view id() const override { return config_.id; }
   bool is_remote() const override;
@@ -77,6 +77,7 @@ class LocalServerProvider final : public PromptedProvider {
 
   LocalServerConfig config_;
   std::shared_ptr<const ApiClient> client_;
+  std::shared_ptr<const CloudOutboundGate> outbound_gate_;
 };
 
 }  // namespace tq_llm

@@ -8,6 +8,16 @@
 
 namespace tq_llm {
 
+/// The live state of Hollin Mode, so that a provider built before it was switched on still obeys it.
+class CloudOutboundGate {
+ public:
+  virtual ~CloudOutboundGate() = default;
+  virtual bool outbound_blocked() const = 0;
+  /// Stopped while calls are blocked, and from the moment they become so, which ends the calls under way that follow
+  /// it. This one never stops.
+  virtual std::stop_token when_blocked() const { return {}; }
+};
+
 class HealthProbe {
  public:
   virtual ~HealthProbe() = default;
@@ -18,6 +28,10 @@ class HealthProbe {
 /// Whether a call failed because the model's reply held no text once our markup was taken off it: an empty reply
 /// would lose the user's words without a word. Like any failed call, it may be answered by a fallback instead.
 bool is_empty_reply(const tq_types::TqError& error);
+
+/// Whether a call failed because the model's reply ran past its output limit, cut by the server or too long to be a
+/// reply within it. Like any failed call, it may be answered by a fallback instead.
+bool is_cut_reply(const tq_types::TqError& error);
 
 /// What this library's providers share: a dictation is one `complete_prompt` in the format of prompt.hpp, and a reply
 /// without text is a failed call (`is_empty_reply`).

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tq_base/either_stop.hpp"
 #include "tq_base/url.hpp"
 #include "tq_types/secret.hpp"
 #include "tq_types/stt_provider.hpp"
@@ -38,6 +39,9 @@ class OutboundGate {
  public:
   virtual ~OutboundGate() = default;
   virtual bool outbound_blocked() const = 0;
+  /// Stopped while calls are blocked, and from the moment they become so, which ends the transcriptions under way.
+  /// This one never stops.
+  virtual std::stop_token when_blocked() const { return {}; }
 };
 
 class SecretResolver {
@@ -58,6 +62,18 @@ struct CloudClientBase {
                                                     std::shared_ptr<const SecretResolver> secret_resolver);
 
   tq_types::TqResult<void> ensure_outbound_allowed(const std::stop_token& stop) const;
+
+  /// Runs `transcription` with a stop token that also follows the gate: closing the gate ends it, and what it gives
+  /// after that is refused, as Hollin Mode refuses a call.
+  template <class Transcription>
+  tq_types::TqResult<tq_types::SttTranscriptionResult> run_cancellable(const std::stop_token& stop,
+                                                                       Transcription&& transcription) const {
+    const std::stop_token blocked = outbound_gate ? outbound_gate->when_blocked() : std::stop_token();
+    const tq_base::EitherStop either(stop, blocked);
+    auto result = std::forward<Transcription>(transcription)(either.token());
+    if (blocked.stop_requested()) return tq_types::fail(tq_types::TqError::AirGappedViolation);
+    return result;
+  }
   /// The key as it is stored, untrimmed.
   tq_types::TqResult<tq_types::EphemeralSecret> resolve_non_empty_secret() const;
 };

@@ -197,12 +197,13 @@ TqResult<AssemblyAiStt> AssemblyAiStt::create(cloud::CloudSttConfig config,
 }
 
 TqResult<SttTranscriptionResult> AssemblyAiStt::transcribe(const SttAudioInput& input, std::stop_token stop) const {
-  TQ_CHECK(base_.ensure_outbound_allowed(stop));
-  TQ_TRY(std::string wav, wav_for_upload(input, base_.config.provider_id));
-  TQ_TRY(auto speech_models, parse_speech_models(base_.config.provider_id, base_.config.model_name));
-  TQ_TRY(const auto key, base_.resolve_non_empty_secret());
-  return Transcription(base_, key.expose(), input, *clock_, std::move(stop))
-      .run(std::move(wav), std::move(speech_models));
+  return base_.run_cancellable(stop, [&](const std::stop_token& call_stop) -> TqResult<SttTranscriptionResult> {
+    TQ_CHECK(base_.ensure_outbound_allowed(call_stop));
+    TQ_TRY(std::string wav, wav_for_upload(input, base_.config.provider_id));
+    TQ_TRY(auto speech_models, parse_speech_models(base_.config.provider_id, base_.config.model_name));
+    TQ_TRY(const auto key, base_.resolve_non_empty_secret());
+    return Transcription(base_, key.expose(), input, *clock_, call_stop).run(std::move(wav), std::move(speech_models));
+  });
 }
 
 }  // namespace tq_stt::assemblyai

@@ -21,6 +21,7 @@ class CoreDriver {
   Json ok(std::string_view command, const Json& arguments = Json::object());
 
   void kill() { process_->kill(); }
+  int pid() const { return process_->pid(); }
 
  private:
   std::unique_ptr<tq_base::ChildProcess> process_;
