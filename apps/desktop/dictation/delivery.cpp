@@ -6,15 +6,18 @@
 #include "dictation/joining.hpp"
 #include "state/llm_clients.hpp"
 #include "state/transcription.hpp"
+#include "tq_audio/voice.hpp"
 #include "tq_base/log.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_security/pii.hpp"
+#include "tq_stt/sound_tags.hpp"
 #include "tq_types/context_rules.hpp"
 
 namespace tq_desktop {
 namespace {
 
-constexpr std::string_view kNoSpeech = "No speech detected in recording.";
+constexpr std::string_view kNoSpeech =
+    "No speech was heard — speak closer to the microphone, or check the input device in your sound settings.";
 /// Enough to tell the end of a word or of a sentence.
 constexpr std::size_t kCaretContextChars = 8;
 /// Whisper keeps at most half its text context, 224 tokens, of a prompt: about this many characters of English.
@@ -52,6 +55,8 @@ CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, cons
                                                            const Speech& speech, const std::stop_token& stop,
                                                            const Take* live = nullptr,
                                                            std::string_view said_before = {}) {
+  // Engines write words or notes on sounds for room noise, which would be inserted and kept as a dictation.
+  if (!tq_audio::holds_voice(speech.samples)) return refuse(kNoSpeech);
   tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
   if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = prompt_for(state, said_before);
 
@@ -59,7 +64,8 @@ CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, cons
       live && backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(*live, input) : std::nullopt;
   auto transcript = heard_live ? std::move(*heard_live) : transcribe_captured_audio(state, backend, input, stop);
   if (transcript) {
-    if (tq_base::is_blank(transcript->text)) return refuse(kNoSpeech);
+    transcript->text = tq_stt::without_sound_tags(transcript->text);
+    if (transcript->text.empty()) return refuse(kNoSpeech);
     return std::move(*transcript);
   }
   const TqError& error = transcript.error();

@@ -2,10 +2,9 @@
 
 #include <format>
 
-#include "tq_base/ascii.hpp"
 #include "tq_base/log.hpp"
-#include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
+#include "tq_stt/sound_tags.hpp"
 #include "tq_types/error_for_log.hpp"
 
 namespace tq_desktop::meeting {
@@ -13,23 +12,13 @@ namespace {
 
 constexpr std::string_view kLog = "tq_desktop::meeting";
 constexpr std::size_t kMaxQuotedChars = 240;
-constexpr std::string_view kNonSpeechMarkers[] = {"music",     "noise",       "laughs",        "silence",
-                                                  "no audio",  "laughter",    "applause",      "no speech",
-                                                  "inaudible", "blank audio", "music playing", "background noise"};
-
-std::string collapsed(std::string_view text) { return tq_base::join(tq_base::split_whitespace(text), " "); }
-
-bool is_non_speech_marker(std::string_view enclosed) {
-  return std::ranges::contains(kNonSpeechMarkers,
-                               collapsed(tq_base::replace_all(tq_base::ascii::lowercased(enclosed), "_", " ")));
-}
 
 tq_types::SpeakerLabel system_audio_speaker() { return {"system_audio", "System Audio", /*is_local_user=*/false}; }
 
 /// False when the coordinator refuses the segment.
 bool add_segment(tq_notetaker::NotetakerCoordinator& coordinator, const QueuedChunk& queued,
                  const MeetingChunkTranscript& heard) {
-  const std::string text = clean_transcript_text(heard.text);
+  const std::string text = tq_stt::without_sound_tags(heard.text);
   if (text.empty()) return true;
   tq_notetaker::SpokenText spoken{.source = tq_types::MeetingAudioSource::Microphone,
                                   .start_ms = queued.chunk.start / kSamplesPerMs,
@@ -77,17 +66,6 @@ WorkerOutput transcribe_chunks(tq_notetaker::NotetakerCoordinator coordinator, M
   }
   output.session = coordinator.take_session();
   return output;
-}
-
-std::string clean_transcript_text(std::string_view text) {
-  std::string kept;
-  for (std::size_t opener; (opener = text.find_first_of("([")) != text.npos;) {
-    const std::size_t closer = text.find(text[opener] == '(' ? ')' : ']', opener);
-    const bool is_marker = closer != text.npos && is_non_speech_marker(text.substr(opener + 1, closer - opener - 1));
-    kept += text.substr(0, is_marker ? opener : opener + 1);
-    text.remove_prefix((is_marker ? closer : opener) + 1);
-  }
-  return collapsed(kept += text);
 }
 
 std::string stt_failure_message(const TqError& error, std::string_view recognizer_name) {

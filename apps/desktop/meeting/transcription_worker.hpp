@@ -26,9 +26,6 @@ struct WorkerOutput {
 WorkerOutput transcribe_chunks(tq_notetaker::NotetakerCoordinator coordinator, MeetingTranscriber& transcriber,
                                ChunkQueue& queue, std::uint32_t max_consecutive_failures, const std::stop_token& stop);
 
-/// Removes what engines write for sounds that are no speech, such as "[BLANK_AUDIO]", and collapses white space.
-std::string clean_transcript_text(std::string_view text);
-
 /// Only an error that was written for the user is quoted. The platform's recogniser begins those with its name.
 std::string stt_failure_message(const TqError& error, std::string_view recognizer_name);
 

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <ggml-backend.h>
 #include <ggml.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <format>
@@ -17,6 +20,7 @@
 #include "tq_base/bytes.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/json_record.hpp"
+#include "tq_base/log.hpp"
 #include "tq_base/owned.hpp"
 #include "tq_base/sha256.hpp"
 #include "whisper_library.hpp"
@@ -174,6 +178,7 @@ TqResult<void> copy_tensor(Source& source, Copy& copy, WhisperWeights weights) {
   std::int64_t elements = 1;
   for (int dimension = 0; dimension < tensor.dimensions; ++dimension) {
     TQ_TRY(extents[dimension], source.read<std::int32_t>());
+    if (extents[dimension] < 1) return copy_failure("the model changed while it was read");
     elements *= extents[dimension];
   }
   std::string name(static_cast<std::size_t>(tensor.name_bytes), '\0');
@@ -263,21 +268,67 @@ TqResult<std::string> digest_of_file(const fs::path& path) {
 fs::path quantized_copy_path(const fs::path& model) { return model.string() + ".quantized"; }
 fs::path copy_check_path(const fs::path& copy) { return copy.string() + ".check"; }
 
+namespace {
+
+constexpr std::string_view kPartial = ".partial";
+
+/// `<destination>.<pid>.partial`: two programs may make the same copy at once, and each writes its own.
+fs::path partial_path(const fs::path& destination, pid_t writer) {
+  return std::format("{}.{}{}", destination.string(), writer, kPartial);
+}
+
+/// The writer of a partial copy of `destination` named `name`, if it is one.
+std::optional<pid_t> writer_of(std::string_view name, std::string_view destination) {
+  if (!name.starts_with(destination) || !name.ends_with(kPartial)) return std::nullopt;
+  name.remove_prefix(destination.size());
+  name.remove_suffix(kPartial.size());
+  if (!name.starts_with('.')) return std::nullopt;
+  name.remove_prefix(1);
+  pid_t writer = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), writer);
+  if (error != std::errc() || end != name.data() + name.size() || writer <= 0) return std::nullopt;
+  return writer;
+}
+
+bool is_gone(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void remove_abandoned_copies(const fs::path& model) {
+  const fs::path destination = quantized_copy_path(model);
+  const std::string name = destination.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator entry(model.parent_path().empty() ? "." : model.parent_path(), error), end;
+       !error && entry != end; entry.increment(error)) {
+    const auto writer = writer_of(entry->path().filename().string(), name);
+    if (!writer || !is_gone(*writer)) continue;
+    std::error_code not_removed;
+    if (fs::remove(entry->path(), not_removed)) {
+      tq_base::log::info("tq_stt::whisper", "removed a quantized copy that was left half made");
+    }
+  }
+}
+
 TqResult<void> write_quantized_copy(const fs::path& source_path, const fs::path& destination, WhisperWeights weights,
-                                    std::optional<std::string_view> source_sha256) {
+                                    std::optional<std::string_view> source_sha256, std::stop_token stop) {
+  const auto stopped = [] { return copy_failure("it was stopped"); };
   prepare_whisper_library();
   if (const auto checked = check_whisper_model_file(source_path); !checked) return copy_failure(checked.error());
   TQ_TRY(const SourceStamp stamp, stamp_of(source_path));
   TQ_TRY(Source source, Source::open(source_path));
 
-  // Two programs may make the same copy at once; each writes its own.
-  const fs::path partial = std::format("{}.{}.partial", destination.string(), getpid());
+  const fs::path partial = partial_path(destination, getpid());
   std::error_code ignored;
   const tq_base::ScopeExit remove_partial([&] { fs::remove(partial, ignored); });
   TQ_TRY(Copy copy, Copy::create(partial));
   TQ_CHECK(copy_header(source, copy, weights));
-  while (!source.at_end()) TQ_CHECK(copy_tensor(source, copy, weights));
+  // A tensor takes a fraction of a second at most, and the whole copy seconds.
+  while (!source.at_end()) {
+    if (stop.stop_requested()) return stopped();
+    TQ_CHECK(copy_tensor(source, copy, weights));
+  }
   TQ_TRY(CopyCheck check, copy.finish());
+  if (stop.stop_requested()) return stopped();
 
   check.weights = name_of(weights);
   check.source_sha256 = source.digest();

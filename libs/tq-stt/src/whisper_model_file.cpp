@@ -14,6 +14,9 @@ template <class T>
 using Checked = tq_base::Result<T, std::string>;
 
 std::unexpected<std::string> foreign() { return std::unexpected<std::string>("the file is not a whisper model"); }
+std::unexpected<std::string> damaged() {
+  return std::unexpected<std::string>("the file is damaged; download the model again");
+}
 std::unexpected<std::string> truncated() {
   return std::unexpected<std::string>("the file is cut short; download the model again");
 }
@@ -108,6 +111,8 @@ Checked<void> skip_tensor(Reader& reader) {
   std::uint64_t elements = 1;
   for (std::uint32_t dimension = 0; dimension < tensor.dimensions; ++dimension) {
     TQ_TRY(const auto extent, reader.read<std::uint32_t>());
+    // Every tensor of a model holds values: one with none is damage, which would divide by zero further on.
+    if (extent == 0) return damaged();
     elements *= extent;
     if (elements > INT32_MAX) return foreign();
   }

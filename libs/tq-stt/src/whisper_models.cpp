@@ -75,7 +75,14 @@ struct WhisperModelKeeper::Copies {
     std::set<std::string> asked;
     /// The stamps of copies that whisper.cpp would not load.
     std::set<std::string> refused;
+    /// The models beside which the half-made copies of programs that were killed have been looked for.
+    std::set<fs::path> tidied;
   };
+
+  /// Once for each model: a program killed while it made a copy leaves a copy's size of disk behind.
+  void tidy(const fs::path& model) {
+    if (state.lock()->tidied.insert(model).second) remove_abandoned_copies(model);
+  }
 
   void want(Wanted wanted) {
     {
@@ -178,7 +185,9 @@ WhisperModelKeeper::~WhisperModelKeeper() {
 }
 
 void WhisperModelKeeper::make_quantized_copy(const fs::path& model_path, std::string sha256) {
-  if (use_copies_ == QuantizedCopies::Used) copies_->want({model_path, std::move(sha256)});
+  if (use_copies_ != QuantizedCopies::Used) return;
+  copies_->tidy(model_path);
+  copies_->want({model_path, std::move(sha256)});
 }
 
 void WhisperModelKeeper::wait_for_copies() const {
@@ -188,6 +197,7 @@ void WhisperModelKeeper::wait_for_copies() const {
 
 fs::path WhisperModelKeeper::file_to_load(const fs::path& model_path) {
   if (use_copies_ == QuantizedCopies::Ignored || !weights_that_pay_here()) return model_path;
+  copies_->tidy(model_path);
   const fs::path copy = quantized_copy_path(model_path);
   const std::string stamp = stamp_of(model_path, copy);
   {
@@ -228,8 +238,8 @@ void WhisperModelKeeper::make_copies(const std::stop_token& stop) {
     if (!wanted.sha256.empty()) verified_digest = wanted.sha256;
     tq_types::TqResult<void> made;
     if (weights)
-      made = write_quantized_copy(wanted.model, quantized_copy_path(wanted.model), *weights, verified_digest);
-    if (!made)
+      made = write_quantized_copy(wanted.model, quantized_copy_path(wanted.model), *weights, verified_digest, stop);
+    if (!made && !stop.stop_requested())
       tq_base::log::warn("tq_stt::whisper", "the quantized copy was not made", {{"reason", made.error().message}});
     std::optional<bool> moves_to_copy;
     if (made && weights) {

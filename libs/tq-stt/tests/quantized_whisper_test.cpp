@@ -2,15 +2,21 @@
 
 #include <ggml.h>
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <format>
 #include <fstream>
 #include <map>
 #include <ranges>
 #include <set>
+#include <thread>
 
 #include "tq_base/files.hpp"
+#include "tq_base/owned.hpp"
 #include "tq_base/process.hpp"
 #include "tq_base/sha256.hpp"
 #include "tq_stt/local.hpp"
@@ -27,11 +33,19 @@ using testing::HasSubstr;
 using tq_test::error_text;
 using tq_test::must;
 
-/// Each tensor's name and type, read the way whisper.cpp reads them.
-std::map<std::string, ggml_type> tensor_types(const std::string& file) {
+/// Where each tensor of a model file is, read the way whisper.cpp reads them.
+struct Tensor {
+  std::string name;
+  ggml_type type;
+  std::vector<std::int32_t> extents;
+  /// Where its extents begin, and where its values do.
+  std::size_t extents_at, values_at, value_bytes;
+};
+
+std::vector<Tensor> tensors_of(const std::string& file) {
   struct {
     std::int32_t dimensions, name_bytes, type;
-  } tensor;
+  } header;
   std::size_t at = 12 * 4;
   const auto read = [&](void* into, std::size_t bytes) {
     std::memcpy(into, file.data() + at, bytes);
@@ -46,21 +60,44 @@ std::map<std::string, ggml_type> tensor_types(const std::string& file) {
     read(&length, 4);
     at += length;
   }
-  std::map<std::string, ggml_type> types;
+  std::vector<Tensor> tensors;
   while (at < file.size()) {
-    read(&tensor, sizeof tensor);
+    read(&header, sizeof header);
+    Tensor tensor{.type = static_cast<ggml_type>(header.type), .extents_at = at};
     std::int64_t elements = 1;
-    for (int dimension = 0; dimension < tensor.dimensions; ++dimension) {
+    for (int dimension = 0; dimension < header.dimensions; ++dimension) {
       read(&length, 4);
+      tensor.extents.push_back(length);
       elements *= length;
     }
-    const std::string name = file.substr(at, tensor.name_bytes);
-    at += tensor.name_bytes;
-    const auto type = static_cast<ggml_type>(tensor.type);
-    types[name] = type;
-    at += elements / ggml_blck_size(type) * ggml_type_size(type);
+    tensor.name = file.substr(at, header.name_bytes);
+    at += header.name_bytes;
+    tensor.values_at = at;
+    tensor.value_bytes = elements / ggml_blck_size(tensor.type) * ggml_type_size(tensor.type);
+    at += tensor.value_bytes;
+    tensors.push_back(std::move(tensor));
   }
+  return tensors;
+}
+
+/// Each tensor's name and type.
+std::map<std::string, ggml_type> tensor_types(const std::string& file) {
+  std::map<std::string, ggml_type> types;
+  for (const Tensor& tensor : tensors_of(file)) types[tensor.name] = tensor.type;
   return types;
+}
+
+/// The model with `count` more matrices of half-precision zeros, 2 MB each, so that a copy of it takes a while.
+std::string with_more_matrices(std::string model, int count) {
+  constexpr std::int32_t kRows = 1024, kColumns = 1024, kHalfPrecision = 1;
+  for (int index = 0; index < count; ++index) {
+    const std::string name = std::format("extra.{}.weight", index);
+    const std::int32_t header[] = {2, static_cast<std::int32_t>(name.size()), kHalfPrecision, kColumns, kRows};
+    model.append(reinterpret_cast<const char*>(header), sizeof header);
+    model += name;
+    model.append(2UZ * kRows * kColumns, '\0');
+  }
+  return model;
 }
 
 struct QuantizedWhisper : testing::Test {
@@ -155,6 +192,71 @@ TEST_F(QuantizedWhisper, RefusesASourceThatIsNotTheDownloadedFileOrNotOneToQuant
   EXPECT_FALSE(fs::exists(folder / "again.bin"));
   // Nothing half written is left behind.
   EXPECT_EQ(std::ranges::distance(fs::directory_iterator(folder.path())), 4);
+}
+
+TEST_F(QuantizedWhisper, ADamagedModelIsRefusedWithAClearErrorAndNeverEndsTheProgram) {
+  const auto tensors = tensors_of(original);
+  const Tensor matrix = *std::ranges::find(tensors, "decoder.token_embedding.weight", &Tensor::name);
+  // A matrix that holds no values, in a file that is otherwise whole: rows or columns of none.
+  for (const std::size_t dimension : {0UZ, 1UZ}) {
+    std::string damaged = original;
+    damaged.erase(matrix.values_at, matrix.value_bytes);
+    std::memset(&damaged[matrix.extents_at + dimension * sizeof(std::int32_t)], 0, sizeof(std::int32_t));
+    const fs::path damaged_model = folder.write("damaged.bin", damaged);
+
+    EXPECT_THAT(error_text(write_quantized_copy(damaged_model, copy, WhisperWeights::Q8_0)),
+                HasSubstr("the file is damaged; download the model again"))
+        << dimension;
+    EXPECT_FALSE(fs::exists(copy));
+    WhisperModelKeeper models(std::chrono::hours(1));
+    EXPECT_THAT(error_text(models.lease(damaged_model, false)), HasSubstr("damaged")) << dimension;
+    models.wait_for_copies();
+  }
+}
+
+TEST_F(QuantizedWhisper, AStopEndsACopyBeforeItIsDoneAndLeavesNothingOfIt) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_THAT(error_text(write_quantized_copy(model, copy, WhisperWeights::Q8_0, {}, stopped.get_token())),
+              HasSubstr("stopped"));
+  EXPECT_EQ(std::ranges::distance(fs::directory_iterator(folder.path())), 1);
+
+  // A keeper that goes away while it makes a copy, as when Quelvo quits, ends it rather than wait for it.
+  if (!weights_that_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
+  const fs::path large = folder.write("large.bin", with_more_matrices(original, 64));
+  const fs::path large_copy = quantized_copy_path(large);
+  const fs::path partial = std::format("{}.{}.partial", large_copy.string(), getpid());
+  auto models = std::make_unique<WhisperModelKeeper>(std::chrono::hours(1));
+  models->make_quantized_copy(large);
+  while (!fs::exists(partial) && !fs::exists(large_copy)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  ASSERT_FALSE(fs::exists(large_copy)) << "the copy was made before it could be stopped";
+  models.reset();
+  EXPECT_FALSE(fs::exists(large_copy));
+  EXPECT_FALSE(fs::exists(partial));
+}
+
+TEST_F(QuantizedWhisper, AKeeperRemovesTheHalfMadeCopiesOfProgramsThatHaveEnded) {
+  if (!weights_that_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
+  const pid_t running = fork();
+  if (running == 0) {
+    pause();
+    _exit(0);
+  }
+  const tq_base::ScopeExit end_it([&] {
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+  });
+  // No process has a number above the kernel's highest.
+  const fs::path ended = std::format("{}.{}.partial", copy.string(), INT_MAX);
+  const fs::path kept[] = {std::format("{}.{}.partial", copy.string(), running), copy.string() + ".1x.partial",
+                           std::format("{}.{}.partial", quantized_copy_path(folder / "other.bin").string(), INT_MAX)};
+  for (const fs::path& file : {ended, kept[0], kept[1], kept[2]}) folder.write(file.filename(), "half");
+
+  WhisperModelKeeper models(std::chrono::hours(1));
+  must(models.lease(model, false));
+  models.wait_for_copies();
+  EXPECT_FALSE(fs::exists(ended));
+  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 TEST(QuantizedWeights, PayWhereTheProcessorMultipliesBytesInOneStep) {

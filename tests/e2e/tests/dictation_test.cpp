@@ -9,6 +9,7 @@
 #include "tq_stt/quantized_whisper.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
+#include "tq_test/room_noise.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -278,7 +279,31 @@ TEST_F(RealDictation, AVolumeLeftDuckedByAKillIsPutBackAtTheNextStart) {
 TEST_F(RealDictation, ASoundWithoutWordsIsCalledNoSpeech) {
   start();
   dictate(tone(50, 0.5, 0.002));
-  EXPECT_THAT(next_error(), HasSubstr("No speech detected in recording."));
+  EXPECT_THAT(next_error(), HasSubstr("No speech was heard"));
+}
+
+// Engines write notes on sounds for it, or a short word, which would be inserted and kept as a dictation.
+TEST_F(RealDictation, RoomNoiseUnderTheHotkeyInsertsAndKeepsNothingAndSaysThatNoSpeechWasHeard) {
+  const struct {
+    std::string_view repository, model_id, display_name;
+  } engines[] = {{"the platform's recogniser", "", ""},
+                 {"openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)"},
+                 {"openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)"}};
+  for (const auto& [repository, model_id, display_name] : engines) {
+    app.reset();
+    if (!model_id.empty()) {
+      const auto model = install_trained_whisper_model(repository, model_id, display_name);
+      if (!model) GTEST_SKIP() << model.error();
+    }
+    start();
+    TargetApp editor;
+    for (const auto colour : {tq_test::NoiseColour::White, tq_test::NoiseColour::Pink}) {
+      dictate({.samples = tq_test::room_noise(colour, 3, -45, /*seed=*/7)});
+      EXPECT_THAT(next_error(), HasSubstr("No speech was heard")) << repository;
+    }
+    EXPECT_EQ(editor.text(), "") << repository;
+    EXPECT_EQ(app->ok("list_history"), Json::array()) << repository;
+  }
 }
 
 TEST_F(RealDictation, OnWaylandItSaysWhatIsOutOfReachAndKeepsTheWords) {

@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include "meeting/transcription_worker.hpp"
-
 namespace tq_desktop::meeting {
 namespace {
 
@@ -65,12 +63,6 @@ TEST(Chunker, AGapEndsTheOpenChunkAndIsCounted) {
   EXPECT_EQ(assembler.counters().gap_samples, 16'000u);
   EXPECT_EQ(assembler.counters().received_samples, 48'000u);
   EXPECT_EQ(assembler.counters().peak, kSpeech);
-}
-
-TEST(TranscriptText, LosesOnlyTheNotesOnSoundsThatAreNoSpeech) {
-  EXPECT_EQ(clean_transcript_text(" [BLANK_AUDIO] ( Music  Playing )"), "");
-  EXPECT_EQ(clean_transcript_text("[Ada] so (see [noise] slide 4)\n(laughs] [music"),
-            "[Ada] so (see slide 4) (laughs] [music");
 }
 
 }  // namespace

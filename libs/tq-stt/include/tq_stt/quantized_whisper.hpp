@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,17 @@ std::filesystem::path quantized_copy_path(const std::filesystem::path& model);
 std::filesystem::path copy_check_path(const std::filesystem::path& copy);
 
 /// Writes `destination`, a copy of the model at `source` with `weights` for every matrix but the positional
-/// embeddings, and its check beside it. Nothing half written is ever at `destination`. With `source_sha256`, a source
-/// whose digest differs is refused. A source that is already quantized is refused too.
+/// embeddings, and its check beside it. Nothing half written is ever at `destination`, nor left beside it when this
+/// returns. With `source_sha256`, a source whose digest differs is refused. A source that is already quantized is
+/// refused too. A stop ends it within a tensor, as a failure.
 tq_types::TqResult<void> write_quantized_copy(const std::filesystem::path& source,
                                               const std::filesystem::path& destination, WhisperWeights weights,
-                                              std::optional<std::string_view> source_sha256 = {});
+                                              std::optional<std::string_view> source_sha256 = {},
+                                              std::stop_token stop = {});
+
+/// Removes the half-made copies of `model` that a program which ended while it wrote them left beside it. Those of
+/// programs still running are theirs.
+void remove_abandoned_copies(const std::filesystem::path& model);
 
 /// Whether `copy` and its check agree, and the check names the source as it is now (its size and time of change: the
 /// source is not read again). The error says what is wrong.
