@@ -29,6 +29,7 @@ bool prefers_clipboard_paste(std::string_view bundle_id, const ElementKind& elem
 TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_clipboard_fallback) {
   using enum TextInjectionOutcome;
   if (text.empty()) return InvalidInput;
+  backend_.focus->recheck();
   const auto application = backend_.focus->frontmost_application().value_or(tq_platform::Application{});
   if (tq_types::is_password_manager_id(application.bundle_id)) return BlockedBySecurityGuard;
   if (!backend_.permissions->is_accessibility_trusted(false)) return AccessibilityDeniedOrFailed;
@@ -62,6 +63,7 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
 }
 
 bool TextInjector::refuses_focused_place_now() const {
+  backend_.focus->recheck();
   const auto application = backend_.focus->frontmost_application().value_or(tq_platform::Application{});
   if (tq_types::is_password_manager_id(application.bundle_id)) return true;
   // Only the main thread, which must not wait for this, could answer for our own windows.

@@ -151,6 +151,10 @@ Accessible innermost_focused(Accessible object) {
   return object;
 }
 
+bool is_showing_and_active(const Accessible& window) {
+  return window.has_state(ATSPI_STATE_ACTIVE) && window.has_state(ATSPI_STATE_SHOWING);
+}
+
 std::optional<Accessible> search(const std::shared_ptr<Conversation>& conversation, std::int32_t process) {
   const Accessible desktop(conversation, {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
   for (const Accessible& application : desktop.children()) {
@@ -241,17 +245,45 @@ void FocusFinder::claim_active_focus(GDBusConnection* bus) {
   const Accessible desktop(std::make_shared<Conversation>(bus, limits_.accessibility_request),
                            {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
   for (const Accessible& listed : desktop.children()) {
+    if (const auto process = process_of(bus, listed.address().peer); !process || is_ours(*process)) continue;
     // A conversation apiece, so that one frozen application does not hide the rest.
     const Accessible application(std::make_shared<Conversation>(bus, limits_.accessibility_request), listed.address());
     const auto windows = application.children();
-    if (std::ranges::none_of(windows, [](const Accessible& window) { return window.has_state(ATSPI_STATE_ACTIVE); }))
-      continue;
+    if (std::ranges::none_of(windows, is_showing_and_active)) continue;
     const auto found = application.focused_descendant();
     if (!found) continue;
     const auto heard = claims_->lock();
     if (!std::ranges::contains(heard->claims, found->address())) heard->claims.push_back(found->address());
-    return;
   }
+}
+
+bool FocusFinder::still_holds(GDBusConnection* bus, const Address& claim) {
+  const Accessible object(std::make_shared<Conversation>(bus, limits_.accessibility_request), claim);
+  if (!object.has_state(ATSPI_STATE_FOCUSED)) return false;
+  auto line = object.ancestors();
+  line.insert(line.begin(), object);
+  const auto root = std::ranges::find(line, std::string_view(ATSPI_DBUS_PATH_ROOT),
+                                      [](const Accessible& each) { return std::string_view(each.address().path); });
+  // A tree that leads to no application can't tell where the object is.
+  if (root == line.begin() || root == line.end()) return false;
+  const Accessible& window = *std::prev(root);
+  // A closed window's object may still answer, but its application no longer lists it.
+  return is_showing_and_active(window) &&
+         std::ranges::contains(root->children(), window.address(), &Accessible::address);
+}
+
+void FocusFinder::recheck() {
+  const auto connection = bus();
+  if (!connection) return;
+  bool one_holds = false;
+  for (const auto& [claim, owner] : standing_claims(connection.get())) {
+    if (owner == getpid() || still_holds(connection.get(), claim)) {
+      one_holds = true;
+      continue;
+    }
+    std::erase(claims_->lock()->claims, claim);
+  }
+  if (!one_holds) claim_active_focus(connection.get());
 }
 
 std::optional<Accessible> FocusFinder::find(GDBusConnection* bus, std::int32_t process) {
