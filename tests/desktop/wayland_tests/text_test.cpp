@@ -50,8 +50,9 @@ class WaylandTextTest : public testing::Test {
     auto& focus = *tq_platform::installed_backend()->focus;
     if (!eventually([&] {
           const auto application = focus.frontmost_application();
-          return application && application->process_id == dialog.pid() &&
-                 application->name == "org.freedesktop.impl.portal.desktop.kde";
+          // It acts for an application that it does not name.
+          return application && application->process_id == dialog.pid() && !application->name &&
+                 application->bundle_id.empty();
         }))
       tq_test::abandon("the dialog never became the frontmost application");
   }
