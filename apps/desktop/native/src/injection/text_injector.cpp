@@ -6,6 +6,7 @@
 
 #include "context/elements.hpp"
 #include "injection/typing.hpp"
+#include "tq_platform/keyboard.hpp"
 #include "tq_platform/permissions.hpp"
 #include "tq_types/password_managers.hpp"
 
@@ -45,12 +46,16 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
     return !refused_at_the_keys;
   };
   const auto paste = [&](std::chrono::milliseconds restore_delay) {
-    const bool pasted = use_clipboard_fallback && paster_.paste(text, restore_delay, may_press_keys);
+    if (!use_clipboard_fallback) return AccessibilityDeniedOrFailed;
+    if (!backend_.keyboard->focused_window_takes_paste_keys()) return WindowTakesNoPasteKeys;
+    const bool pasted = paster_.paste(text, restore_delay, may_press_keys);
     if (refused_at_the_keys) return FocusMovedToRefusedPlace;
     return pasted ? InsertedViaClipboardPaste : AccessibilityDeniedOrFailed;
   };
   if (is_virtual_machine_host_bundle(application.bundle_id)) {
-    if (const auto pasted = paste(kVirtualMachineRestoreDelay); pasted != AccessibilityDeniedOrFailed) return pasted;
+    if (const auto pasted = paste(kVirtualMachineRestoreDelay);
+        pasted != AccessibilityDeniedOrFailed && pasted != WindowTakesNoPasteKeys)
+      return pasted;
     return type_text(backend_, text) ? InsertedViaAccessibility : AccessibilityDeniedOrFailed;
   }
   if (prefers_clipboard_paste(application.bundle_id, kind)) return paste(kBrowserRestoreDelay);
