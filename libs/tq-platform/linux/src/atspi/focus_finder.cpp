@@ -173,6 +173,7 @@ Ref<GDBusConnection> FocusFinder::bus() {
   if (!*bus || g_dbus_connection_is_closed(bus->get())) {
     claims_->replace({});
     processes_.replace({});
+    windows_.replace({});
     *bus = connect(limits_.accessibility_request);
     if (!*bus) return nullptr;
     listen_for_focus(bus->get(), claims_, limits_.accessibility_request);
@@ -257,19 +258,33 @@ void FocusFinder::claim_active_focus(GDBusConnection* bus) {
   }
 }
 
-bool FocusFinder::still_holds(GDBusConnection* bus, const Address& claim) {
-  const Accessible object(std::make_shared<Conversation>(bus, limits_.accessibility_request), claim);
-  if (!object.has_state(ATSPI_STATE_FOCUSED)) return false;
+std::optional<std::pair<Address, Address>> FocusFinder::window_of(const Accessible& object) {
+  if (const auto known = windows_.lock(); known->contains(object.address())) return known->at(object.address());
   auto line = object.ancestors();
   line.insert(line.begin(), object);
   const auto root = std::ranges::find(line, std::string_view(ATSPI_DBUS_PATH_ROOT),
                                       [](const Accessible& each) { return std::string_view(each.address().path); });
+  if (root == line.begin() || root == line.end()) return std::nullopt;
+  const std::pair found{std::prev(root)->address(), root->address()};
+  constexpr std::size_t most_windows = 64;
+  const auto known = windows_.lock();
+  if (known->size() >= most_windows) known->clear();
+  known->emplace(object.address(), found);
+  return found;
+}
+
+bool FocusFinder::still_holds(GDBusConnection* bus, const Address& claim) {
+  const auto conversation = std::make_shared<Conversation>(bus, limits_.accessibility_request);
+  const Accessible object(conversation, claim);
+  if (!object.has_state(ATSPI_STATE_FOCUSED)) return false;
   // A tree that leads to no application can't tell where the object is.
-  if (root == line.begin() || root == line.end()) return false;
-  const Accessible& window = *std::prev(root);
+  const auto window_and_application = window_of(object);
+  if (!window_and_application) return false;
+  const Accessible window(conversation, window_and_application->first);
+  const Accessible application(conversation, window_and_application->second);
   // A closed window's object may still answer, but its application no longer lists it.
   return is_showing_and_active(window) &&
-         std::ranges::contains(root->children(), window.address(), &Accessible::address);
+         std::ranges::contains(application.children(), window.address(), &Accessible::address);
 }
 
 void FocusFinder::recheck() {

@@ -55,6 +55,8 @@ class FocusFinder {
   std::vector<std::pair<Address, std::int32_t>> standing_claims(GDBusConnection* bus);
   std::optional<std::int32_t> process_of(GDBusConnection* bus, const std::string& peer);
   bool still_holds(GDBusConnection* bus, const Address& claim);
+  /// The window that holds the object, and its application.
+  std::optional<std::pair<Address, Address>> window_of(const Accessible& object);
   /// What has the focus in the applications with a window that shows and is active, whether or not they told: also
   /// what had it before we listened, so that a display server that names no process still finds it. Never ours.
   void claim_active_focus(GDBusConnection* bus);
@@ -64,6 +66,9 @@ class FocusFinder {
   /// By the bus's names, which it never gives twice. Asking each time would slow every insertion, since the
   /// application's events crowd the bus just then.
   tq_base::Guarded<std::map<std::string, std::int32_t>> processes_;
+  /// By claim, its window and the window's application, which don't change: the walk up to them costs a request for
+  /// each level of the application's tree.
+  tq_base::Guarded<std::map<Address, std::pair<Address, Address>>> windows_;
   tq_base::Guarded<Ref<GDBusConnection>> bus_;
   std::jthread first_connection_{[this] {
     if (const auto connection = bus()) claim_active_focus(connection.get());
