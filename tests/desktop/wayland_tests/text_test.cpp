@@ -392,6 +392,19 @@ TEST_F(WaylandTextTest, InAQtApplicationTheCaretAndSelectionAreFoundPastEmoji) {
   });
 }
 
+// The old terminals have no keys that paste from the clipboard: the user was told that accessibility had failed.
+TEST_F(WaylandTextTest, AnXwaylandWindowWithoutPasteKeysGetsNoKeysAndTheUserIsToldWhy) {
+  const TargetOptions options{.window_class = "XTerm", .accessible = false, .on_xwayland = true};
+  TargetApp terminal(options);
+  on_desktop([&] {
+    await_frontmost(terminal, options);
+    const auto pasted = create_default_bridge()->paste_text("words");
+    ASSERT_FALSE(pasted.has_value());
+    EXPECT_EQ(pasted.error().message, "this window takes no paste keys");
+    EXPECT_EQ(terminal.text(), "");
+  });
+}
+
 TEST_F(WaylandTextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTypedWhateverTheCharacters) {
   const TargetOptions options{.window_class = "VirtualBox Machine", .accessible = false};
   TargetApp machine(options);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <format>
 #include <future>
 
@@ -49,12 +50,29 @@ TEST_P(QuietFocus, OnKdeTheWindowsBehindTheAnsweredDialogsGetTheWordsAndAPasswor
           return installed_backend()->keyboard->grab_chord({.key_code = 2, .modifiers = flag::kControl | flag::kOption},
                                                            [](ChordEdge) {});
         });
-        for (int answered = 0; answered < 2;) {
-          ASSERT_TRUE(tq_test::eventually([&] { return !desktop.windows().empty(); }));
-          const bool asked_for_keys = desktop.try_activate(kKdesDialogs, "Approve", "", 2s);
-          // While a question stands, it is the target of nothing.
-          EXPECT_THAT(target_of(*bridge), Not(HasSubstr("portal")));
-          if (asked_for_keys || desktop.try_activate(kKdesDialogs, "OK", "", 2s)) ++answered;
+        const auto answer = [&] {
+          for (int tries = 0; tries < 30; ++tries) {
+            if (desktop.try_activate(kKdesDialogs, "Approve", "", 2s) ||
+                desktop.try_activate(kKdesDialogs, "OK", "", 2s))
+              return true;
+          }
+          return false;
+        };
+        for (int answered = 0; answered < 2; ++answered) {
+          // As "application|title*" once it is the active window.
+          std::string asking;
+          ASSERT_TRUE(tq_test::eventually([&] {
+            for (const auto& window : desktop.windows())
+              if (window.starts_with(std::string(kKdesDialogs) + "|") && window.ends_with('*')) asking = window;
+            return !asking.empty();
+          }));
+          EXPECT_THAT(target_of(*bridge), Not(HasSubstr("portal"))) << "while " << asking << " asks";
+          ASSERT_TRUE(answer());
+          asking.pop_back();
+          ASSERT_TRUE(tq_test::eventually([&] {
+            const auto windows = desktop.windows();
+            return !std::ranges::contains(windows, asking) && !std::ranges::contains(windows, asking + "*");
+          }));
         }
         ASSERT_TRUE(grabbed.get().has_value());
         ASSERT_TRUE(tq_test::eventually([] { return !installed_backend()->keyboard->needs_desktop_binding(); }));
