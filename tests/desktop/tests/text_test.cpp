@@ -180,6 +180,20 @@ TEST_F(TextTest, AVirtualMachineThatTakesNoPasteGetsTheTextTyped) {
   });
 }
 
+// The old terminals have no keys that paste from the clipboard: the user was told that accessibility had failed.
+TEST_F(TextTest, AWindowWithoutPasteKeysGetsNoKeysAndTheUserIsToldWhy) {
+  TargetApp source({.text = "mine", .title = "Source"});
+  source.copy_rich_text();
+  TargetApp terminal({.window_class = "XTerm", .accessible = false});
+  on_desktop([&] {
+    const auto pasted = create_default_bridge()->paste_text("words");
+    ASSERT_FALSE(pasted.has_value());
+    EXPECT_EQ(pasted.error().message, "this window takes no paste keys");
+    EXPECT_EQ(terminal.text(), "");
+    EXPECT_EQ(screen.clipboard(), "mine");
+  });
+}
+
 TEST_F(TextTest, AFrozenTargetGivesAbsentFieldsAndAPasteAndAVanishedOneAFailure) {
   TargetApp editor({.text = "Before. "});
   with_linux_backend([&] {

@@ -50,8 +50,9 @@ class WaylandTextTest : public testing::Test {
     auto& focus = *tq_platform::installed_backend()->focus;
     if (!eventually([&] {
           const auto application = focus.frontmost_application();
-          return application && application->process_id == dialog.pid() &&
-                 application->name == "org.freedesktop.impl.portal.desktop.kde";
+          // It acts for an application that it does not name.
+          return application && application->process_id == dialog.pid() && !application->name &&
+                 application->bundle_id.empty();
         }))
       tq_test::abandon("the dialog never became the frontmost application");
   }
@@ -423,6 +424,19 @@ TEST_F(WaylandTextTest, InAQtApplicationTheCaretAndSelectionAreFoundPastEmoji) {
     EXPECT_EQ(tq_mac_inject_text("2 🙂", true), kInsertedOrTyped);
     EXPECT_EQ(must(bridge->read_text_before_caret(500)), "🙂🙂 one 2 🙂");
     EXPECT_EQ(dialog.save(compositor), "🙂🙂 one 2 🙂 three");
+  });
+}
+
+// The old terminals have no keys that paste from the clipboard: the user was told that accessibility had failed.
+TEST_F(WaylandTextTest, AnXwaylandWindowWithoutPasteKeysGetsNoKeysAndTheUserIsToldWhy) {
+  const TargetOptions options{.window_class = "XTerm", .accessible = false, .on_xwayland = true};
+  TargetApp terminal(options);
+  on_desktop([&] {
+    await_frontmost(terminal, options);
+    const auto pasted = create_default_bridge()->paste_text("words");
+    ASSERT_FALSE(pasted.has_value());
+    EXPECT_EQ(pasted.error().message, "this window takes no paste keys");
+    EXPECT_EQ(terminal.text(), "");
   });
 }
 

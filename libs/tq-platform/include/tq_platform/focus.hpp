@@ -81,6 +81,10 @@ class Focus {
  public:
   virtual ~Focus() = default;
 
+  /// Asks the applications again what has the focus, where the desktop may not have told, as a window that sends no
+  /// focus event or a dialog that closed without a word; the calls after it go by the answers. It may wait for other
+  /// applications, so never call it on the main thread.
+  virtual void recheck() {}
   /// Never waits for another application.
   virtual std::optional<Application> frontmost_application() = 0;
   /// Null when there is none. It is asked for `Title`, and in a browser for `Document` and `Url`.

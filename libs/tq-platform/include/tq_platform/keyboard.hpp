@@ -97,6 +97,9 @@ class Keyboard {
   /// Presses the keys that paste in the focused application, and lets go after `hold`. This and the next two are
   /// false when no window can receive the keys.
   virtual bool press_paste_chord(std::chrono::milliseconds hold) = 0;
+  /// Whether the focused window takes keys that paste from the clipboard, as the old terminals don't; true where that
+  /// can't be told.
+  virtual bool focused_window_takes_paste_keys() { return true; }
   /// Presses and releases Return or Tab.
   virtual bool press_key(KeyCode key_code) = 0;
   /// Types at most 16 characters, whatever the layout. The next call may follow at once.

@@ -109,5 +109,16 @@ TEST(ApplicationIdentity, KnowsTheTerminalsByTheirWaylandApplicationIdsDesktopFi
     EXPECT_EQ(paste_keys_of(name), PasteKeys::ControlV) << name;
 }
 
+// By the executable's name, KWin's application id and the bus name: each is what one desktop or another tells.
+TEST(PortalBackEnds, AreKnownByEachNameTheDesktopsGiveThemAndNothingElseIs) {
+  for (const std::string_view name :
+       {"xdg-desktop-portal-kde", "xdg-desktop-portal-gnome", "xdg-desktop-portal-gtk", "xdg-desktop-portal-wlr",
+        "xdg-desktop-portal", "org.freedesktop.impl.portal.desktop.kde",
+        "gnome-control-center-global-shortcuts-provider"})
+    EXPECT_TRUE(is_portal_back_end(name)) << name;
+  for (const std::string_view name : {"", "org.gnome.TextEditor", "org.kde.kate", "portal-tests", "xdg-open"})
+    EXPECT_FALSE(is_portal_back_end(name)) << name;
+}
+
 }  // namespace
 }  // namespace tq_platform::identity

@@ -146,4 +146,20 @@ class WaylandEditor {
   tq_desktop_rig::Process process_;
 };
 
+/// A native Wayland window with one field, whose accessibility answers truthfully and never sends an event, of its
+/// focus either, as some GTK 4 windows under KWin.
+class QuietWindow {
+ public:
+  enum class Field { Editor, Password };
+
+  /// Returns once its field has the focus.
+  explicit QuietWindow(Field field, const std::string& text = "");
+  std::string text() { return ask("text"); }
+  int pid() const { return process_->pid(); }
+
+ private:
+  std::string ask(const std::string& request);
+  tq_desktop_rig::Process process_;
+};
+
 }  // namespace tq_portal_rig

@@ -38,7 +38,8 @@ bool tq_mac_hud_update(const char* state_json);
 char* tq_mac_get_context(size_t max_before, size_t max_after, bool include_selection);
 /// 0 inserted or typed, 1 pasted, 2 handed to a field that did not confirm it in time (nothing else was tried), -1 no
 /// text, -2 refused by the security guard, -3 not trusted or failed, -4 refused because the focus moved, just before
-/// the paste keys, to where the guard refuses (nothing was sent, and the clipboard was put back).
+/// the paste keys, to where the guard refuses (nothing was sent, and the clipboard was put back), -5 the focused window
+/// takes no paste keys (the clipboard was not touched).
 int32_t tq_mac_inject_text(const char* text, bool allow_clipboard_fallback);
 /// False when the main thread has not done it within 2 s; it then still happens.
 bool tq_mac_copy_to_clipboard(const char* text);

@@ -65,6 +65,7 @@ void read_document(Element& element, const ContextRequest& request, FocusedConte
 }  // namespace
 
 FocusedContextSnapshot read_focused_context(const tq_platform::Backend& backend, const ContextRequest& request) {
+  backend.focus->recheck();
   const auto application = backend.focus->frontmost_application().value_or(tq_platform::Application{});
   const bool reachable = backend.permissions->is_accessibility_trusted(false) && application.process_id > 0;
   const auto window = reachable ? backend.focus->focused_window(application) : nullptr;

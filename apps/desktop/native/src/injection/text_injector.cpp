@@ -6,6 +6,7 @@
 
 #include "context/elements.hpp"
 #include "injection/typing.hpp"
+#include "tq_platform/keyboard.hpp"
 #include "tq_platform/permissions.hpp"
 #include "tq_types/password_managers.hpp"
 
@@ -29,6 +30,7 @@ bool prefers_clipboard_paste(std::string_view bundle_id, const ElementKind& elem
 TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_clipboard_fallback) {
   using enum TextInjectionOutcome;
   if (text.empty()) return InvalidInput;
+  backend_.focus->recheck();
   const auto application = backend_.focus->frontmost_application().value_or(tq_platform::Application{});
   if (tq_types::is_password_manager_id(application.bundle_id)) return BlockedBySecurityGuard;
   if (!backend_.permissions->is_accessibility_trusted(false)) return AccessibilityDeniedOrFailed;
@@ -44,12 +46,16 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
     return !refused_at_the_keys;
   };
   const auto paste = [&](std::chrono::milliseconds restore_delay) {
-    const bool pasted = use_clipboard_fallback && paster_.paste(text, restore_delay, may_press_keys);
+    if (!use_clipboard_fallback) return AccessibilityDeniedOrFailed;
+    if (!backend_.keyboard->focused_window_takes_paste_keys()) return WindowTakesNoPasteKeys;
+    const bool pasted = paster_.paste(text, restore_delay, may_press_keys);
     if (refused_at_the_keys) return FocusMovedToRefusedPlace;
     return pasted ? InsertedViaClipboardPaste : AccessibilityDeniedOrFailed;
   };
   if (is_virtual_machine_host_bundle(application.bundle_id)) {
-    if (const auto pasted = paste(kVirtualMachineRestoreDelay); pasted != AccessibilityDeniedOrFailed) return pasted;
+    if (const auto pasted = paste(kVirtualMachineRestoreDelay);
+        pasted != AccessibilityDeniedOrFailed && pasted != WindowTakesNoPasteKeys)
+      return pasted;
     return type_text(backend_, text) ? InsertedViaAccessibility : AccessibilityDeniedOrFailed;
   }
   if (prefers_clipboard_paste(application.bundle_id, kind)) return paste(kBrowserRestoreDelay);
@@ -62,6 +68,7 @@ TextInjectionOutcome TextInjector::inject_text(std::string_view text, bool use_c
 }
 
 bool TextInjector::refuses_focused_place_now() const {
+  backend_.focus->recheck();
   const auto application = backend_.focus->frontmost_application().value_or(tq_platform::Application{});
   if (tq_types::is_password_manager_id(application.bundle_id)) return true;
   // Only the main thread, which must not wait for this, could answer for our own windows.

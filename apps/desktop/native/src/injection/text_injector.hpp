@@ -15,6 +15,8 @@ enum class TextInjectionOutcome : std::int32_t {
   AccessibilityDeniedOrFailed = -3,
   /// Just before the paste keys, the focus was where the guard refuses: nothing was sent, the clipboard was put back.
   FocusMovedToRefusedPlace = -4,
+  /// The focused window takes no keys that paste, as the old terminals: the clipboard was not touched.
+  WindowTakesNoPasteKeys = -5,
 };
 
 /// Puts text where the user is typing, unless that is a password manager or a secure field. Safe from any thread.

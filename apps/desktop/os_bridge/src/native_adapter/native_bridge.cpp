@@ -52,6 +52,7 @@ TqResult<tq_types::Insertion> MacNativeOsBridge::paste_text(std::string_view tex
     case -1: return fail(TqError::OsBridge, "invalid text injection payload");
     case -2: return fail(TqError::ContextBlocked, "text injection blocked by native macOS security guard");
     case -4: return fail(TqError::ContextBlocked, std::string(tq_types::kFocusTakenBeforeThePaste));
+    case -5: return fail(TqError::OsBridge, "this window takes no paste keys");
     default: {
       const tq_platform::Backend* backend = tq_platform::installed_backend();
       // Where the desktop keeps keys from us, the user can do something about it only once told.

@@ -18,7 +18,7 @@ struct Address {
   std::string peer;
   std::string path;
 
-  bool operator==(const Address&) const = default;
+  auto operator<=>(const Address&) const = default;
 };
 
 /// A run of requests on one thread. After one has timed out the rest fail at once, so a frozen application costs one

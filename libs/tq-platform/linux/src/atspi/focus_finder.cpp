@@ -151,6 +151,10 @@ Accessible innermost_focused(Accessible object) {
   return object;
 }
 
+bool is_showing_and_active(const Accessible& window) {
+  return window.has_state(ATSPI_STATE_ACTIVE) && window.has_state(ATSPI_STATE_SHOWING);
+}
+
 std::optional<Accessible> search(const std::shared_ptr<Conversation>& conversation, std::int32_t process) {
   const Accessible desktop(conversation, {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
   for (const Accessible& application : desktop.children()) {
@@ -169,6 +173,7 @@ Ref<GDBusConnection> FocusFinder::bus() {
   if (!*bus || g_dbus_connection_is_closed(bus->get())) {
     claims_->replace({});
     processes_.replace({});
+    windows_.replace({});
     *bus = connect(limits_.accessibility_request);
     if (!*bus) return nullptr;
     listen_for_focus(bus->get(), claims_, limits_.accessibility_request);
@@ -241,17 +246,59 @@ void FocusFinder::claim_active_focus(GDBusConnection* bus) {
   const Accessible desktop(std::make_shared<Conversation>(bus, limits_.accessibility_request),
                            {ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT});
   for (const Accessible& listed : desktop.children()) {
+    if (const auto process = process_of(bus, listed.address().peer); !process || is_ours(*process)) continue;
     // A conversation apiece, so that one frozen application does not hide the rest.
     const Accessible application(std::make_shared<Conversation>(bus, limits_.accessibility_request), listed.address());
     const auto windows = application.children();
-    if (std::ranges::none_of(windows, [](const Accessible& window) { return window.has_state(ATSPI_STATE_ACTIVE); }))
-      continue;
+    if (std::ranges::none_of(windows, is_showing_and_active)) continue;
     const auto found = application.focused_descendant();
     if (!found) continue;
     const auto heard = claims_->lock();
     if (!std::ranges::contains(heard->claims, found->address())) heard->claims.push_back(found->address());
-    return;
   }
+}
+
+std::optional<std::pair<Address, Address>> FocusFinder::window_of(const Accessible& object) {
+  if (const auto known = windows_.lock(); known->contains(object.address())) return known->at(object.address());
+  auto line = object.ancestors();
+  line.insert(line.begin(), object);
+  const auto root = std::ranges::find(line, std::string_view(ATSPI_DBUS_PATH_ROOT),
+                                      [](const Accessible& each) { return std::string_view(each.address().path); });
+  if (root == line.begin() || root == line.end()) return std::nullopt;
+  const std::pair found{std::prev(root)->address(), root->address()};
+  constexpr std::size_t most_windows = 64;
+  const auto known = windows_.lock();
+  if (known->size() >= most_windows) known->clear();
+  known->emplace(object.address(), found);
+  return found;
+}
+
+bool FocusFinder::still_holds(GDBusConnection* bus, const Address& claim) {
+  const auto conversation = std::make_shared<Conversation>(bus, limits_.accessibility_request);
+  const Accessible object(conversation, claim);
+  if (!object.has_state(ATSPI_STATE_FOCUSED)) return false;
+  // A tree that leads to no application can't tell where the object is.
+  const auto window_and_application = window_of(object);
+  if (!window_and_application) return false;
+  const Accessible window(conversation, window_and_application->first);
+  const Accessible application(conversation, window_and_application->second);
+  // A closed window's object may still answer, but its application no longer lists it.
+  return is_showing_and_active(window) &&
+         std::ranges::contains(application.children(), window.address(), &Accessible::address);
+}
+
+void FocusFinder::recheck() {
+  const auto connection = bus();
+  if (!connection) return;
+  bool one_holds = false;
+  for (const auto& [claim, owner] : standing_claims(connection.get())) {
+    if (owner == getpid() || still_holds(connection.get(), claim)) {
+      one_holds = true;
+      continue;
+    }
+    std::erase(claims_->lock()->claims, claim);
+  }
+  if (!one_holds) claim_active_focus(connection.get());
 }
 
 std::optional<Accessible> FocusFinder::find(GDBusConnection* bus, std::int32_t process) {

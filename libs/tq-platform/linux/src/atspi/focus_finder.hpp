@@ -24,6 +24,11 @@ class FocusFinder {
   /// Our own windows, and the pages that our web view shows in processes of its own, are ours: they are never taken
   /// for another application's. Asks the bus, never an application.
   std::optional<std::int32_t> focused_process();
+  /// Drops each claim that no longer holds: its object must still have the focus, in a window that is still its
+  /// application's, showing and active. Some windows never say that they were left or closed, and some never say
+  /// that they got the focus, so where no claim holds it takes those of the applications with such a window. Asks the
+  /// applications, never our own windows, which say when they are left.
+  void recheck();
   /// The name of the process's active window, for a display server that tells no titles.
   std::optional<std::string> active_window_title(std::int32_t process);
 
@@ -49,7 +54,11 @@ class FocusFinder {
   /// The claims that still stand, the latest first, each with its process. Ours are named by this process.
   std::vector<std::pair<Address, std::int32_t>> standing_claims(GDBusConnection* bus);
   std::optional<std::int32_t> process_of(GDBusConnection* bus, const std::string& peer);
-  /// What had the focus before we listened, so that a display server that names no process still finds it.
+  bool still_holds(GDBusConnection* bus, const Address& claim);
+  /// The window that holds the object, and its application.
+  std::optional<std::pair<Address, Address>> window_of(const Accessible& object);
+  /// What has the focus in the applications with a window that shows and is active, whether or not they told: also
+  /// what had it before we listened, so that a display server that names no process still finds it. Never ours.
   void claim_active_focus(GDBusConnection* bus);
 
   const LinuxTimeLimits limits_;
@@ -57,6 +66,9 @@ class FocusFinder {
   /// By the bus's names, which it never gives twice. Asking each time would slow every insertion, since the
   /// application's events crowd the bus just then.
   tq_base::Guarded<std::map<std::string, std::int32_t>> processes_;
+  /// By claim, its window and the window's application, which don't change: the walk up to them costs a request for
+  /// each level of the application's tree.
+  tq_base::Guarded<std::map<Address, std::pair<Address, Address>>> windows_;
   tq_base::Guarded<Ref<GDBusConnection>> bus_;
   std::jthread first_connection_{[this] {
     if (const auto connection = bus()) claim_active_focus(connection.get());

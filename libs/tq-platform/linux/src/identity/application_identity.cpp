@@ -17,6 +17,11 @@ struct Identity {
 
 constexpr std::string_view terminals_without_paste_keys = "xterm,uxterm,urxvt,rxvt";
 
+/// By program, Wayland application id and bus name.
+constexpr std::string_view portal_back_ends =
+    "xdg-desktop-portal*,org.freedesktop.impl.portal.*,gnome-control-center-global-shortcuts-provider,"
+    "org.gnome.settings.globalshortcutsprovider";
+
 constexpr Identity identities[] = {
     {"1password*,com.onepassword.*", "com.1password.1password"},
     {"bitwarden*,com.bitwarden.desktop", "com.bitwarden.desktop"},
@@ -65,6 +70,8 @@ std::string bundle_id_of(std::string_view name) {
   }
   return lowered;
 }
+
+bool is_portal_back_end(std::string_view name) { return is_among(portal_back_ends, tq_base::ascii::lowercased(name)); }
 
 PasteKeys paste_keys_of(std::string_view name) {
   if (is_among(terminals_without_paste_keys, tq_base::ascii::lowercased(name))) return PasteKeys::Missing;

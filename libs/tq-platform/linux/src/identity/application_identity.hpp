@@ -10,6 +10,10 @@ namespace tq_platform::identity {
 /// or a program's.
 std::string bundle_id_of(std::string_view name);
 
+/// Whether the name is that of a desktop's back end of the portals, or of the helper whose dialog it shows: the
+/// questions that they ask the user are never where a dictation goes.
+bool is_portal_back_end(std::string_view name);
+
 enum class PasteKeys {
   ControlV,
   ControlShiftV,

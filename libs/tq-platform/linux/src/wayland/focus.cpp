@@ -14,11 +14,17 @@ class WaylandFocus final : public Focus {
   WaylandFocus(const LinuxTimeLimits& limits, std::function<std::optional<Toplevel>()> active_window)
       : active_window_(std::move(active_window)), finder_(limits) {}
 
+  void recheck() override { finder_.recheck(); }
+
   std::optional<Application> frontmost_application() override {
     const auto window = active_window();
     std::int32_t process = finder_.focused_process().value_or(0);
     if (process <= 0 && window) process = window->process;
     std::string name = window && !window->app_id.empty() ? window->app_id : identity::program_name_of(process);
+    // The desktop's dialogs act for another application, which they don't name, so the target is unknown; their
+    // fields are still read and written as any others.
+    if (identity::is_portal_back_end(name) || identity::is_portal_back_end(identity::program_name_of(process)))
+      return Application{.process_id = process};
     // An X11 application without accessibility, on a compositor that names no window, is known only by Xwayland.
     if (name.empty() && process <= 0) {
       const auto x11_window = active_xwayland_window();

@@ -58,6 +58,11 @@ class WaylandKeyboard final : public Keyboard {
     return pieces_.keys->send(tapping(chord, false)) && pressed;
   }
 
+  bool focused_window_takes_paste_keys() override {
+    const auto application = focus_->frontmost_application();
+    return !application || identity::paste_keys_of(application->name.value_or("")) != identity::PasteKeys::Missing;
+  }
+
   bool press_key(KeyCode key_code) override {
     const std::uint32_t code = key_code == key::kReturn ? evdev::kEnter : key_code == key::kTab ? evdev::kTab : 0;
     if (!pieces_.keys || code == 0) return false;

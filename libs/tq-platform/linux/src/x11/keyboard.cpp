@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "identity/application_identity.hpp"
 #include "tq_base/unicode.hpp"
 #include "x11/typist.hpp"
+#include "x11/windows.hpp"
 
 namespace tq_platform::x11 {
 namespace {
@@ -57,6 +59,12 @@ class XKeyboard final : public Keyboard {
 
   bool press_paste_chord(std::chrono::milliseconds hold) override {
     return with_typist([&](Typist typist) { return typist.paste(hold, limits_.text_delivery, before_paste_); });
+  }
+
+  bool focused_window_takes_paste_keys() override {
+    const auto x = typing_connection_.lock();
+    const auto window = *x ? active_window(**x) : std::nullopt;
+    return !window || identity::paste_keys_of(class_of(**x, *window)) != identity::PasteKeys::Missing;
   }
 
   bool press_key(KeyCode key_code) override {
