@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,8 @@ class WorkerPool {
   /// False, and the task is dropped, once `finish` has been called.
   bool post(Task task);
 
-  /// Waits for every task that was posted. Not for a task to call.
+  /// Waits for every task that was posted. On one of the pool's own threads, as when a task lets go of the pool's
+  /// owner, it waits for the others, and that thread runs what is left once its task ends, the pool gone or not.
   void finish();
 
  private:
@@ -32,13 +34,17 @@ class WorkerPool {
     std::size_t idle_threads = 0;
     bool finishing = false;
   };
+  /// Outlives the pool while a thread of its runs.
+  struct Shared {
+    Guarded<State> state;
+    std::condition_variable_any posted;
+  };
 
-  void work();
-  Task next_task();
+  static void work(const std::shared_ptr<Shared>& shared);
+  static Task next_task(Shared& shared);
 
   const std::size_t max_threads_;
-  Guarded<State> state_;
-  std::condition_variable_any posted_;
+  const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace tq_base
