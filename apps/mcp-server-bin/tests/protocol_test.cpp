@@ -1,9 +1,34 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 
+#include <charconv>
+
 #include "peer.hpp"
+#include "tq_base/files.hpp"
 
 namespace tarnwick_mcp {
 namespace {
+
+using namespace std::chrono_literals;
+
+/// The most that the program has held in memory at once.
+std::size_t peak_resident_bytes(int pid) {
+  const std::string status = must(tq_base::read_file(std::format("/proc/{}/status", pid)));
+  const std::size_t at = status.find("VmHWM:");
+  if (at == std::string::npos) tq_test::abandon("no peak in " + status);
+  std::size_t kibibytes = 0;
+  const char* digits = status.data() + status.find_first_of("0123456789", at);
+  std::from_chars(digits, status.data() + status.size(), kibibytes);
+  return kibibytes << 10;
+}
+
+/// How much the pipe of the program's output holds before a write to it waits.
+std::size_t output_pipe_capacity(int pid) {
+  const tq_base::FileDescriptor output(::open(std::format("/proc/{}/fd/1", pid).c_str(), O_RDONLY | O_NONBLOCK));
+  const int capacity = output.is_open() ? ::fcntl(output.number(), F_GETPIPE_SZ) : -1;
+  if (capacity <= 0) tq_test::abandon("the program's output is no pipe");
+  return static_cast<std::size_t>(capacity);
+}
 
 TEST(Protocol, AnswersWhatIsWrongAndGoesOnServing) {
   Peer server(server_command());
@@ -43,6 +68,34 @@ TEST(Protocol, AnswersWhatIsWrongAndGoesOnServing) {
       "\n";
   EXPECT_EQ(server.ask(unanswered + request("ping")), json(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
   EXPECT_EQ(server.ask(request("resources/templates/list"))["result"], json(R"({"resourceTemplates":[]})"));
+}
+
+// A cancel once let a request out of the count of those waiting while its task, with the whole message, still waited
+// for a worker. With every worker held up by a client that reads nothing, each pair then held 8 MiB more.
+TEST(Protocol, RequestsCancelledWhileNobodyReadsTheAnswersHoldNoMoreThanTheLimitOfThoseWaiting) {
+  Peer server(server_command());
+  const int pid = server.process().pid();
+  server.ask(initialize_request());
+  const std::size_t answer_bytes = server.ask(request("tools/list")).dump().size() + 1;
+  // Enough answers to fill the pipe and then hold up each of the four workers, and few enough to wait.
+  const std::size_t holding_answers = output_pipe_capacity(pid) / answer_bytes + 8;
+  ASSERT_LT(holding_answers, 32u);
+  for (std::size_t sent = 0; sent < holding_answers; ++sent) server.tell(request("tools/list"));
+
+  const std::string query(8 << 20, 'a');
+  int pairs = 0;
+  for (; pairs < 100; ++pairs) {
+    const std::string pair =
+        std::format(R"({{"jsonrpc":"2.0","id":"big{0}","method":"tools/call","params":{{"name":"search_notes",)"
+                    R"("arguments":{{"query":"{1}"}}}}}})"
+                    "\n"
+                    R"({{"jsonrpc":"2.0","method":"notifications/cancelled","params":{{"requestId":"big{0}"}}}})"
+                    "\n",
+                    pairs, query);
+    // Once the server is full it answers that it is busy, and, that answer being unread too, reads no more.
+    if (!server.process().write_input(pair, tq_base::WaitLimit::within(10s))) break;
+  }
+  EXPECT_LT(peak_resident_bytes(pid), 256u << 20) << pairs << " pairs went through";
 }
 
 TEST(Protocol, AnswersAnOverlongRequestUnderTheIdAtItsStart) {

@@ -111,6 +111,32 @@ TEST_F(HeldSession, AWriteThatIsCancelledOrAbandonedStoresNothing) {
   for (const std::string& line : lines) EXPECT_THAT(line, HasSubstr("nothing was stored"));
 }
 
+// A cancelled request that no worker has reached yet still holds its whole message: were it let out of the count, a
+// client that cancels what it sends could make the server hold without bound.
+TEST_F(HeldSession, ACancelledRequestCountsAgainstTheLimitUntilAWorkerLetsGoOfIt) {
+  for (int id = 0; id < 4; ++id) session->receive(add(id, "Ada"));
+  wait_until_adding(4);
+  const std::string quarter(ServerSession::kMaxWaitingBytes / 4, 'a');
+  for (int id = 10; id < 20; ++id) {
+    session->receive(add(id, quarter));
+    session->receive(
+        std::format(R"({{"jsonrpc":"2.0","method":"notifications/cancelled","params":{{"requestId":{}}}}})", id));
+  }
+  const auto while_held = written();
+  store->released.count_down();
+  session.reset();
+  // Three quarters fit beside the four that run.
+  ASSERT_THAT(while_held, SizeIs(7));
+  for (std::size_t line = 0; line < while_held.size(); ++line) {
+    EXPECT_THAT(while_held[line], HasSubstr(std::format(R"("id":{},)", 13 + line)));
+    EXPECT_THAT(while_held[line], HasSubstr("the server is busy"));
+  }
+  const auto lines = written();
+  EXPECT_THAT(lines, SizeIs(11));
+  for (int id = 10; id < 13; ++id)
+    EXPECT_THAT(lines, Not(testing::Contains(HasSubstr(std::format(R"("id":{},)", id)))));
+}
+
 TEST_F(HeldSession, ARequestPastTheLimitOfThoseWaitingIsAnsweredAtOnce) {
   const std::size_t limit = ServerSession::kMaxWaitingRequests;
   session->receive(add(0, "Ada"));

@@ -1,5 +1,6 @@
 #include "protocol/session.hpp"
 
+#include <algorithm>
 #include <format>
 
 #include "tq_base/unicode.hpp"
@@ -45,7 +46,7 @@ void ServerSession::reject(std::int64_t code, std::string_view reason, const Jso
 }
 
 void ServerSession::abandon() {
-  for (auto& [id, waiting] : waiting_.lock()->requests) waiting.first.request_stop();
+  for (auto& [id, waiting] : waiting_.lock()->requests) waiting.stop.request_stop();
 }
 
 void ServerSession::receive_notification(std::string_view method, const Json& params) {
@@ -65,27 +66,29 @@ void ServerSession::receive_request(Json request, std::size_t bytes) {
     if (method == "ping") return reply(id, Json::object());
     if (!version_) return reply(id, rpc_failure(rpc_code::kInvalidRequest, "the session is not initialized"));
   }
-  std::stop_source stop;
-  if (!enqueue(id, bytes, stop)) return;
-  workers_.post([this, request = std::move(request), era, stop = stop.get_token()] { run(request, era, stop); });
+  const auto entry = enqueue(id, bytes);
+  if (!entry) return;
+  const std::stop_token stop = (*entry)->second.stop.get_token();
+  workers_.post([this, request = std::move(request), era, entry = *entry, stop]() mutable {
+    run(std::move(request), era, entry, stop);
+  });
 }
 
-bool ServerSession::enqueue(const Json& id, std::size_t bytes, std::stop_source stop) {
+std::optional<ServerSession::Requests::iterator> ServerSession::enqueue(const Json& id, std::size_t bytes) {
   {
     const auto waiting = waiting_.lock();
     const bool has_room = waiting->requests.empty() || (waiting->requests.size() < kMaxWaitingRequests &&
                                                         waiting->bytes + bytes <= kMaxWaitingBytes);
     if (has_room) {
-      waiting->requests.emplace(id.dump(), std::pair(std::move(stop), bytes));
       waiting->bytes += bytes;
-      return true;
+      return waiting->requests.emplace(id.dump(), Request{.bytes = bytes});
     }
   }
   reply(id, rpc_failure(rpc_code::kInternalError,
                         std::format("the server is busy: send this request again once an earlier one is answered "
                                     "(at most {} requests or {} bytes wait)",
                                     kMaxWaitingRequests, kMaxWaitingBytes)));
-  return false;
+  return std::nullopt;
 }
 
 void ServerSession::initialize(const Json& request) {
@@ -95,32 +98,40 @@ void ServerSession::initialize(const Json& request) {
   if (can_write_) version_ = *version;
 }
 
-void ServerSession::run(const Json& request, Era era, const std::stop_token& stop) {
-  const Json& id = request["id"];
-  if (!waiting_.lock()->requests.contains(id.dump())) return;
+void ServerSession::run(Json request, Era era, Requests::iterator entry, const std::stop_token& stop) {
+  const Json id = request["id"];
+  const bool cancelled = [&] {
+    const auto waiting = waiting_.lock();
+    return entry->second.cancelled;
+  }();
   RpcResult<Json> outcome;
-  try {
-    outcome = answer_request(handler_, *request["method"].as_string(), request["params"], stop, era);
-  } catch (const std::exception& exception) {
-    outcome = rpc_failure(rpc_code::kInternalError, exception.what());
+  if (!cancelled) {
+    try {
+      outcome = answer_request(handler_, *request["method"].as_string(), request["params"], stop, era);
+    } catch (const std::exception& exception) {
+      outcome = rpc_failure(rpc_code::kInternalError, exception.what());
+    }
   }
-  if (settle(id)) reply(id, std::move(outcome));
+  // Let go of the message before it stops counting, and before a reply that may wait for the client.
+  request = Json();
+  if (settle(entry)) reply(id, std::move(outcome));
 }
 
-bool ServerSession::settle(const Json& id) {
+bool ServerSession::settle(Requests::iterator entry) {
   const auto waiting = waiting_.lock();
-  auto settled = waiting->requests.extract(id.dump());
-  if (settled.empty()) return false;
-  waiting->bytes -= settled.mapped().second;
-  return true;
+  const bool answered = !entry->second.cancelled;
+  waiting->bytes -= entry->second.bytes;
+  waiting->requests.erase(entry);
+  return answered;
 }
 
 void ServerSession::cancel(const Json& id) {
   const auto waiting = waiting_.lock();
-  if (auto cancelled = waiting->requests.extract(id.dump())) {
-    waiting->bytes -= cancelled.mapped().second;
-    cancelled.mapped().first.request_stop();
-  }
+  auto [first, end] = waiting->requests.equal_range(id.dump());
+  const auto live = std::find_if(first, end, [](const auto& entry) { return !entry.second.cancelled; });
+  if (live == end) return;
+  live->second.cancelled = true;
+  live->second.stop.request_stop();
 }
 
 void ServerSession::reply(const Json& id, RpcResult<Json> outcome) {

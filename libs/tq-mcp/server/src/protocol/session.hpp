@@ -41,27 +41,37 @@ class ServerSession {
   void receive_notification(std::string_view method, const tq_base::Json& params);
   void receive_request(tq_base::Json request, std::size_t bytes);
   void initialize(const tq_base::Json& request);
-  /// False, and the request is answered with an error, when too much waits already.
-  bool enqueue(const tq_base::Json& id, std::size_t bytes, std::stop_source stop);
-  void run(const tq_base::Json& request, Era era, const std::stop_token& stop);
-  /// False when the request is not waiting for an answer.
-  bool settle(const tq_base::Json& id);
-  /// Settles the request, and stops its work.
-  void cancel(const tq_base::Json& id);
-  void reply(const tq_base::Json& id, RpcResult<tq_base::Json> outcome);
+  struct Request {
+    std::stop_source stop;
+    /// The length of its message.
+    std::size_t bytes = 0;
+    /// It gets no answer, but it holds its message until its task lets go of it.
+    bool cancelled = false;
+  };
+  /// By id as JSON text. A request leaves only when its task lets go of it: a cancelled one that waits for a worker
+  /// still holds its whole message.
+  using Requests = std::multimap<std::string, Request>;
 
   struct Waiting {
-    /// By id as JSON text, with what stops each one's work and the length of its message.
-    std::multimap<std::string, std::pair<std::stop_source, std::size_t>> requests;
+    Requests requests;
     std::size_t bytes = 0;
   };
+
+  /// Nothing, and the request is answered with an error, when too much waits already.
+  std::optional<Requests::iterator> enqueue(const tq_base::Json& id, std::size_t bytes);
+  void run(tq_base::Json request, Era era, Requests::iterator entry, const std::stop_token& stop);
+  /// Takes the request out of those waiting. False when it was cancelled and must not be answered.
+  bool settle(Requests::iterator entry);
+  /// The request gets no answer, and its work stops.
+  void cancel(const tq_base::Json& id);
+  void reply(const tq_base::Json& id, RpcResult<tq_base::Json> outcome);
 
   const ServerHandler& handler_;
   tq_base::Guarded<tq_base::FileDescriptor> output_;
   std::atomic<bool> can_write_ = true;
   std::optional<std::string_view> version_;
   std::atomic<bool> served_modern_ = false;
-  /// The requests that are neither answered nor cancelled.
+  /// The requests whose tasks have not ended.
   tq_base::Guarded<Waiting> waiting_;
   tq_base::WorkerPool workers_{kWorkers};
 };
