@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include <future>
 
@@ -30,6 +31,63 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
   return count;
 }
+
+/// Stops the portals' process at the first request for `form` from what we offer, as a busy portal keeps its callers
+/// waiting, and tells when our write of it has gone out.
+class PortalHeldAtTransfer {
+ public:
+  PortalHeldAtTransfer(const PortalBus& bus, std::string form) : form_(std::move(form)), connection_(bus.connection()) {
+    GVariant* pid = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                g_variant_new("(s)", bus.owner().c_str()), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!pid) tq_test::abandon("the portals have no process");
+    g_variant_get(pid, "(u)", &portals_);
+    g_variant_unref(pid);
+    // Filters see each message on the connection's own thread, before the main thread hears of it.
+    filter_ = g_dbus_connection_add_filter(connection_, &PortalHeldAtTransfer::filter, this, nullptr);
+  }
+  ~PortalHeldAtTransfer() {
+    g_dbus_connection_remove_filter(connection_, filter_);
+    release();
+  }
+
+  /// True once our write for that request has gone out while the portals were stopped.
+  bool await_our_write() { return written_.get_future().wait_for(60s) == std::future_status::ready; }
+  void release() const { ::kill(static_cast<pid_t>(portals_), SIGCONT); }
+
+ private:
+  static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
+    auto& self = *static_cast<PortalHeldAtTransfer*>(data);
+    const std::string_view member = g_dbus_message_get_member(message) ?: "";
+    GVariant* body = g_dbus_message_get_body(message);
+    if (incoming && member == "SelectionTransfer" && !self.held_ && body &&
+        g_variant_is_of_type(body, G_VARIANT_TYPE("(osu)"))) {
+      const char* form = nullptr;
+      g_variant_get(body, "(&o&su)", nullptr, &form, &self.serial_);
+      if (self.form_ == form) {
+        self.held_ = true;
+        ::kill(static_cast<pid_t>(self.portals_), SIGSTOP);
+      }
+    }
+    if (!incoming && member == "SelectionWrite" && self.held_ && body &&
+        g_variant_is_of_type(body, G_VARIANT_TYPE("(ou)"))) {
+      std::uint32_t serial = 0;
+      g_variant_get(body, "(&ou)", nullptr, &serial);
+      if (serial == self.serial_ && !self.write_seen_.exchange(true)) self.written_.set_value();
+    }
+    return message;
+  }
+
+  const std::string form_;
+  GDBusConnection* const connection_;
+  std::uint32_t portals_ = 0;
+  unsigned filter_ = 0;
+  std::atomic<bool> held_ = false, write_seen_ = false;
+  /// Of the request that it was stopped at: only the filter's thread writes and reads it.
+  std::uint32_t serial_ = 0;
+  std::promise<void> written_;
+};
 
 class RemoteKeyboardAndClipboard : public testing::TestWithParam<Compositor> {
  protected:
@@ -130,6 +188,34 @@ TEST_P(RemoteKeyboardAndClipboard, AsksTheUserOnceAndKeepsTheAnswerForTheNextSta
   EXPECT_THAT(tq_base::read_file(token_file).value_or(""), testing::Not(testing::IsEmpty()));
 
   EXPECT_TRUE(RemoteKeyboard::start(bus, options()).has_value());
+}
+
+// The portal tells of a request for our text at once, but answers our write for it only when it gets to it. The user's
+// clipboard, often a password copied for a prompt, was once put back meanwhile and sent in place of the dictation.
+TEST_P(RemoteKeyboardAndClipboard, ATransferAskedForBeforeTheRestoreGetsTheDictationHoweverLateThePortalAnswers) {
+  const auto session = new_session();
+  const auto clipboard = new_clipboard(session);
+  ASSERT_TRUE(session->get());
+  // Another application that pastes, in a form that the desktop's own clipboard keeper never asks for. On the same
+  // bus: a session on another would close ours as left over.
+  must(tq_base::replace_file(desktop.home() / "reader-token", desktop.allow_remote_desktop("reader")));
+  const auto reader =
+      must(RemoteKeyboard::start(bus, {.token_file = desktop.home() / "reader-token", .time_limit = 20s}));
+  std::vector<SavedPasteboardItem::Payload> users;
+  for (const char* form : {"text/plain;charset=utf-8", "TEXT"}) users.push_back({form, "hunter2"});
+
+  ASSERT_TRUE(clipboard->set_text("dictated"));
+  clipboard->expect_paste();
+  const std::uint64_t dictation_offered = clipboard->change_count();
+  PortalHeldAtTransfer held(*bus, "TEXT");
+  auto pasted = std::async(std::launch::async,
+                           [&] { return reader->read("TEXT", std::chrono::steady_clock::now() + 60s, 1 << 20); });
+  ASSERT_TRUE(held.await_our_write());
+  auto restored = std::async(std::launch::async, [&] { clipboard->restore({SavedPasteboardItem{users}}); });
+  EXPECT_TRUE(tq_test::eventually([&] { return clipboard->change_count() != dictation_offered; }));
+  held.release();
+  EXPECT_EQ(pasted.get().value_or("(nothing)"), "dictated");
+  restored.get();
 }
 
 TEST_P(RemoteKeyboardAndClipboard, TypesPlainTextAndRefusesWhatTheLayoutMayLack) {

@@ -67,21 +67,28 @@ namespace {
 /// How long a reader of what we offer may take.
 constexpr std::chrono::seconds kServeLimit{5};
 
-void serve(const PortalBus& bus, const RemoteKeyboard::Shared& shared, const std::string& form, std::uint32_t serial) {
-  const char* session = shared.session.c_str();
+/// `payload` is what was offered when the transfer was asked for: a restore may have replaced the offer since.
+void serve(const PortalBus& bus, const std::string& session, std::optional<std::string> payload, std::uint32_t serial) {
   Ref<GUnixFDList> fds;
-  const auto reply = bus.call(kClipboard, "SelectionWrite", g_variant_new("(ou)", session, serial), nullptr, &fds);
+  const auto reply =
+      bus.call(kClipboard, "SelectionWrite", g_variant_new("(ou)", session.c_str(), serial), nullptr, &fds);
   bool written = false;
   if (reply && fds) {
     std::int32_t index = 0;
     g_variant_get(reply->get(), "(h)", &index);
     const tq_base::FileDescriptor to(g_unix_fd_list_get(fds.get(), index, nullptr));
-    const auto offered = shared.offered.copy();
-    const auto found = std::ranges::find(offered, std::string_view(form), &SavedPasteboardItem::Payload::type);
-    written = to.is_open() && found != offered.end() &&
-              wayland::write_all(to, found->data, std::chrono::steady_clock::now() + kServeLimit);
+    written =
+        to.is_open() && payload && wayland::write_all(to, *payload, std::chrono::steady_clock::now() + kServeLimit);
   }
-  static_cast<void>(bus.call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session, serial, written)));
+  static_cast<void>(
+      bus.call(kClipboard, "SelectionWriteDone", g_variant_new("(oub)", session.c_str(), serial, written)));
+}
+
+std::optional<std::string> offered_form(const RemoteKeyboard::Shared& shared, std::string_view form) {
+  const auto offered = shared.offered.lock();
+  const auto found = std::ranges::find(*offered, form, &SavedPasteboardItem::Payload::type);
+  if (found == offered->end()) return std::nullopt;
+  return found->data;
 }
 
 }  // namespace
@@ -98,10 +105,13 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
         std::uint32_t serial = 0;
         g_variant_get(parameters, "(&o&su)", &session, &mime_type, &serial);
         if (shared->session != session) return;
+        // Taken before the fetch is counted, which lets a restore replace the offer: the portal may answer the write
+        // long after.
+        auto payload = offered_form(*shared, mime_type);
         ++shared->fetches;
         // Whoever pastes waits for this, so it is answered at once, but on a thread of its own: a reader may stall.
-        std::thread([bus, shared, form = std::string(mime_type), serial] {
-          serve(*bus, *shared, form, serial);
+        std::thread([bus, session = shared->session, payload = std::move(payload), serial]() mutable {
+          serve(*bus, session, std::move(payload), serial);
         }).detach();
       }));
   subscriptions_.push_back(
