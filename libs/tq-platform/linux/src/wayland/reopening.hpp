@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "tq_base/guarded.hpp"
+#include "tq_base/worker_pool.hpp"
 #include "tq_platform/clipboard.hpp"
 #include "wayland/connection.hpp"
 #include "wayland/data_control.hpp"
@@ -28,17 +30,30 @@ class Reopening {
     std::shared_ptr<Piece> piece;
     /// How many times it was opened anew.
     std::uint64_t generation = 0;
+    /// Its connection has ended, and a new one is still to be opened.
+    bool ended = false;
   };
 
+  /// Opens a new connection where the last one ended, which takes a while: not for the main thread. The old piece ends
+  /// here too.
   Current current() {
+    const std::lock_guard one_at_a_time(reopening_);
+    if (const Current now = known(); !now.ended) return now;
+    auto fresh = Connection::open();
+    auto piece = fresh ? opener_(fresh) : nullptr;
+    if (!piece) fresh = nullptr;
+    std::shared_ptr<Piece> old;
     const auto now = state_.lock();
-    if (now->connection && now->connection->is_broken()) {
-      auto fresh = Connection::open();
-      now->piece = fresh ? opener_(fresh) : nullptr;
-      now->connection = now->piece ? std::move(fresh) : nullptr;
-      ++now->generation;
-    }
+    old = std::exchange(now->piece, std::move(piece));
+    now->connection = std::move(fresh);
+    ++now->generation;
     return {now->piece, now->generation};
+  }
+
+  /// As it stands, without waiting for a new connection.
+  Current known() const {
+    const auto now = state_.lock();
+    return {now->piece, now->generation, now->connection && now->connection->is_broken()};
   }
 
  private:
@@ -49,10 +64,12 @@ class Reopening {
   };
 
   const Opener opener_;
+  std::mutex reopening_;
   tq_base::Guarded<State> state_;
 };
 
-/// The data-control clipboard, which moves to a new connection when its own ends.
+/// The data-control clipboard, which moves to a new connection when its own ends. On the main thread it never waits for
+/// that: it counts as a new connection would, a restore goes there once it is open, and a write fails meanwhile.
 class ReopeningClipboard final : public Clipboard {
  public:
   ReopeningClipboard(std::shared_ptr<Connection> connection, std::shared_ptr<DataControlClipboard> clipboard,
@@ -66,7 +83,13 @@ class ReopeningClipboard final : public Clipboard {
   void expect_paste();
 
  private:
+  /// On the main thread as it stands, and a new connection is opened meanwhile where it ended.
+  Reopening<DataControlClipboard>::Current now();
+
+  const std::shared_ptr<MainLoop> main_loop_;
   Reopening<DataControlClipboard> reopening_;
+  /// Opens the new connection for the main thread.
+  tq_base::WorkerPool reopener_{1};
 };
 
 /// The virtual keyboard, which moves to a new connection when its own ends.
