@@ -95,7 +95,7 @@ TEST(Protocol, RequestsCancelledWhileNobodyReadsTheAnswersHoldNoMoreThanTheLimit
     // Once the server is full it answers that it is busy, and, that answer being unread too, reads no more.
     if (!server.process().write_input(pair, tq_base::WaitLimit::within(10s))) break;
   }
-  EXPECT_LT(peak_resident_bytes(pid), 256u << 20) << pairs << " pairs were read";
+  EXPECT_LT(peak_resident_bytes(pid), 256u << 20) << pairs << " pairs went through";
 }
 
 TEST(Protocol, AnswersAnOverlongRequestUnderTheIdAtItsStart) {

@@ -27,16 +27,17 @@ TEST(WorkerPool, OneThreadKeepsTheOrderAndFinishesWhatWasPosted) {
 // A task may hold the last reference to what owns the pool. Joining its own thread once ended the process.
 TEST(WorkerPool, APoolLetGoOfByItsOwnTaskEndsAndWhatWasPostedStillRuns) {
   for (const std::size_t threads : {1, 4}) {
-    std::latch all_posted(1), rest_ran(1);
+    // Shared with the tasks: a thread that the pool left may still be leaving them when the test goes on.
+    const auto all_posted = std::make_shared<std::latch>(1), rest_ran = std::make_shared<std::latch>(1);
     auto pool = std::make_shared<WorkerPool>(threads);
-    pool->post([&all_posted, owner = pool]() mutable {
-      all_posted.wait();
+    pool->post([all_posted, owner = pool]() mutable {
+      all_posted->wait();
       owner.reset();
     });
-    pool->post([&rest_ran] { rest_ran.count_down(); });
+    pool->post([rest_ran] { rest_ran->count_down(); });
     pool.reset();
-    all_posted.count_down();
-    rest_ran.wait();
+    all_posted->count_down();
+    rest_ran->wait();
   }
 }
 

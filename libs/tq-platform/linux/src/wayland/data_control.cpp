@@ -58,6 +58,9 @@ DataControlClipboard::~DataControlClipboard() {
     if (device_) ext_data_control_device_v1_destroy(device_);
     ext_data_control_manager_v1_destroy(manager_);
   });
+  // Its writers need nothing of ours, and one may be the caller: the pool ends on its own thread.
+  auto* writers = writers_.get();
+  writers->post([owned = std::move(writers_)]() mutable { owned.reset(); });
 }
 
 ClipboardContents DataControlClipboard::save() {
@@ -190,7 +193,7 @@ void DataControlClipboard::on_send(void* self, ext_data_control_source_v1* sourc
   if (payload == payloads.end()) return;
 
   const Deadline deadline = std::chrono::steady_clock::now() + clipboard.limits_.text_delivery;
-  clipboard.writers_.post([to = std::move(to), bytes = payload->data, deadline] { write_all(to, bytes, deadline); });
+  clipboard.writers_->post([to = std::move(to), bytes = payload->data, deadline] { write_all(to, bytes, deadline); });
   // A clipboard manager fetches each new selection at once, before the paste keys: only a fetch after them is the
   // paste's.
   if (found->second.is_our_text && source == clipboard.own_source_ && clipboard.paste_expected_.exchange(false)) {
@@ -209,7 +212,7 @@ void DataControlClipboard::on_cancelled(void* self, ext_data_control_source_v1* 
   if (!offered || !offered.mapped().is_our_text) return clipboard.taken_over();
   // A program that keeps the clipboard alive takes every selection over with a copy of it: what holds a copy of our
   // text is no copy of the user's, and the user's must still come back.
-  clipboard.writers_.post([weak = clipboard.weak_from_this(), text = offered.mapped().payloads.front().data] {
+  clipboard.writers_->post([weak = clipboard.weak_from_this(), text = offered.mapped().payloads.front().data] {
     if (const auto self = weak.lock()) self->judge_takeover(text);
   });
 }

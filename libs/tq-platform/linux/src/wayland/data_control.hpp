@@ -81,8 +81,8 @@ class DataControlClipboard final : public Clipboard, public std::enable_shared_f
   /// Another program took our text over with a copy of it, and fetches for it go there.
   std::atomic<bool> held_by_copy_ = false;
   tq_base::Guarded<std::optional<ClipboardContents>> waiting_restore_;
-  /// A slow reader must hold up neither the compositor's events nor the main thread.
-  tq_base::WorkerPool writers_{4};
+  /// A slow reader must hold up neither the compositor's events nor the main thread, nor whoever lets go of us last.
+  std::unique_ptr<tq_base::WorkerPool> writers_ = std::make_unique<tq_base::WorkerPool>(4);
 };
 
 }  // namespace tq_platform::wayland
