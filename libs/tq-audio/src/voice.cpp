@@ -1,15 +1,17 @@
 #include "tq_audio/voice.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <numeric>
 #include <vector>
 
 namespace tq_audio {
 namespace {
 
 constexpr std::size_t kHop = 320;     // 20 ms
-constexpr std::size_t kWindow = 320;  // what each lag is compared over
+constexpr std::size_t kWindow = 320;  // what each lag is compared over, a multiple of 8
 /// Lags of a pitch between 400 Hz and 60 Hz, which holds children's voices and the deepest men's.
 constexpr std::size_t kShortestPeriod = 40, kLongestPeriod = 267;
 /// -70 dBFS: below any voice, even a far one.
@@ -33,11 +35,15 @@ double mean_square(std::span<const float> samples) {
 bool is_voiced(std::span<const float> frame) {
   double running_sum = 0;
   for (std::size_t lag = 1; lag <= kLongestPeriod; ++lag) {
-    double difference = 0;
-    for (std::size_t index = 0; index < kWindow; ++index) {
-      const double step = double{frame[index]} - frame[index + lag];
-      difference += step * step;
+    // Sums kept apart, which the processor adds side by side.
+    std::array<float, 8> sums{};
+    for (std::size_t index = 0; index < kWindow; index += sums.size()) {
+      for (std::size_t lane = 0; lane < sums.size(); ++lane) {
+        const float step = frame[index + lane] - frame[index + lane + lag];
+        sums[lane] += step * step;
+      }
     }
+    const double difference = std::accumulate(sums.begin(), sums.end(), 0.0);
     running_sum += difference;
     if (lag >= kShortestPeriod && running_sum > 0 &&
         difference * static_cast<double>(lag) < kVoicedDifference * running_sum) {
@@ -63,17 +69,25 @@ bool rises_and_falls(const std::vector<double>& levels_db) {
 
 bool holds_voice(std::span<const float> samples) {
   constexpr std::size_t kFrame = kWindow + kLongestPeriod;
-  std::vector<double> levels_db;
-  std::size_t voiced = 0;
+  struct Frame {
+    std::size_t start;
+    double power;
+  };
+  std::vector<Frame> frames;
   for (std::size_t start = 0; start + kFrame <= samples.size(); start += kHop) {
-    const auto frame = samples.subspan(start, kFrame);
-    const double power = mean_square(frame);
+    const double power = mean_square(samples.subspan(start, kFrame));
     // A frame that is not finite is no sound: the engines hear it as quiet.
-    if (!std::isfinite(power) || power < kFloorRms * kFloorRms) continue;
-    levels_db.push_back(10 * std::log10(power));
-    // Most takes are spoken aloud, and are known for a voice within their first word.
-    if (is_voiced(frame) && ++voiced >= kVoicedFramesOfAVoice) return true;
+    if (std::isfinite(power) && power >= kFloorRms * kFloorRms) frames.push_back({start, power});
   }
+  // The loudest first: a voice is found within a few frames wherever it is in the take, and only a take without one
+  // is read whole.
+  std::ranges::sort(frames, std::ranges::greater(), &Frame::power);
+  std::size_t voiced = 0;
+  for (const Frame& frame : frames) {
+    if (is_voiced(samples.subspan(frame.start, kFrame)) && ++voiced >= kVoicedFramesOfAVoice) return true;
+  }
+  std::vector<double> levels_db;
+  for (const Frame& frame : frames) levels_db.push_back(10 * std::log10(frame.power));
   return rises_and_falls(levels_db);
 }
 

@@ -152,10 +152,22 @@ class Copy {
   std::uint64_t size_ = 0;
 };
 
-TqResult<void> copy_bytes(Source& source, Copy& copy, std::uint64_t bytes) {
-  std::vector<char> piece(bytes);
-  TQ_CHECK(source.read(piece.data(), bytes));
-  return copy.write(piece.data(), piece.size());
+std::unexpected<TqError> stopped() { return copy_failure("it was stopped"); }
+
+/// A tensor is read, converted and written a piece at a time, so that a stop is seen within a fraction of a second and
+/// the memory stays small, whatever the size of the model.
+constexpr std::uint64_t kBytesAtOnce = 4 << 20;
+
+TqResult<void> copy_bytes(Source& source, Copy& copy, std::uint64_t bytes, const std::stop_token& stop = {}) {
+  std::vector<char> piece(std::min(bytes, kBytesAtOnce));
+  for (std::uint64_t left = bytes; left > 0;) {
+    if (stop.stop_requested()) return stopped();
+    const std::uint64_t size = std::min<std::uint64_t>(left, piece.size());
+    TQ_CHECK(source.read(piece.data(), size));
+    TQ_CHECK(copy.write(piece.data(), size));
+    left -= size;
+  }
+  return {};
 }
 
 struct TensorHeader {
@@ -167,7 +179,7 @@ bool quantizes(const TensorHeader& tensor, std::string_view name) {
   return tensor.dimensions == 2 && full_precision && !std::ranges::contains(kUnquantized, name);
 }
 
-TqResult<void> copy_tensor(Source& source, Copy& copy, WhisperWeights weights) {
+TqResult<void> copy_tensor(Source& source, Copy& copy, WhisperWeights weights, const std::stop_token& stop) {
   TQ_TRY(TensorHeader tensor, source.read<TensorHeader>());
   // The file's structure was checked before; a file that changed since is caught by its digest or here.
   if (tensor.dimensions < 1 || tensor.dimensions > GGML_MAX_DIMS || tensor.name_bytes < 0 || tensor.name_bytes > 4096 ||
@@ -196,20 +208,29 @@ TqResult<void> copy_tensor(Source& source, Copy& copy, WhisperWeights weights) {
   TQ_CHECK(copy.write(written));
   TQ_CHECK(copy.write(extents.data(), sizeof(std::int32_t) * static_cast<std::size_t>(tensor.dimensions)));
   TQ_CHECK(copy.write(name.data(), name.size()));
-  if (!quantized) return copy_bytes(source, copy, bytes);
+  if (!quantized) return copy_bytes(source, copy, bytes, stop);
 
-  std::vector<float> values(static_cast<std::size_t>(elements));
-  if (type == GGML_TYPE_F16) {
-    std::vector<ggml_fp16_t> halves(values.size());
-    TQ_CHECK(source.read(halves.data(), bytes));
-    ggml_fp16_to_fp32_row(halves.data(), values.data(), elements);
-  } else {
-    TQ_CHECK(source.read(values.data(), bytes));
+  // Each row is quantized on its own, so rows at a time give the same blocks as the whole.
+  const std::int64_t row_length = extents[0], rows = elements / row_length;
+  const std::int64_t rows_at_once =
+      std::clamp<std::int64_t>(kBytesAtOnce / sizeof(float) / static_cast<std::uint64_t>(row_length), 1, rows);
+  std::vector<float> values(static_cast<std::size_t>(rows_at_once * row_length));
+  std::vector<ggml_fp16_t> halves(type == GGML_TYPE_F16 ? values.size() : 0);
+  std::vector<char> blocks(ggml_row_size(target, row_length) * static_cast<std::size_t>(rows_at_once));
+  for (std::int64_t row = 0; row < rows; row += rows_at_once) {
+    if (stop.stop_requested()) return stopped();
+    const std::int64_t count = std::min(rows_at_once, rows - row);
+    const std::int64_t values_now = count * row_length;
+    if (type == GGML_TYPE_F16) {
+      TQ_CHECK(source.read(halves.data(), sizeof(ggml_fp16_t) * static_cast<std::uint64_t>(values_now)));
+      ggml_fp16_to_fp32_row(halves.data(), values.data(), values_now);
+    } else {
+      TQ_CHECK(source.read(values.data(), sizeof(float) * static_cast<std::uint64_t>(values_now)));
+    }
+    const std::size_t size = ggml_quantize_chunk(target, values.data(), blocks.data(), 0, count, row_length, nullptr);
+    TQ_CHECK(copy.write(blocks.data(), size));
   }
-  std::vector<char> blocks(ggml_row_size(target, extents[0]) * static_cast<std::size_t>(elements / extents[0]));
-  const std::size_t size =
-      ggml_quantize_chunk(target, values.data(), blocks.data(), 0, elements / extents[0], extents[0], nullptr);
-  return copy.write(blocks.data(), size);
+  return {};
 }
 
 /// The header and everything up to the first tensor, with the format of the weights changed.
@@ -311,7 +332,6 @@ void remove_abandoned_copies(const fs::path& model) {
 
 TqResult<void> write_quantized_copy(const fs::path& source_path, const fs::path& destination, WhisperWeights weights,
                                     std::optional<std::string_view> source_sha256, std::stop_token stop) {
-  const auto stopped = [] { return copy_failure("it was stopped"); };
   prepare_whisper_library();
   if (const auto checked = check_whisper_model_file(source_path); !checked) return copy_failure(checked.error());
   TQ_TRY(const SourceStamp stamp, stamp_of(source_path));
@@ -322,11 +342,7 @@ TqResult<void> write_quantized_copy(const fs::path& source_path, const fs::path&
   const tq_base::ScopeExit remove_partial([&] { fs::remove(partial, ignored); });
   TQ_TRY(Copy copy, Copy::create(partial));
   TQ_CHECK(copy_header(source, copy, weights));
-  // A tensor takes a fraction of a second at most, and the whole copy seconds.
-  while (!source.at_end()) {
-    if (stop.stop_requested()) return stopped();
-    TQ_CHECK(copy_tensor(source, copy, weights));
-  }
+  while (!source.at_end()) TQ_CHECK(copy_tensor(source, copy, weights, stop));
   TQ_TRY(CopyCheck check, copy.finish());
   if (stop.stop_requested()) return stopped();
 

@@ -23,7 +23,7 @@ std::filesystem::path copy_check_path(const std::filesystem::path& copy);
 /// Writes `destination`, a copy of the model at `source` with `weights` for every matrix but the positional
 /// embeddings, and its check beside it. Nothing half written is ever at `destination`, nor left beside it when this
 /// returns. With `source_sha256`, a source whose digest differs is refused. A source that is already quantized is
-/// refused too. A stop ends it within a tensor, as a failure.
+/// refused too. A stop ends it soon, as a failure.
 tq_types::TqResult<void> write_quantized_copy(const std::filesystem::path& source,
                                               const std::filesystem::path& destination, WhisperWeights weights,
                                               std::optional<std::string_view> source_sha256 = {},
