@@ -16,8 +16,7 @@
 namespace tq_desktop {
 namespace {
 
-constexpr std::string_view kNoSpeech =
-    "No speech was heard — speak closer to the microphone, or check the input device in your sound settings.";
+constexpr std::string_view kNoSpeech = "No speech detected in recording.";
 /// Enough to tell the end of a word or of a sentence.
 constexpr std::size_t kCaretContextChars = 8;
 /// Whisper keeps at most half its text context, 224 tokens, of a prompt: about this many characters of English.

@@ -279,7 +279,7 @@ TEST_F(RealDictation, AVolumeLeftDuckedByAKillIsPutBackAtTheNextStart) {
 TEST_F(RealDictation, ASoundWithoutWordsIsCalledNoSpeech) {
   start();
   dictate(tone(50, 0.5, 0.002));
-  EXPECT_THAT(next_error(), HasSubstr("No speech was heard"));
+  EXPECT_THAT(next_error(), HasSubstr("No speech detected in recording."));
 }
 
 // Engines write notes on sounds for it, or a short word, which would be inserted and kept as a dictation.
@@ -299,7 +299,7 @@ TEST_F(RealDictation, RoomNoiseUnderTheHotkeyInsertsAndKeepsNothingAndSaysThatNo
     TargetApp editor;
     for (const auto colour : {tq_test::NoiseColour::White, tq_test::NoiseColour::Pink}) {
       dictate({.samples = tq_test::room_noise(colour, 3, -45, /*seed=*/7)});
-      EXPECT_THAT(next_error(), HasSubstr("No speech was heard")) << repository;
+      EXPECT_THAT(next_error(), HasSubstr("No speech detected in recording.")) << repository;
     }
     EXPECT_EQ(editor.text(), "") << repository;
     EXPECT_EQ(app->ok("list_history"), Json::array()) << repository;
