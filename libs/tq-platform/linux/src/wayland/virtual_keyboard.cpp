@@ -83,8 +83,8 @@ void VirtualKeyboard::move(KeyMove key) {
 
 bool VirtualKeyboard::send(std::span<const KeyMove> moves) {
   const bool sent = connection_->request([&] {
-    // Changing the layout replaces our keymap too, which would turn the paste keys into other letters. Not while keys
-    // are down: the compositor would forget them.
+    // A compositor may put the user's layout in the place of our keymap when it changes, and the paste keys would then
+    // give other letters. Not while keys are down: the compositor would forget them.
     if (held_.empty() && !upload(keymap_.text())) return false;
     for (const KeyMove key : moves) move(key);
     return true;
@@ -113,7 +113,7 @@ bool VirtualKeyboard::type_some(std::u32string_view& text) {
   }
   if (moves.empty()) return false;
   // An application reads its keymap event before the keys that follow, so the borrowed meanings need not outlast them.
-  // Given each time, as a change of layout replaces it.
+  // Given each time, as a change of layout may have replaced it.
   return connection_->request([&] {
     if (!upload(borrowed.empty() ? keymap_.text() : keymap_.with_spare_keys(borrowed))) return false;
     for (const KeyMove key : moves) move(key);
