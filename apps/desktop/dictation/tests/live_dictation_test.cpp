@@ -48,7 +48,8 @@ TEST_F(LiveDictationTest, ATakeNotWorthTranscribingIsRefusedAndNoIdleFollows) {
       {[&] { rig.audio->report_error(tq_platform::ScriptedAudioCapture::Source::Microphone, "unplugged"); },
        "unplugged"},
       {[&] { speak(1), bridge->hears.replace([] { return " "; }); }, "No speech detected in recording."},
-      {[&] { speak(1), bridge->hears.replace([] { return " [BLANK_AUDIO] (buzzing)"; }); }, "No speech detected in recording."},
+      {[&] { speak(1), bridge->hears.replace([] { return " [BLANK_AUDIO] (buzzing)"; }); },
+       "No speech detected in recording."},
       {[&] { speak(1, 0), bridge->muted = true; }, "Microphone is muted — click Unmute Mic to record."},
       {[&] { rig.ok("cancel_live_dictation"); }, "no active dictation recording"},
   };

@@ -179,7 +179,8 @@ Backend wayland_backend(const LinuxTimeLimits& limits, std::shared_ptr<gtk::Glib
       remote->use(now && now->remote_desktop_version > 0 ? now->bus : nullptr);
     });
     if (!keys.keys)
-      keys.keys = portal::make_remote_key_sender(remote, connection ? wayland::SeatKeymap::open(connection) : nullptr);
+      keys.keys = portal::make_remote_key_sender(
+          remote, connection ? wayland::SeatKeymap::open(connection, limits.accessibility_request) : nullptr);
   }
 
   std::shared_ptr<Clipboard> clipboard;

@@ -9,16 +9,8 @@
 #include "tq_base/files.hpp"
 
 namespace tq_platform::wayland {
-
-std::shared_ptr<SeatKeymap> SeatKeymap::open(std::shared_ptr<Connection> connection) {
-  auto* keyboard = connection->request(
-      [&]() -> wl_keyboard* { return connection->seat() ? wl_seat_get_keyboard(connection->seat()) : nullptr; });
-  if (!keyboard) return nullptr;
-  return std::shared_ptr<SeatKeymap>(new SeatKeymap(std::move(connection), keyboard));
-}
-
-SeatKeymap::SeatKeymap(std::shared_ptr<Connection> connection, wl_keyboard* keyboard)
-    : connection_(std::move(connection)), keyboard_(keyboard) {
+std::shared_ptr<SeatKeymap> SeatKeymap::open(std::shared_ptr<Connection> connection,
+                                             std::chrono::milliseconds time_limit) {
   static const wl_keyboard_listener listener{
       .keymap = on_keymap,
       .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
@@ -28,11 +20,24 @@ SeatKeymap::SeatKeymap(std::shared_ptr<Connection> connection, wl_keyboard* keyb
                       std::uint32_t) {},
       .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
   };
-  connection_->request([&] { wl_keyboard_add_listener(keyboard_, &listener, this); });
+  auto seat_keymap = std::shared_ptr<SeatKeymap>(new SeatKeymap(connection));
+  // In one request: the keymap is the keyboard's first event, and one without its listener is lost.
+  const bool has_keyboard = connection->request([&] {
+    if (!connection->seat()) return false;
+    seat_keymap->keyboard_ = wl_seat_get_keyboard(connection->seat());
+    wl_keyboard_add_listener(seat_keymap->keyboard_, &listener, seat_keymap.get());
+    return true;
+  });
+  if (!has_keyboard) return nullptr;
+  // So that a paste soon after the start knows the layouts.
+  connection->sync(time_limit);
+  return seat_keymap;
 }
 
+SeatKeymap::SeatKeymap(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
 SeatKeymap::~SeatKeymap() {
-  connection_->request([&] { wl_keyboard_destroy(keyboard_); });
+  if (keyboard_) connection_->request([&] { wl_keyboard_destroy(keyboard_); });
 }
 
 void SeatKeymap::on_keymap(void* self, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {

@@ -2,6 +2,8 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <chrono>
+
 #include "tq_base/guarded.hpp"
 #include "wayland/connection.hpp"
 #include "wayland/keymap.hpp"
@@ -12,8 +14,8 @@ namespace tq_platform::wayland {
 /// change. Safe from any thread.
 class SeatKeymap {
  public:
-  /// Null where the compositor offers no seat.
-  static std::shared_ptr<SeatKeymap> open(std::shared_ptr<Connection> connection);
+  /// Null where the compositor offers no seat. Waits up to `time_limit` for the compositor to tell the keymap.
+  static std::shared_ptr<SeatKeymap> open(std::shared_ptr<Connection> connection, std::chrono::milliseconds time_limit);
   ~SeatKeymap();
 
   /// Whether a key of one of the layouts gives `symbol`. True while the compositor has not told, as where its seat has
@@ -21,11 +23,12 @@ class SeatKeymap {
   bool has_key_for(xkb_keysym_t symbol) const;
 
  private:
-  SeatKeymap(std::shared_ptr<Connection> connection, wl_keyboard* keyboard);
+  explicit SeatKeymap(std::shared_ptr<Connection> connection);
   static void on_keymap(void* self, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size);
 
   const std::shared_ptr<Connection> connection_;
-  wl_keyboard* const keyboard_;
+  /// Set once, in `open`.
+  wl_keyboard* keyboard_ = nullptr;
   XkbContext context_{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
   /// Null until the compositor has told.
   tq_base::Guarded<XkbKeymap> keymap_;
