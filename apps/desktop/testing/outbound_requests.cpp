@@ -6,19 +6,28 @@
 #include "tq_base/sha256.hpp"
 
 namespace tq_desktop {
+namespace {
 
 using tq_test::error_text;
 using tq_test::must;
 
+/// In place of one that an earlier request made, which pointed elsewhere.
+std::string connect(AppState& state, tq_types::CloudProviderKind kind, const tq_base::Url& base) {
+  std::erase_if(*state.byok_metadata.lock(),
+                [&](const ByokKeyMetadata& connection) { return connection.kind == kind; });
+  return add_cloud_connection(state, kind, base.text());
+}
+
+}  // namespace
+
 std::string OutboundRequests::rewrite(const tq_base::Url& base) {
-  select_model(add_cloud_connection(rig_.state(), tq_types::CloudProviderKind::OpenAi, base.text()));
+  select_model(connect(rig_.state(), tq_types::CloudProviderKind::OpenAi, base));
   return dictate();
 }
 
 std::string OutboundRequests::transcribe(const tq_base::Url& base) {
   AppState& state = rig_.state();
-  state.provider_selection.lock()->active_stt_provider_id =
-      add_cloud_connection(state, tq_types::CloudProviderKind::Deepgram, base.text());
+  state.provider_selection.lock()->active_stt_provider_id = connect(state, tq_types::CloudProviderKind::Deepgram, base);
   const std::vector<float> speech(tq_types::kSpeechSampleRate, 0.1f);
   return error_text(transcribe_captured_audio(state, resolve_stt_backend(state), {.samples = speech}, {}));
 }

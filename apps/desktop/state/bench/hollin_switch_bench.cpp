@@ -25,7 +25,7 @@ void expect_refused(const std::string& told) {
 double switch_to_end_ms(OutboundRequests& requests, Request request) {
   const tq_test::MuteListener hanging;
   auto told = std::async(std::launch::async, [&] { return (requests.*request)(hanging.url()); });
-  if (!hanging.wait_for_request()) tq_test::abandon("the request never reached its service");
+  if (!hanging.wait_for_request()) tq_test::abandon("the request never reached its service: " + told.get());
   const auto switched = Clock::now();
   requests.switch_hollin_mode_on();
   if (!hanging.wait_until_all_closed(60s)) tq_test::abandon("the connection stayed open");
