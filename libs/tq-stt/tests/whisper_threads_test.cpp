@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
-#include <omp.h>
 
 #include <thread>
 
+#include "openmp_settings.hpp"
 #include "processor_share.hpp"
 #include "step_threads.hpp"
 #include "tq_stt/local.hpp"
