@@ -1,6 +1,6 @@
 #include "step_threads.hpp"
 
-#include <omp.h>
+#include "openmp_settings.hpp"
 
 namespace tq_stt::local {
 

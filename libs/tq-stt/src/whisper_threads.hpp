@@ -12,9 +12,10 @@ struct WhisperThreads {
 };
 
 /// Each step ends only when its slowest thread does, and on a core that another program keeps busy a thread waits
-/// about a millisecond for its turn. On free cores a thread each. Beside other work, the encoder gets more threads
-/// than cores, so that its share of the shared ones grows while its large steps hide the waits; the decoder one
-/// thread, which never waits for another: a token then takes 25 ms instead of 250.
+/// a millisecond or more for its turn. On free cores a thread each. Beside other work the decoder gets one thread,
+/// which never waits for another: a token of base then took 25 ms instead of 250, and never more than twice its time
+/// on idle cores. Where most cores are shared, the encoder gets more threads than cores, so that its share of the
+/// shared ones grows while its large steps hide the waits.
 ///
 /// `cores` are the physical cores that this process may use; `others_busy` the processors' worth of them that other
 /// programs keep busy.

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
-#include <omp.h>
 
 #include <thread>
 
+#include "openmp_settings.hpp"
 #include "processor_share.hpp"
 #include "step_threads.hpp"
 #include "tq_stt/local.hpp"
@@ -20,14 +20,15 @@ namespace {
 using namespace tq_stt::local;
 using tq_test::must;
 
-TEST(WhisperThreads, AThreadACoreWhenFreeAndBesideOtherWorkMoreForTheEncoderAndOneForTheDecoder) {
+TEST(WhisperThreads, AThreadACoreWhenFreeAndBesideOtherWorkOneForTheDecoderAndMoreForTheEncoderWhereMostAreBusy) {
   const struct {
     int cores;
     double others_busy;
     WhisperThreads threads;
   } cases[] = {
-      {1, 0, {1, 1}},  {1, 1, {1, 1}},    {4, 0, {4, 4}},   {4, 0.4, {4, 4}},  {4, 1, {7, 1}}, {4, 4, {16, 1}},
-      {4, 9, {16, 1}}, {15, 0, {15, 15}}, {15, 2, {21, 1}}, {15, 15, {60, 1}}, {0, 0, {1, 1}},
+      {1, 0, {1, 1}},   {1, 1, {1, 1}},     {0, 0, {1, 1}},   {4, 0, {4, 4}},    {4, 0.4, {4, 4}},
+      {4, 1, {4, 1}},   {4, 1.6, {10, 1}},  {4, 4, {16, 1}},  {4, 9, {16, 1}},   {15, 0, {15, 15}},
+      {15, 2, {15, 1}}, {15, 7.4, {15, 1}}, {15, 8, {39, 1}}, {15, 15, {60, 1}},
   };
   for (const auto& [cores, others_busy, threads] : cases) {
     const auto chosen = whisper_threads_for(cores, others_busy);
