@@ -1,7 +1,7 @@
 #include "giving_way.hpp"
 
 #include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,10 +18,11 @@
 namespace tq_stt::local {
 namespace {
 
+/// The lowest share of the ordinary class rather than the idle class: on cores that other work keeps busy, an idle
+/// thread may wait there for minutes, and a process can't end until each of its threads has run once more to die.
 void give_way(pid_t thread) {
-  const sched_param parameters{};
   // Only a process that may raise priorities could have it back, so this is for threads that end with the job.
-  static_cast<void>(sched_setscheduler(thread, SCHED_IDLE, &parameters));
+  static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kGivenWayNice));
 }
 
 /// A thread starts with the name of the thread that started it, so the job's threads all have its name.

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <latch>
@@ -34,7 +36,7 @@ using tq_test::weightless_whisper_model;
 
 struct SeenThread {
   pid_t id = 0;
-  int policy = 0;
+  int nice = 0;
   /// Processor time, in clock ticks.
   long ticks = 0;
 };
@@ -56,8 +58,9 @@ std::vector<SeenThread> threads_named(std::string_view prefix) {
     long user = 0, kernel = 0;
     fields >> user >> kernel;
     thread.ticks = user + kernel;
-    thread.policy = sched_getscheduler(thread.id);
-    if (thread.policy >= 0) seen.push_back(thread);
+    errno = 0;
+    thread.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread.id));
+    if (errno == 0) seen.push_back(thread);
   }
   return seen;
 }
@@ -135,10 +138,10 @@ TEST_F(EmbeddedWhisper, GivesWayOnceStoppedInTheEncoder) {
   stop.request_stop();
   const auto stopped = threads_named("tq-whisper-");
   EXPECT_FALSE(stopped.empty());
-  for (const auto& thread : stopped) EXPECT_EQ(thread.policy, SCHED_IDLE) << thread.id;
+  for (const auto& thread : stopped) EXPECT_EQ(thread.nice, kGivenWayNice) << thread.id;
   running.join();
   EXPECT_THAT(error_text(*result), HasSubstr("cancelled"));
-  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
 }
 
 TEST(GivingWay, TakesTheJobsThreadsAndTheirsOnceStopped) {
@@ -149,7 +152,7 @@ TEST(GivingWay, TakesTheJobsThreadsAndTheirsOnceStopped) {
     std::latch running(3), released(1);
     std::mutex guard;
     std::vector<pid_t> threads;
-    int later_policy = -1;
+    int later_nice = -1;
     const auto note = [&] {
       const std::scoped_lock noting(guard);
       threads.push_back(gettid());
@@ -166,17 +169,21 @@ TEST(GivingWay, TakesTheJobsThreadsAndTheirsOnceStopped) {
           });
         running.count_down();
         released.wait();
-        std::jthread([&] { later_policy = sched_getscheduler(0); }).join();
+        std::jthread([&] { later_nice = getpriority(PRIO_PROCESS, 0); }).join();
       });
     });
     running.wait();
     if (when == Stop::During) stop.request_stop();
-    const int expected = when == Stop::Never ? SCHED_OTHER : SCHED_IDLE;
-    for (const pid_t thread : threads) EXPECT_EQ(sched_getscheduler(thread), expected) << static_cast<int>(when);
+    const int expected = when == Stop::Never ? 0 : kGivenWayNice;
+    for (const pid_t thread : threads) {
+      EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(thread)), expected) << static_cast<int>(when);
+      // Never the idle class, which a process that ends waits for on busy cores.
+      EXPECT_EQ(sched_getscheduler(thread), SCHED_OTHER) << static_cast<int>(when);
+    }
     released.count_down();
     runner.join();
-    EXPECT_EQ(later_policy, expected) << static_cast<int>(when);
-    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+    EXPECT_EQ(later_nice, expected) << static_cast<int>(when);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
   }
 }
 
