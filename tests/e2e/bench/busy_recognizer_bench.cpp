@@ -1,0 +1,66 @@
+#include <algorithm>
+#include <format>
+#include <thread>
+
+#include "tq_base/log.hpp"
+#include "tq_e2e/user_desktop.hpp"
+#include "tq_test/bench.hpp"
+#include "tq_test/busy_cores.hpp"
+#include "tq_test/real_speech.hpp"
+
+// The on-device recogniser on X11 with as many busy loops as the cores that the desktop and Quelvo share.
+namespace tq_e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+tq_desktop_rig::Sound held_take(const tq_test::Recording& recording) {
+  tq_desktop_rig::Sound voice{.samples = std::vector<float>(16'000 / 4)};
+  voice.samples.append_range(recording.samples);
+  voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
+  return voice;
+}
+
+/// The slowest take of a new start, the first of which has not heard the microphone yet: each of the real recordings.
+double slowest_take(bool busy) {
+  UserDesktop desktop;
+  DrivenApp app{{"--autostart"}};
+  app.collect("tq://dictation-result");
+  tq_desktop_rig::TargetApp editor;
+  std::optional<tq_test::BusyCores> loops;
+  if (busy) loops.emplace();
+  double slowest = 0;
+  for (const auto& recording : tq_test::real_recordings()) {
+    const std::string before = editor.text();
+    desktop.dictate(held_take(recording));
+    const auto released = Clock::now();
+    // Asked without a pause, the editor would take a core from the recogniser.
+    while (editor.text() == before && ms_since(released) < 20'000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double waited = ms_since(released);
+    app.next_event("tq://dictation-result");
+    tq_base::log::error("bench", std::format("{} take: release to text {:.0f} ms", busy ? "busy" : "idle", waited));
+    slowest = std::max(slowest, waited);
+  }
+  return slowest;
+}
+
+TQ_BENCHMARK(RecognizerEveryTakeBesideBusyLoops) {
+  // Busy and idle take turns, so that both meet what else the machine does.
+  double busy = 0, idle = 0;
+  for (int round = 0; round < 2; ++round) {
+    busy = std::max(busy, slowest_take(true));
+    idle = std::max(idle, slowest_take(false));
+  }
+  return {.what = "Release to text, on-device recogniser, slowest take of a start, beside busy loops, X11",
+          .figure = busy,
+          .reference = idle,
+          .target = tq_test::at_most(500)};
+}
+
+}  // namespace
+}  // namespace tq_e2e
