@@ -3,7 +3,7 @@
 #include <stop_token>
 #include <type_traits>
 
-#include "either_stop.hpp"
+#include "tq_base/either_stop.hpp"
 #include "tq_base/result.hpp"
 
 namespace tq_mcp {
@@ -19,7 +19,7 @@ class RegistrationLifecycle {
   template <class Task, class Output = std::invoke_result_t<Task, std::stop_token>>
   tq_base::Result<Output, Interruption> run(const std::stop_token& stop, Task task) const {
     if (kill_switch_.stop_requested()) return std::unexpected(Interruption::NotStarted);
-    Output output = task(EitherStop(kill_switch_.get_token(), stop).token());
+    Output output = task(tq_base::EitherStop(kill_switch_.get_token(), stop).token());
     if (!output && kill_switch_.stop_requested()) return std::unexpected(Interruption::AfterStart);
     return tq_base::Result<Output, Interruption>(std::in_place, std::move(output));
   }

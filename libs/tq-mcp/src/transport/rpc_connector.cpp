@@ -2,7 +2,7 @@
 
 #include <format>
 
-#include "either_stop.hpp"
+#include "tq_base/either_stop.hpp"
 #include "transport/messages.hpp"
 
 namespace tq_mcp {
@@ -66,7 +66,7 @@ McpResult<Json> JsonRpcConnector::rpc(RpcCall call) {
     return fail(McpError::Transport,
                 std::format("MCP server {} was removed or replaced; nothing was sent", display_text_));
   }
-  const EitherStop either(*link, call.limit.stop);
+  const tq_base::EitherStop either(*link, call.limit.stop);
   call.limit.stop = either.token();
   auto result = exchange(call);
   if (result || !call.limit.stop.stop_requested()) return result;
