@@ -46,9 +46,9 @@ class Speculation {
     bool is_whole = false;
   };
 
-  /// Ten seconds: longer than most takes, whose accuracy stays that of the whole take, and short enough that a window
-  /// is heard in well under a second.
-  static constexpr std::size_t kWindowSamples = 10 * 16'000;
+  /// Eight seconds: longer than most takes, whose accuracy stays that of the whole take, and short enough that a
+  /// window is heard in well under a second. With ten, a long take with pauses often waited a second at the release.
+  static constexpr std::size_t kWindowSamples = 8 * 16'000;
 
   explicit Speculation(Transcribe transcribe, GivingWay giving_way = std::make_shared<std::atomic<int>>(0),
                        std::size_t window_samples = kWindowSamples);
