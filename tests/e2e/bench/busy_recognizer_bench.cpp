@@ -2,6 +2,7 @@
 #include <format>
 #include <thread>
 
+#include "measures.hpp"
 #include "tq_base/log.hpp"
 #include "tq_e2e/user_desktop.hpp"
 #include "tq_test/bench.hpp"
@@ -12,18 +13,7 @@
 namespace tq_e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-tq_desktop_rig::Sound held_take(const tq_test::Recording& recording) {
-  tq_desktop_rig::Sound voice{.samples = std::vector<float>(16'000 / 4)};
-  voice.samples.append_range(recording.samples);
-  voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
-  return voice;
-}
+using namespace bench;
 
 /// The slowest take of a new start, the first of which has not heard the microphone yet: each of the real recordings.
 double slowest_take(bool busy) {

@@ -2,6 +2,7 @@
 #include <format>
 #include <thread>
 
+#include "measures.hpp"
 #include "tq_base/log.hpp"
 #include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/program.hpp"
@@ -17,24 +18,7 @@ namespace tq_e2e {
 namespace {
 
 using namespace tq_desktop_rig;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> figures) {
-  std::ranges::sort(figures);
-  return figures[figures.size() / 2];
-}
-
-/// With the pauses that a hold of the key has around it.
-Sound held_take(const tq_test::Recording& recording) {
-  Sound voice{.samples = std::vector<float>(16'000 / 4)};
-  voice.samples.append_range(recording.samples);
-  voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
-  return voice;
-}
+using namespace bench;
 
 struct Take {
   double ms = 0;

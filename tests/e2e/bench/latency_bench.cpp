@@ -2,6 +2,7 @@
 #include <format>
 #include <thread>
 
+#include "measures.hpp"
 #include "tq_base/log.hpp"
 #include "tq_desktop_rig/wayland_figures.hpp"
 #include "tq_e2e/installed_whisper.hpp"
@@ -15,16 +16,7 @@ namespace tq_e2e {
 namespace {
 
 using namespace tq_desktop_rig;
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> figures) {
-  std::ranges::sort(figures);
-  return figures[figures.size() / 2];
-}
+using namespace bench;
 
 double median_of(int runs, const std::function<double()>& measure) {
   std::vector<double> figures(runs);
@@ -113,14 +105,6 @@ TQ_BENCHMARK(ReleaseToInsertedText) {
   return {.what = "Release to inserted text beyond the engine, 5 s of sound",
           .figure = measured_once<release_to_inserted_text_ms<UserDesktop>>(),
           .target = tq_test::at_most(150)};
-}
-
-/// A person's take, with the pauses that a hold of the key has around it: people let go a little after the last word.
-Sound held_take(const tq_test::Recording& recording) {
-  Sound voice{.samples = std::vector<float>(16'000 / 4)};
-  voice.samples.append_range(recording.samples);
-  voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
-  return voice;
 }
 
 /// Each take's figure goes to the log too, since a slow one hides behind the median; and what was heard of how much,

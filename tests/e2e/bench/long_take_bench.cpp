@@ -3,6 +3,7 @@
 #include <format>
 #include <thread>
 
+#include "measures.hpp"
 #include "tq_audio/codec.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/log.hpp"
@@ -23,16 +24,12 @@ namespace {
 using namespace std::chrono_literals;
 using tq_desktop_rig::Sound;
 using tq_desktop_rig::TargetApp;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr std::size_t kRate = 16'000;
 /// A user lets go a little after the last word.
 constexpr auto kHeldAfter = 400ms;
 constexpr auto kMemorySettles = 20s;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::size_t samples_in(std::chrono::milliseconds span) { return kRate * span.count() / 1000; }
 
