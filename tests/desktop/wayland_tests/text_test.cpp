@@ -203,8 +203,8 @@ TEST_F(WaylandTextTest, WithoutAnAccessibilityTreeTextIsPastedAndTheClipboardCom
   });
 }
 
-// Changing the layout replaces the keymap of every keyboard, Quelvo's too, and a layout without Latin letters gives the
-// V key's position another letter.
+// A compositor may replace the keymap of every keyboard when the layout changes, Quelvo's too, and a layout without
+// Latin letters gives the V key's position another letter.
 TEST_F(WaylandTextTest, APasteLandsWhateverTheLayoutAndATerminalGetsItsOwnPasteKeys) {
   struct Layout {
     std::string layouts;

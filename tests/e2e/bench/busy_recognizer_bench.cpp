@@ -25,16 +25,7 @@ double slowest_take(bool busy) {
   if (busy) loops.emplace();
   double slowest = 0;
   for (const auto& recording : tq_test::real_recordings()) {
-    const std::string before = editor.text();
-    desktop.dictate(held_take(recording));
-    const auto released = Clock::now();
-    // Asked without a pause, the editor would take a core from the recogniser.
-    while (editor.text() == before && ms_since(released) < 20'000)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const double waited = ms_since(released);
-    app.next_event("tq://dictation-result");
-    tq_base::log::error("bench", std::format("{} take: release to text {:.0f} ms", busy ? "busy" : "idle", waited));
-    slowest = std::max(slowest, waited);
+    slowest = std::max(slowest, release_to_text(desktop, app, editor, held_take(recording)).ms);
   }
   return slowest;
 }

@@ -25,19 +25,10 @@ struct Take {
   std::string words;
 };
 
-Take release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, const Sound& take) {
-  const std::string before = editor.text();
-  desktop.dictate(take);
-  const auto released = Clock::now();
-  // Asked without a pause, the editor and this loop would take a core from the engine that they wait for.
-  while (editor.text() == before && ms_since(released) < 60'000)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const double waited = ms_since(released);
-  const Json result = app.next_event("tq://dictation-result");
-  const Json& record = result["dictation"]["record"];
-  tq_base::log::error("bench", std::format("release to text {:.0f} ms, of which the history counts {} ms", waited,
-                                           record["total_latency_ms"].dump()));
-  return {waited, std::string(record["raw_transcript"].as_string().value_or(""))};
+/// What one take gave, waited for a minute at most, since beside busy loops a take may take long.
+Take heard(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, const Sound& take) {
+  const Release release = release_to_text(desktop, app, editor, take, std::chrono::minutes(1));
+  return {release.ms, std::string(release.record["raw_transcript"].as_string().value_or(""))};
 }
 
 /// Each of the real recordings once on idle cores and once beside a busy loop on each core, in turns, after one to
@@ -51,15 +42,15 @@ TQ_BENCHMARK(ReleaseToTextWithWhisperBaseBesideBusyCores) {
   app.collect("tq://dictation-result");
   TargetApp editor;
   const auto& recordings = tq_test::real_recordings();
-  release_to_text(desktop, app, editor, held_take(recordings.front()));
+  heard(desktop, app, editor, held_take(recordings.front()));
   std::vector<double> idle, busy;
   for (const auto& recording : recordings) {
     const Sound take = held_take(recording);
-    const Take quiet = release_to_text(desktop, app, editor, take);
+    const Take quiet = heard(desktop, app, editor, take);
     Take shared;
     {
       const tq_test::BusyCores loops;
-      shared = release_to_text(desktop, app, editor, take);
+      shared = heard(desktop, app, editor, take);
     }
     tq_base::log::error("bench", std::format("{}: idle {:.0f} ms, busy {:.0f} ms, heard \"{}\"", recording.name,
                                              quiet.ms, shared.ms, quiet.words));
@@ -86,12 +77,12 @@ TQ_BENCHMARK(ReleaseToInsertedTextBesideBusyCores) {
   app.collect("tq://dictation-result");
   TargetApp editor;
   const Sound sound = tone(440, 5);
-  release_to_text(desktop, app, editor, sound);
+  heard(desktop, app, editor, sound);
   std::vector<double> idle, busy;
   for (int round = 0; round < 5; ++round) {
-    idle.push_back(release_to_text(desktop, app, editor, sound).ms);
+    idle.push_back(heard(desktop, app, editor, sound).ms);
     const tq_test::BusyCores loops;
-    busy.push_back(release_to_text(desktop, app, editor, sound).ms);
+    busy.push_back(heard(desktop, app, editor, sound).ms);
   }
   return {.what = std::format("Release to inserted text beyond the engine, 5 s of sound, beside a busy loop on each of "
                               "{} cores, against them idle",

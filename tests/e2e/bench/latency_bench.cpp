@@ -107,25 +107,6 @@ TQ_BENCHMARK(ReleaseToInsertedText) {
           .target = tq_test::at_most(150)};
 }
 
-/// Each take's figure goes to the log too, since a slow one hides behind the median; and what was heard of how much,
-/// since a busy engine may cost the capture a block.
-double release_to_text(UserDesktop& desktop, DrivenApp& app, TargetApp& editor, const Sound& take) {
-  const std::string before = editor.text();
-  desktop.dictate(take);
-  const auto released = Clock::now();
-  // Asked without a pause, the editor and this loop would take a core from the engine that they wait for.
-  while (editor.text() == before && ms_since(released) < 20'000)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const double waited = ms_since(released);
-  const Json result = app.next_event("tq://dictation-result");
-  const Json& record = result["dictation"]["record"];
-  tq_base::log::error(
-      "bench", std::format("release to text {:.0f} ms, of which the history counts {} ms; {} ms heard as {}", waited,
-                           record["total_latency_ms"].dump(), record["audio_duration_ms"].dump(),
-                           record["raw_transcript"].dump()));
-  return waited;
-}
-
 /// A whisper model installed as a download installs it, with its quantized copy, and kept loaded from the press, as a
 /// user has it: each of the real recordings once, after one to load the model.
 tq_test::Measurement release_to_text_with(std::string_view repository, std::string_view model_id,
@@ -140,7 +121,7 @@ tq_test::Measurement release_to_text_with(std::string_view repository, std::stri
   release_to_text(desktop, app, editor, held_take(recordings.front()));
   std::vector<double> figures;
   for (const auto& recording : recordings)
-    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)));
+    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)).ms);
   return {.what = std::format("Release to text, {}, the real recordings, microphone to editor", model_id),
           .figure = median(std::move(figures)),
           .target = tq_test::at_most(target_ms)};
@@ -161,7 +142,7 @@ TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
   TargetApp editor;
   const Sound take = held_take(tq_test::real_recording("sense_and_sensibility_01_austen_64kb-0890"));
   return {.what = "Release to text, on-device recogniser, real 5 s, microphone to editor",
-          .figure = median_of(5, [&] { return release_to_text(desktop, app, editor, take); }),
+          .figure = median_of(5, [&] { return release_to_text(desktop, app, editor, take).ms; }),
           .target = tq_test::at_most(150)};
 }
 
@@ -174,7 +155,7 @@ TQ_BENCHMARK(FirstTakeReleaseToTextWithTheRecognizer) {
     DrivenApp app{{"--autostart"}};
     app.collect("tq://dictation-result");
     TargetApp editor;
-    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)));
+    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)).ms);
   }
   return {.what = "Release to text, on-device recogniser, first take of each start, the real recordings, to the editor",
           .figure = median(std::move(figures)),

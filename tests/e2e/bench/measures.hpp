@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tq_desktop_rig/sound.hpp"
+#include "tq_e2e/driven_app.hpp"
+#include "tq_e2e/user_desktop.hpp"
 #include "tq_test/real_speech.hpp"
 
 // What the end-to-end benchmarks time a take with.
@@ -28,5 +30,17 @@ inline tq_desktop_rig::Sound held_take(const tq_test::Recording& recording) {
   voice.samples.resize(voice.samples.size() + 16'000 * 4 / 10);
   return voice;
 }
+
+/// What one release gave: the wait until the editor showed the text, and the dictation's record.
+struct Release {
+  double ms = 0;
+  Json record;
+};
+
+/// Dictates `take` and waits, at most `limit`, until the editor's text changes. Each figure goes to the log too, since
+/// a slow one hides behind the median; and what was heard of how much, since a busy engine may cost the capture a
+/// block.
+Release release_to_text(UserDesktop& desktop, DrivenApp& app, tq_desktop_rig::TargetApp& editor,
+                        const tq_desktop_rig::Sound& take, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 }  // namespace tq_e2e::bench
