@@ -57,7 +57,10 @@ CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, cons
   // Engines write words or notes on sounds for room noise, which would be inserted and kept as a dictation.
   if (!tq_audio::holds_voice(speech.samples)) return refuse(kNoSpeech);
   tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
-  if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = prompt_for(state, said_before);
+  if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) {
+    input.prompt = prompt_for(state, said_before);
+    input.continues_prompt = !said_before.empty();
+  }
 
   auto heard_live =
       live && backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(*live, input) : std::nullopt;

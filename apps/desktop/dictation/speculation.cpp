@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "dictation/take.hpp"
+#include "tq_base/clock.hpp"
+#include "tq_base/log.hpp"
 #include "tq_base/unicode.hpp"
 
 namespace tq_desktop {
@@ -54,6 +56,8 @@ struct Speculation::State {
 
 namespace {
 
+std::uint64_t ms_of(std::size_t samples) { return samples * 1000 / tq_types::kSpeechSampleRate; }
+
 std::string joined(std::string_view first, std::string_view second) {
   if (first.empty() || second.empty()) return std::string(first.empty() ? second : first);
   return std::format("{} {}", first, second);
@@ -102,6 +106,9 @@ void Speculation::coordinate(const std::stop_token& stop) {
       if (!state.current && !state.has_gap) {
         auto run = std::make_shared<Run>();
         Wanted wanted = *std::exchange(state.wanted, std::nullopt);
+        // What a finished run heard needs no second hearing once the take is long: the next run starts after it.
+        if (wanted.so_far.samples.size() >= state.settled + window_samples_ && can_settle(state, state.done.get()))
+          settle(state, *std::exchange(state.done, nullptr));
         run->from = state.settled;
         run->to = wanted.so_far.samples.size();
         run->end = wanted.end;
@@ -116,7 +123,15 @@ void Speculation::coordinate(const std::stop_token& stop) {
           workers.emplace_back(
               run, std::jthread([transcribe = transcribe_, part = std::move(part), before = state.settled_text, run,
                                  state = state_, giving_way = giving_way_] {
+                const auto started = tq_base::system_clock().instant();
                 auto outcome = transcribe(part, before, run->stop.get_token());
+                tq_base::log::debug("tq_desktop::speculation", "run ended",
+                                    {{"from_ms", ms_of(run->from)},
+                                     {"to_ms", ms_of(run->to)},
+                                     {"window", run->is_window},
+                                     {"stopped", run->is_stopped},
+                                     {"heard", outcome.has_value()},
+                                     {"took_ms", tq_base::system_clock().elapsed_ms_since(started)}});
                 const std::scoped_lock ending(state->mutex);
                 run->outcome = std::move(outcome);
                 --state->running;
@@ -158,6 +173,12 @@ void Speculation::stop_run(State& state, std::shared_ptr<Run> run) {
   state.stopped.push_back(std::move(run));
 }
 
+bool Speculation::can_settle(const State& state, const Run* run) const {
+  return run && run->outcome && *run->outcome && run->from == state.settled &&
+         run->to - run->from >= window_samples_ * 3 / 8 &&
+         (state.settled == 0 || (*run->outcome)->engine_id == state.engine_id);
+}
+
 void Speculation::settle(State& state, Run& run) {
   if (!*run.outcome || (state.settled > 0 && (*run.outcome)->engine_id != state.engine_id)) {
     state.has_gap = true;
@@ -174,6 +195,7 @@ void Speculation::settle(State& state, Run& run) {
 
 std::optional<Speculation::Heard> Speculation::finish(const std::function<bool(std::size_t end)>& is_quiet_after) {
   State& state = *state_;
+  const auto started = tq_base::system_clock().instant();
   std::unique_lock lock(state.mutex);
   state.is_finishing = true;
   state.wanted.reset();
@@ -201,6 +223,10 @@ std::optional<Speculation::Heard> Speculation::finish(const std::function<bool(s
       heard.language = last.result.detected_language;
     }
   }
+  tq_base::log::debug("tq_desktop::speculation", "finished",
+                      {{"heard_ms", ms_of(heard.samples)},
+                       {"whole", heard.is_whole},
+                       {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
   if (heard.samples == 0) return std::nullopt;
   return heard;
 }

@@ -18,7 +18,9 @@ struct Speech;
 /// Transcribes a take on threads of its own at each pause while the take goes on, so that the release leaves little or
 /// nothing to do. Until the take is long, each pause hears it whole, and the run of the pause before is stopped. A run
 /// that hears a long stretch is let finish instead, and settles it: what follows is heard as a window of its own, with
-/// the settled text as its prompt, so that the release hears only the tail however long the take.
+/// the settled text as its prompt, so that the release hears only the tail however long the take. Once a window's worth
+/// has gone unsettled, a finished run that heard three eighths of one settles its stretch too, so that the next run
+/// starts after it.
 ///
 /// Whisper's encoder can't be interrupted, and a stopped run goes on at the lowest priority, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any speculation that
@@ -80,6 +82,7 @@ class Speculation {
 
   void coordinate(const std::stop_token& stop);
   void stop_run(State& state, std::shared_ptr<Run> run);
+  bool can_settle(const State& state, const Run* run) const;
   void settle(State& state, Run& run);
 
   const Transcribe transcribe_;

@@ -31,16 +31,31 @@ constexpr float kQuietRms = 0.005f;
 
 std::size_t samples_in(std::uint64_t ms, std::uint32_t sample_rate) { return sample_rate * ms / 1000; }
 
-/// Every block of it is below the level of speech.
-bool is_quiet(std::span<const float> samples, std::uint32_t sample_rate) {
+/// A click or a breath sounds for less; no word does.
+constexpr std::uint64_t kShortestWordMs = 80;
+
+/// How many of its blocks are at the level of speech, up to `enough`.
+std::size_t loud_blocks(std::span<const float> samples, std::uint32_t sample_rate, std::size_t enough) {
   const std::size_t block = std::max<std::size_t>(samples_in(kQuietBlockMs, sample_rate), 1);
-  for (std::size_t start = 0; start < samples.size(); start += block) {
+  std::size_t loud = 0;
+  for (std::size_t start = 0; start < samples.size() && loud < enough; start += block) {
     const auto part = samples.subspan(start, std::min(block, samples.size() - start));
     double squares = 0;
     for (const double sample : part) squares += sample * sample;
-    if (std::sqrt(squares / static_cast<double>(part.size())) >= kQuietRms) return false;
+    if (std::sqrt(squares / static_cast<double>(part.size())) >= kQuietRms) ++loud;
   }
-  return true;
+  return loud;
+}
+
+/// Every block of it is below the level of speech.
+bool is_quiet(std::span<const float> samples, std::uint32_t sample_rate) {
+  return loud_blocks(samples, sample_rate, 1) == 0;
+}
+
+/// Sounds long enough for a word: a pause after a click is not worth a new transcription, nor a click after one.
+bool holds_a_word(std::span<const float> samples, std::uint32_t sample_rate) {
+  constexpr std::size_t kEnough = kShortestWordMs / kQuietBlockMs;
+  return loud_blocks(samples, sample_rate, kEnough) == kEnough;
 }
 
 }  // namespace
@@ -104,7 +119,7 @@ void Take::watch_for_pauses(const std::stop_token& stop) {
     const std::size_t pause_start = so_far.size() - pause;
     if (!is_quiet(all.subspan(pause_start), rate)) continue;
     has_sounded = false;
-    if (is_quiet(all.subspan(transcribed_up_to, pause_start - transcribed_up_to), rate)) continue;
+    if (!holds_a_word(all.subspan(transcribed_up_to, pause_start - transcribed_up_to), rate)) continue;
 
     auto samples = to_speech_rate(so_far, rate);
     if (!samples) continue;
@@ -176,7 +191,7 @@ std::optional<Speculation::Heard> Take::heard_before_release() const {
     return std::nullopt;
   }
   return speculation_->finish([this](std::size_t end) {
-    return end <= ending_.samples.size() && is_quiet(std::span(ending_.samples).subspan(end), ending_.sample_rate);
+    return end <= ending_.samples.size() && !holds_a_word(std::span(ending_.samples).subspan(end), ending_.sample_rate);
   });
 }
 

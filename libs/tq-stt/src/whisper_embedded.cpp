@@ -80,8 +80,8 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
     return {};
   };
   // The encoder's cost grows with its window, which is 30 s unless it is fitted to the take.
-  const auto window =
-      fitted_window(samples.size(), whisper_model_n_audio_state(&context), whisper_is_multilingual(&context) != 0);
+  const auto window = fitted_window(samples.size(), whisper_model_n_audio_state(&context),
+                                    whisper_is_multilingual(&context) != 0, input.prompt && input.continues_prompt);
   TQ_CHECK(run(window));
   if (window && ran_away(text_tokens(context, state), samples)) return run(std::nullopt);
   return {};

@@ -26,6 +26,11 @@ struct Fit {
 // 1024, 23 with 1152 and 27 with 1280, against 24; tiny.en 52 with 512, 35 with 768, 34 with 1024 and 32 with the whole
 // window, against 33.
 constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}};
+// The stretches of a long take that follow its start have what was said before them as their prompt. Measured with
+// whisper-cli on 18 such stretches of 224 words, one or two sentences with quiet around them, each with the sentences
+// before it as the prompt: base made 25 errors with a floor of 512, 12 with 768 and 10 with 1152 or the whole window.
+// With 768 the encoder takes a third less.
+constexpr Fit kContinuingFits[] = {{512, true, 768, 128}};
 constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.
@@ -127,9 +132,13 @@ int frames_of(std::size_t samples) {
 
 bool fills_one_window_at_most(std::size_t samples) { return frames_of(samples) + kLeastMargin < kWholeWindow; }
 
-std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual) {
-  const auto fit = std::ranges::find_if(
-      kFits, [&](const Fit& fit) { return fit.width == model_width && fit.multilingual == multilingual; });
+std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual, bool continues_prompt) {
+  const auto fitting = [&](const Fit& fit) { return fit.width == model_width && fit.multilingual == multilingual; };
+  const Fit* fit = std::ranges::find_if(kFits, fitting);
+  if (continues_prompt) {
+    if (const Fit* continuing = std::ranges::find_if(kContinuingFits, fitting); continuing != std::end(kContinuingFits))
+      fit = continuing;
+  }
   if (fit == std::end(kFits) || !fills_one_window_at_most(samples)) return std::nullopt;
   return std::max(fit->floor, frames_of(samples) + fit->margin);
 }

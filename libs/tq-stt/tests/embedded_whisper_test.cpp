@@ -243,14 +243,28 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
     std::size_t samples;
     int width;
     bool multilingual;
+    bool continues_prompt;
     std::optional<int> frames;
   } cases[] = {
-      {kSecond / 2, 512, false, 512}, {8 * kSecond, 512, false, 528},  {8 * kSecond + 1, 512, false, 529},
-      {5 * kSecond, 512, true, 1152}, {25 * kSecond, 512, true, 1378}, {27 * kSecond, 512, false, 1478},
-      {28 * kSecond, 512, false, {}}, {5 * kSecond, 384, false, {}},   {5 * kSecond, 1280, true, {}},
+      {kSecond / 2, 512, false, false, 512},
+      {8 * kSecond, 512, false, false, 528},
+      {8 * kSecond + 1, 512, false, false, 529},
+      {5 * kSecond, 512, true, false, 1152},
+      {25 * kSecond, 512, true, false, 1378},
+      {27 * kSecond, 512, false, false, 1478},
+      {28 * kSecond, 512, false, false, {}},
+      {5 * kSecond, 384, false, false, {}},
+      {5 * kSecond, 1280, true, false, {}},
+      // Going on from what was said before.
+      {5 * kSecond, 512, true, true, 768},
+      {15 * kSecond, 512, true, true, 878},
+      {2 * kSecond, 512, false, true, 512},
+      {28 * kSecond, 512, true, true, {}},
+      {5 * kSecond, 384, false, true, {}},
   };
-  for (const auto& [samples, width, multilingual, frames] : cases) {
-    EXPECT_EQ(fitted_window(samples, width, multilingual), frames) << samples << " samples, width " << width;
+  for (const auto& [samples, width, multilingual, continues_prompt, frames] : cases) {
+    EXPECT_EQ(fitted_window(samples, width, multilingual, continues_prompt), frames)
+        << samples << " samples, width " << width << (continues_prompt ? ", going on" : "");
   }
 }
 

@@ -37,6 +37,18 @@ TEST_F(PauseTranscriptionTest, ATakeThatEndsInItsPauseIsNotTranscribedAgain) {
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
 }
 
+TEST_F(PauseTranscriptionTest, AClickAfterThePauseIsNoReasonToTranscribeAgain) {
+  rig.ok("start_live_dictation");
+  speak(1);
+  pause(0.5);
+  ASSERT_TRUE(eventually([&] { return transcriptions() == 1; }));
+  speak(0.04);
+  pause(0.3);
+  must(stop());
+  EXPECT_EQ(transcriptions(), 1u);
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report."));
+}
+
 TEST_F(PauseTranscriptionTest, WordsAfterThePauseAreHeardWithAllThatCameBefore) {
   hear_in_turn({"please send the report", "please send the report today"});
   rig.ok("start_live_dictation");

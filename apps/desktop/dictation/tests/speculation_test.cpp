@@ -43,11 +43,11 @@ Speech speech_of(std::size_t samples) { return {tq_audio::Samples(samples, 0.1f)
 class SpeculationWindows : public testing::Test {
  protected:
   /// Windows of 1000 samples; the take's own samples are those of the speech. Each pause waits until the engine heard
-  /// the stretch that it ends, since a newer pause takes the place of one that waits.
+  /// the stretch that it ends, since a newer pause takes the place of one that waits, or stops a run under way.
   void hear_pauses(std::initializer_list<std::pair<std::size_t, CountingEngine::Call>> pauses) {
     for (const auto& [end, call] : pauses) {
       speculation.heard_pause(speech_of(end), end);
-      ASSERT_TRUE(eventually([&] { return engine.was_asked(call); }));
+      ASSERT_TRUE(eventually([&] { return engine.was_asked(call) && !speculation.is_running(); }));
     }
   }
 
@@ -71,6 +71,16 @@ TEST_F(SpeculationWindows, SpeechAfterTheLastPauseLeavesOnlyTheSettledStart) {
   EXPECT_THAT(heard,
               Optional(AllOf(Field(&Speculation::Heard::text, "1200"), Field(&Speculation::Heard::samples, 1200u),
                              Field(&Speculation::Heard::is_whole, false))));
+}
+
+TEST_F(SpeculationWindows, OnceAWindowIsDueWhatAFinishedRunHeardIsNotHeardAgain) {
+  // 300 samples are too few to settle; 500 are enough, once a window's worth is due.
+  hear_pauses({{300, {300, ""}}, {800, {800, ""}}, {1300, {500, "800"}}});
+
+  const auto heard = speculation.finish([](std::size_t end) { return end == 1300; });
+  EXPECT_THAT(heard,
+              Optional(AllOf(Field(&Speculation::Heard::text, "800 500"), Field(&Speculation::Heard::samples, 1300u),
+                             Field(&Speculation::Heard::is_whole, true))));
 }
 
 TEST_F(SpeculationWindows, AShortTakeWithSpeechAfterItsPauseLeavesAllToTheRelease) {

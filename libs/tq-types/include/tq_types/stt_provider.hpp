@@ -19,6 +19,8 @@ struct SttAudioInput {
   std::optional<std::string> language;
   /// Words that the engine should prefer.
   std::optional<std::string> prompt;
+  /// Whether the speech goes on from what the prompt ends with: the text said just before it.
+  bool continues_prompt = false;
 };
 
 struct SttTranscriptionResult {
