@@ -15,6 +15,7 @@
 #include "tq_base/log.hpp"
 #include "tq_stt/quantized_whisper.hpp"
 #include "whisper_library.hpp"
+#include "whisper_threads.hpp"
 
 namespace tq_stt::local {
 namespace {
@@ -252,6 +253,8 @@ void WhisperModelKeeper::make_copies(const std::stop_token& stop) {
 }
 
 void WhisperModelKeeper::preload(const fs::path& model_path, bool use_gpu) {
+  // A take begins: the threads of its first run are chosen by how busy the processors are while it is spoken.
+  whisper_will_run();
   slot_->changed([&](auto& held) { held.wanted.emplace(model_path, use_gpu); });
 }
 

@@ -70,12 +70,11 @@ class BusyMeter {
     if (!now) return busy_by_load(usable);
     if (!since_) {
       since_ = now;
-      busy_ = busy_by_load(usable);
     } else if (now->at - since_->at >= kShortestMeasure) {
       busy_ = others_busy_processors(*since_, *now);
       since_ = now;
     }
-    return busy_;
+    return busy_ ? *busy_ : busy_by_load(usable);
   }
 
   void restart() {
@@ -86,7 +85,8 @@ class BusyMeter {
  private:
   std::mutex guard_;
   std::optional<ProcessorTimes> since_;
-  double busy_ = 0;
+  /// Until measured, the load average stands in.
+  std::optional<double> busy_;
 };
 
 BusyMeter& meter() {
@@ -114,5 +114,7 @@ WhisperThreads whisper_threads() {
 }
 
 void whisper_ran() { meter().restart(); }
+
+void whisper_will_run() { meter().restart(); }
 
 }  // namespace tq_stt::local

@@ -21,11 +21,15 @@ struct WhisperThreads {
 /// programs keep busy.
 WhisperThreads whisper_threads_for(int cores, double others_busy);
 
-/// For the processors as they are now: as busy as they were since the last call, or on the first, by the load
-/// average. Safe from any thread.
+/// For the processors as they are now: as busy as they were since the last run or take began, or by the load average
+/// until that was measured. Safe from any thread.
 WhisperThreads whisper_threads();
 
 /// Says that a run has just ended, so that the next measure leaves it out.
 void whisper_ran();
+
+/// Says that a take that Whisper will hear has begun: the measure starts there, so that even the first run of a process
+/// sees the processors as they were while the take was spoken, not as the load average has them.
+void whisper_will_run();
 
 }  // namespace tq_stt::local

@@ -37,6 +37,14 @@ TEST(WhisperThreads, AThreadACoreWhenFreeAndBesideOtherWorkOneForTheDecoderAndMo
   }
 }
 
+// The first of this process: the load average would still say that the processors are free.
+TEST(WhisperThreads, AFirstTakeIsMeasuredFromItsStart) {
+  whisper_will_run();
+  const tq_test::BusyCores busy;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(whisper_threads().decoder, 1);
+}
+
 TEST(ProcessorShare, CountsTheAllowedProcessorsBusyTimeButNotIdleWaitingOrGuestTime) {
   // user nice system idle iowait irq softirq steal guest guest_nice
   constexpr std::string_view kStat =
