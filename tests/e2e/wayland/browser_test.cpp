@@ -94,8 +94,10 @@ TEST_F(WaylandBrowserDictation, WithoutTheCompositorsWindowListTheProcessNamesTh
   const Json& context = result["dictation"]["inspection"]["security_context"];
   EXPECT_EQ(context["bundle_id"], "com.google.chrome");
   EXPECT_THAT(context["window_title"].dump(), HasSubstr("Chase Online Banking"));
+  EXPECT_EQ(result["dictation"]["record"]["guard_decision"]["reason"], "banking_or_auth_context");
   EXPECT_EQ(result["dictation"]["persisted"], false);
-  EXPECT_EQ(bank.text(), "");
+  // The rule keeps the page unread and the words out of the history; what the user says there is still typed.
+  EXPECT_THAT(bank.await_text(kWritten), HasSubstr(kWritten));
 }
 
 }  // namespace
