@@ -79,9 +79,10 @@ tq_base::Result<void, std::string> enter_private_network() {
 LmStudioStandIn::LmStudioStandIn(const std::filesystem::path& model)
     : server_(tq_test::must(tq_base::ChildProcess::spawn(
           {.program = "llama-server",
-           // One slot has the whole context, which a long dictation's prompt needs.
+           // One slot has the whole context, which a long dictation's prompt needs. One thread: on cores that other
+           // work shares, two that wait for each other at every step made a reply ten times slower, one only twice.
            .arguments = {"--model", model, "--alias", "smollm2", "--host", "127.0.0.1", "--port",
-                         std::to_string(kServerPort), "--ctx-size", "8192", "--parallel", "1", "--threads", "2"},
+                         std::to_string(kServerPort), "--ctx-size", "8192", "--parallel", "1", "--threads", "1"},
            .input = tq_base::Redirect::Discard,
            .output = tq_base::Redirect::Discard,
            .errors = tq_base::Redirect::Discard}))) {
