@@ -55,6 +55,9 @@ class PortalHeldAtTransfer {
   /// True once our write for that request has gone out while the portals were stopped.
   bool await_our_write() { return written_.get_future().wait_for(60s) == std::future_status::ready; }
   void release() const { ::kill(static_cast<pid_t>(portals_), SIGCONT); }
+  /// Whether a new offer of ours went out before the portals had answered our write. GNOME's compositor drops the
+  /// transfers still unanswered at a new offer, and the portals may pass a later call on first.
+  bool offered_before_the_write_was_answered() const { return offered_too_soon_; }
 
  private:
   static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) {
@@ -74,8 +77,15 @@ class PortalHeldAtTransfer {
         g_variant_is_of_type(body, G_VARIANT_TYPE("(ou)"))) {
       std::uint32_t serial = 0;
       g_variant_get(body, "(&ou)", nullptr, &serial);
-      if (serial == self.serial_ && !self.write_seen_.exchange(true)) self.written_.set_value();
+      if (serial == self.serial_ && !self.write_seen_.exchange(true)) {
+        self.write_message_ = g_dbus_message_get_serial(message);
+        self.written_.set_value();
+      }
     }
+    if (incoming && self.write_seen_ && g_dbus_message_get_reply_serial(message) == self.write_message_)
+      self.write_answered_ = true;
+    if (!incoming && member == "SetSelection" && self.write_seen_ && !self.write_answered_)
+      self.offered_too_soon_ = true;
     return message;
   }
 
@@ -83,9 +93,10 @@ class PortalHeldAtTransfer {
   GDBusConnection* const connection_;
   std::uint32_t portals_ = 0;
   unsigned filter_ = 0;
-  std::atomic<bool> held_ = false, write_seen_ = false;
-  /// Of the request that it was stopped at: only the filter's thread writes and reads it.
-  std::uint32_t serial_ = 0;
+  std::atomic<bool> held_ = false, write_seen_ = false, write_answered_ = false, offered_too_soon_ = false;
+  /// Of the request that it was stopped at, and of our message that answers it: only the filter's thread writes and
+  /// reads them.
+  std::uint32_t serial_ = 0, write_message_ = 0;
   std::promise<void> written_;
 };
 
@@ -216,6 +227,7 @@ TEST_P(RemoteKeyboardAndClipboard, ATransferAskedForBeforeTheRestoreGetsTheDicta
   held.release();
   EXPECT_EQ(pasted.get().value_or("(nothing)"), "dictated");
   restored.get();
+  EXPECT_FALSE(held.offered_before_the_write_was_answered());
 }
 
 TEST_P(RemoteKeyboardAndClipboard, TypesPlainTextAndRefusesWhatTheLayoutMayLack) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <format>
 #include <thread>
 
@@ -60,18 +61,29 @@ struct RemoteKeyboard::Shared {
   tq_base::Guarded<std::vector<SavedPasteboardItem::Payload>> offered;
   tq_base::Guarded<std::optional<std::vector<std::string>>> others_forms;
   std::atomic<std::uint64_t> fetches = 0;
+  /// Our writes for transfers that the portals have yet to answer. GNOME's compositor drops the transfers still
+  /// unanswered when we offer anew, and the portals may pass a later call of ours on before an earlier one.
+  tq_base::Guarded<int> unanswered_writes;
+  std::condition_variable_any write_answered;
 };
 
 namespace {
 
-/// How long a reader of what we offer may take.
+/// How long a reader of what we offer may take, and a new offer may wait for the transfers under way.
 constexpr std::chrono::seconds kServeLimit{5};
 
 /// `payload` is what was offered when the transfer was asked for: a restore may have replaced the offer since.
-void serve(const PortalBus& bus, const std::string& session, std::optional<std::string> payload, std::uint32_t serial) {
+void serve(const PortalBus& bus, RemoteKeyboard::Shared& shared, std::optional<std::string> payload,
+           std::uint32_t serial) {
+  const std::string& session = shared.session;
   Ref<GUnixFDList> fds;
   const auto reply =
       bus.call(kClipboard, "SelectionWrite", g_variant_new("(ou)", session.c_str(), serial), nullptr, &fds);
+  {
+    auto unanswered = shared.unanswered_writes.lock();
+    --*unanswered;
+    shared.write_answered.notify_all();
+  }
   bool written = false;
   if (reply && fds) {
     std::int32_t index = 0;
@@ -108,10 +120,11 @@ RemoteKeyboard::RemoteKeyboard(std::shared_ptr<PortalBus> bus, std::shared_ptr<S
         // Taken before the fetch is counted, which lets a restore replace the offer: the portal may answer the write
         // long after.
         auto payload = offered_form(*shared, mime_type);
+        ++*shared->unanswered_writes.lock();
         ++shared->fetches;
         // Whoever pastes waits for this, so it is answered at once, but on a thread of its own: a reader may stall.
-        std::thread([bus, session = shared->session, payload = std::move(payload), serial]() mutable {
-          serve(*bus, session, std::move(payload), serial);
+        std::thread([bus, shared, payload = std::move(payload), serial]() mutable {
+          serve(*bus, *shared, std::move(payload), serial);
         }).detach();
       }));
   subscriptions_.push_back(
@@ -266,6 +279,10 @@ bool RemoteKeyboard::offer(std::vector<SavedPasteboardItem::Payload> forms) {
   for (const auto& form : forms) g_variant_builder_add(&types, "s", form.type.c_str());
   shared_->offered.replace(std::move(forms));
   ++clipboard_changes;
+  {
+    auto unanswered = shared_->unanswered_writes.lock();
+    shared_->write_answered.wait_for(unanswered, kServeLimit, [&] { return *unanswered == 0; });
+  }
   return bus_
       ->call(kClipboard, "SetSelection",
              g_variant_new("(o@a{sv})", shared_->session.c_str(),
