@@ -48,7 +48,8 @@ class RemoteKeyboard {
 
   /// Offers `text` on the clipboard, to every application that asks, until the next call or the end of the session.
   bool offer_text(std::string text);
-  /// The same for data in any forms; none clears the clipboard.
+  /// The same for data in any forms; none clears the clipboard. Both wait first, for a few seconds at most, until the
+  /// portals have answered our writes for the transfers under way, which a new offer would drop.
   bool offer(std::vector<SavedPasteboardItem::Payload> forms);
 
   /// The forms in which another application offers the clipboard; none while it is ours or empty, and nothing until
