@@ -62,7 +62,8 @@ bool Typist::paste(std::chrono::milliseconds hold, std::chrono::milliseconds tim
 // give another letter, which a terminal types. Some match Shift+Ctrl+V by v and some by V, so the key must give both,
 // as a real V key does.
 Typist::Lent Typist::v_key() {
-  if (const auto stroke = stroke_for(x_, XK_v); stroke && !stroke->shifted && symbol_at(x_, stroke->key, ShiftMask) == XK_V)
+  if (const auto stroke = stroke_for(x_, XK_v);
+      stroke && !stroke->shifted && symbol_at(x_, stroke->key, ShiftMask) == XK_V)
     return {stroke->key};
   const std::vector<Key> spare = spare_keys(x_);
   if (spare.empty()) return {};
