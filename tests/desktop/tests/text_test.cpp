@@ -6,6 +6,7 @@
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_desktop_rig/desktop.hpp"
 #include "tq_desktop_rig/target_app.hpp"
+#include "tq_desktop_rig/terminal.hpp"
 #include "tq_native/tq_mac.h"
 #include "tq_os_bridge/desktop_os_bridge.hpp"
 #include "tq_test/check.hpp"
@@ -122,11 +123,13 @@ TEST_F(TextTest, WithoutAnAccessibilityTreeTextIsPastedOnceTheHotkeyIsUpAndTheCl
 }
 
 // Toolkits know the paste keys by their symbols, and a layout without Latin letters gives the V key's position another.
+// Some match Shift+Ctrl+V by v and others by V.
 TEST_F(TextTest, APasteLandsWhateverTheLayoutAndATerminalGetsItsOwnPasteKeys) {
   struct Layout {
     std::string layouts;
     int active = 0;
   };
+  screen.copy("mine");
   on_desktop([&] {
     for (const auto& [layouts, active] : {Layout{"us"}, Layout{"de"}, Layout{"fr"}, Layout{"ru"}, Layout{"us,ru", 1}}) {
       SCOPED_TRACE(layouts);
@@ -136,9 +139,15 @@ TEST_F(TextTest, APasteLandsWhateverTheLayoutAndATerminalGetsItsOwnPasteKeys) {
         EXPECT_EQ(tq_mac_inject_text(kUnicode, true), kPasted);
         EXPECT_EQ(editor.await_text(std::string("Before. ") + kUnicode), std::string("Before. ") + kUnicode);
       }
-      TargetApp terminal({.window_class = "kitty", .accessible = false});
+      {
+        TargetApp terminal({.window_class = "kitty", .accessible = false});
+        EXPECT_EQ(tq_mac_inject_text("words", true), kPasted);
+        EXPECT_TRUE(eventually([&] { return terminal.chords() == "Control+Shift+v"; })) << terminal.chords();
+      }
+      const Terminal terminal("kitty");
       EXPECT_EQ(tq_mac_inject_text("words", true), kPasted);
-      EXPECT_TRUE(eventually([&] { return terminal.chords() == "Control+Shift+v"; })) << terminal.chords();
+      EXPECT_EQ(terminal.await_input("words"), "words");
+      EXPECT_TRUE(eventually([&] { return screen.clipboard() == "mine"; })) << screen.clipboard().value_or("");
       // A key lent the meaning goes back to having none.
       EXPECT_EQ(screen.has_key_for("v"), layouts != "ru");
     }

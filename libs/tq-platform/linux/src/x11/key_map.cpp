@@ -105,6 +105,16 @@ std::optional<Stroke> stroke_for(const Connection& x, KeySym symbol) {
   return std::nullopt;
 }
 
+KeySym symbol_at(const Connection& x, Key key, unsigned modifiers) {
+  const auto map = current_map(x);
+  XkbStateRec state{};
+  if (!map || XkbGetState(x.display(), XkbUseCoreKbd, &state) != Success) return NoSymbol;
+  unsigned used = 0;
+  KeySym given = NoSymbol;
+  XkbTranslateKeyCode(map.get(), key, XkbBuildCoreState(modifiers, state.group), &used, &given);
+  return given;
+}
+
 KeySym symbol_of(char32_t character) {
   const bool is_latin1 = (character >= 0x20 && character < 0x7f) || (character >= 0xa0 && character <= 0xff);
   return is_latin1 ? character : 0x01000000 | character;

@@ -26,6 +26,8 @@ struct Stroke {
 
 /// How the active layout gives `symbol`, with no other modifier than Shift.
 std::optional<Stroke> stroke_for(const Connection& x, KeySym symbol);
+/// What an application reads from the key with these modifiers held, in the active layout, as the server maps it now.
+KeySym symbol_at(const Connection& x, Key key, unsigned modifiers);
 KeySym symbol_of(char32_t character);
 
 std::vector<Key> keys_down(const Connection& x);

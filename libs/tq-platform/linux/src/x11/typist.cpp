@@ -36,18 +36,21 @@ bool Typist::paste(std::chrono::milliseconds hold, std::chrono::milliseconds tim
   const auto wanted = identity::paste_keys_of(class_of(x_, *window));
   if (wanted == identity::PasteKeys::Missing) return false;
 
+  const bool shifted = wanted == identity::PasteKeys::ControlShiftV;
   std::vector<Key> keys{key_for(XK_Control_L)};
-  if (wanted == identity::PasteKeys::ControlShiftV) keys.push_back(key_for(XK_Shift_L));
+  if (shifted) keys.push_back(key_for(XK_Shift_L));
   const Lent v = v_key();
   keys.push_back(v.key);
   // An application looks a key up only when it reads the event, so the meaning has to last until then.
   const tq_base::ScopeExit give_back([&] {
     if (!v.borrowed) return;
     await_events_read(x_, *window, time_limit);
-    give_meaning(v.key, NoSymbol);
+    give_meaning(v.key, NoSymbol, NoSymbol);
     x_.sync();
   });
   if (std::ranges::contains(keys, 0)) return false;
+  // Read as the window will read it: a chord that gives another symbol would be typed, as a control character.
+  if (symbol_at(x_, v.key, ControlMask | (shifted ? ShiftMask : 0)) != (shifted ? XK_V : XK_v)) return false;
 
   announce();
   const bool pressed = hub_.send(pressing(keys));
@@ -56,12 +59,15 @@ bool Typist::paste(std::chrono::milliseconds hold, std::chrono::milliseconds tim
 }
 
 // Toolkits match the paste shortcut by its symbol, so in a layout without Latin letters the V key's position would
-// give another letter, which a terminal types.
+// give another letter, which a terminal types. Some match Shift+Ctrl+V by v and some by V, so the key must give both,
+// as a real V key does.
 Typist::Lent Typist::v_key() {
-  if (const auto stroke = stroke_for(x_, XK_v); stroke && !stroke->shifted) return {stroke->key};
+  if (const auto stroke = stroke_for(x_, XK_v);
+      stroke && !stroke->shifted && symbol_at(x_, stroke->key, ShiftMask) == XK_V)
+    return {stroke->key};
   const std::vector<Key> spare = spare_keys(x_);
   if (spare.empty()) return {};
-  give_meaning(spare.front(), XK_v);
+  give_meaning(spare.front(), XK_v, XK_V);
   // Before the keys go down on the hub's connection.
   x_.sync();
   return {spare.front(), true};
@@ -103,7 +109,8 @@ bool Typist::type_some(std::u32string_view& text, Window window, std::chrono::mi
     if (!stroke) {
       if (borrowed == spare.size()) break;
       stroke = Stroke{spare[borrowed++]};
-      give_meaning(stroke->key, symbol);
+      // Given once, a letter would be paired with its other case.
+      give_meaning(stroke->key, symbol, symbol);
     }
     const auto keys = stroke->shifted ? std::vector{shift, stroke->key} : std::vector{stroke->key};
     moves.append_range(pressing(keys));
@@ -114,14 +121,13 @@ bool Typist::type_some(std::u32string_view& text, Window window, std::chrono::mi
 
   // An application looks a key up only when it reads the event, so the meaning has to last until then.
   if (borrowed > 0) await_events_read(x_, window, time_limit);
-  while (borrowed > 0) give_meaning(spare[--borrowed], NoSymbol);
+  while (borrowed > 0) give_meaning(spare[--borrowed], NoSymbol, NoSymbol);
   return sent;
 }
 
-void Typist::give_meaning(Key key, KeySym symbol) {
-  // Given once, a letter would be paired with its other case.
-  KeySym both_levels[] = {symbol, symbol};
-  XChangeKeyboardMapping(x_.display(), static_cast<int>(key), 2, both_levels, 1);
+void Typist::give_meaning(Key key, KeySym unshifted, KeySym shifted) {
+  KeySym levels[] = {unshifted, shifted};
+  XChangeKeyboardMapping(x_.display(), static_cast<int>(key), 2, levels, 1);
 }
 
 }  // namespace tq_platform::x11

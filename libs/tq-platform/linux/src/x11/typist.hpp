@@ -11,8 +11,9 @@ class Typist {
  public:
   Typist(KeyHub& hub, Connection& x) : hub_(hub), x_(x) {}
 
-  /// Calls `announce` just before the keys go down. Where the layout gives no Latin v, a spare key means v for the
-  /// chord, until the window has read it or `time_limit` is over.
+  /// Calls `announce` just before the keys go down, and presses none unless the window would read the chord as v or,
+  /// with Shift, V. Where the layout gives no Latin v, a spare key means v and V for the chord, until the window has
+  /// read it or `time_limit` is over.
   bool paste(std::chrono::milliseconds hold, std::chrono::milliseconds time_limit,
              const std::function<void()>& announce);
   bool press(KeyCode code);
@@ -26,11 +27,12 @@ class Typist {
     /// A spare key, which has to be given back.
     bool borrowed = false;
   };
-  /// The layout's own key for v, else a spare one given that meaning; key 0 when there is neither.
+  /// The layout's own key for v and V, else a spare one given that meaning; key 0 when there is neither.
   Lent v_key();
   /// Types as much of the text's start as the spare keys allow, and drops that from it.
   bool type_some(std::u32string_view& text, Window window, std::chrono::milliseconds time_limit);
-  void give_meaning(Key key, KeySym symbol);
+  /// Without and with Shift.
+  void give_meaning(Key key, KeySym unshifted, KeySym shifted);
 
   KeyHub& hub_;
   Connection& x_;
