@@ -30,6 +30,33 @@ std::size_t output_pipe_capacity(int pid) {
   return static_cast<std::size_t>(capacity);
 }
 
+/// `count` copies of `item`, each after the first with a comma before it.
+std::string joined(std::string_view item, std::size_t count) {
+  std::string list;
+  list.reserve((item.size() + 1) * count);
+  for (std::size_t added = 0; added < count; ++added) {
+    if (added > 0) list += ',';
+    list += item;
+  }
+  return list;
+}
+
+/// Members `"k0":0,"k1":0,…` that together fill about `bytes`.
+std::string distinct_keys(std::size_t bytes) {
+  std::string members;
+  for (std::size_t key = 0; members.size() < bytes; ++key) members += std::format(R"("k{}":0,)", key);
+  members.pop_back();
+  return members;
+}
+
+/// Fills the output pipe with answers that nobody reads, and then holds up each of the four workers with one more.
+void hold_up_workers(Peer& server) {
+  const std::size_t answer_bytes = server.ask(request("tools/list")).dump().size() + 1;
+  const std::size_t holding_answers = output_pipe_capacity(server.process().pid()) / answer_bytes + 8;
+  ASSERT_LT(holding_answers, 32u);
+  for (std::size_t sent = 0; sent < holding_answers; ++sent) server.tell(request("tools/list"));
+}
+
 TEST(Protocol, AnswersWhatIsWrongAndGoesOnServing) {
   Peer server(server_command());
   EXPECT_EQ(server.ask(request("tools/list"))["error"]["code"], -32600);
@@ -76,11 +103,7 @@ TEST(Protocol, RequestsCancelledWhileNobodyReadsTheAnswersHoldNoMoreThanTheLimit
   Peer server(server_command());
   const int pid = server.process().pid();
   server.ask(initialize_request());
-  const std::size_t answer_bytes = server.ask(request("tools/list")).dump().size() + 1;
-  // Enough answers to fill the pipe and then hold up each of the four workers, and few enough to wait.
-  const std::size_t holding_answers = output_pipe_capacity(pid) / answer_bytes + 8;
-  ASSERT_LT(holding_answers, 32u);
-  for (std::size_t sent = 0; sent < holding_answers; ++sent) server.tell(request("tools/list"));
+  hold_up_workers(server);
 
   const std::string query(8 << 20, 'a');
   int pairs = 0;
@@ -96,6 +119,55 @@ TEST(Protocol, RequestsCancelledWhileNobodyReadsTheAnswersHoldNoMoreThanTheLimit
     if (!server.process().write_input(pair, tq_base::WaitLimit::within(10s))) break;
   }
   EXPECT_LT(peak_resident_bytes(pid), 256u << 20) << pairs << " pairs went through";
+}
+
+// A value as dense as `[],` took some 24 times its text in the tree: one message under the length's bound held a third
+// of a gigabyte. Real requests as large pass whole: a long text is one value, and so is each of many long aliases.
+TEST(Protocol, RefusesMessagesOfTooManyValuesAndPassesLargeRealOnes) {
+  constexpr std::size_t kRoom = (16 << 20) - 200;
+  const std::string refused = R"("error":{"code":-32600,"message":"message has more than 524288 values"})";
+  const std::string keys = request("tools/call", '{' + distinct_keys(kRoom) + '}');
+  std::string ten_keys = keys;
+  for (int line = 1; line < 10; ++line) ten_keys += '\n' + keys;
+  const std::tuple<std::string, std::string, int> cases[] = {
+      {'[' + joined("[]", kRoom / 3) + ']', refused, 1},
+      {request("tools/call", R"({"name":"search_notes","arguments":{"query":[)" + joined("1", kRoom / 2) + "]}}"),
+       refused, 1},
+      {keys, refused, 1},
+      {ten_keys, refused, 10},
+      {request("tools/call", R"({"name":"search_notes","arguments":{"query":")" + std::string(kRoom, 'a') + "\"}}"),
+       std::format("query must be at most 4096 characters long, but has {}", kRoom), 1},
+      {request("tools/call", R"({"name":"add_dictionary_term","arguments":{"term":"Ada","spoken_aliases":[)" +
+                                 joined('"' + std::string(30, 'a') + '"', kRoom / 33) + "]}}"),
+       "read-only mode is active: add_dictionary_term is disabled", 1},
+  };
+  for (const auto& [text, answered, lines] : cases) {
+    Peer server(server_command());
+    server.ask(initialize_request());
+    server.tell(text);
+    for (int line = 0; line < lines; ++line) {
+      const Json answer = server.next_answer();
+      EXPECT_EQ(answer["id"], text.starts_with('[') ? Json() : Json(1)) << text.substr(0, 80);
+      EXPECT_THAT(answer.dump(), testing::HasSubstr(answered)) << text.substr(0, 80);
+    }
+    EXPECT_EQ(server.ask(request("ping")), json(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
+    EXPECT_LT(peak_resident_bytes(server.process().pid()), 256u << 20) << text.substr(0, 80);
+  }
+}
+
+// Requests wait as trees, so what waits is counted in values too: by its bytes alone, fifteen messages of half a
+// million numbers each would wait.
+TEST(Protocol, RequestsWaitingWhileNobodyReadsTheAnswersHoldNoMoreThanTheLimitOfValues) {
+  Peer server(server_command());
+  server.ask(initialize_request());
+  hold_up_workers(server);
+  const std::string numbers = joined("0", 500'000);
+  for (int sent = 0; sent < 15; ++sent) {
+    const std::string line = request("tools/list", std::format(R"({{"cursor":"{}","filler":[{}]}})", sent, numbers));
+    // Once the server is full it answers that it is busy, and, that answer being unread too, reads no more.
+    if (!server.process().write_input(line + '\n', tq_base::WaitLimit::within(10s))) break;
+  }
+  EXPECT_LT(peak_resident_bytes(server.process().pid()), 256u << 20);
 }
 
 TEST(Protocol, AnswersAnOverlongRequestUnderTheIdAtItsStart) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <format>
+#include <limits>
 #include <unordered_map>
 
 #include "tq_base/json.hpp"
@@ -40,7 +41,7 @@ JsonError error_at(std::string_view what, std::string_view text, std::size_t byt
 /// Builds a value from the parser's events.
 class Builder {
  public:
-  explicit Builder(std::string_view text) : text_(text) {}
+  Builder(std::string_view text, std::size_t max_values) : text_(text), max_values_(max_values) {}
 
   JsonResult<Json> build() && {
     if (!nlohmann::ordered_json::sax_parse(text_, this)) return std::unexpected(std::move(error_));
@@ -60,6 +61,7 @@ class Builder {
   bool start_object(std::size_t) { return open(); }
   bool end_object() { return add(Json::object(without_repeats(close().members))); }
   bool key(std::string& name) {
+    if (!count_value()) return false;
     open_.back().members.push_back({std::move(name)});
     return true;
   }
@@ -94,7 +96,17 @@ class Builder {
     return closed;
   }
 
+  bool count_value() {
+    if (values_ < max_values_) {
+      ++values_;
+      return true;
+    }
+    error_ = {.message = std::format("more than {} values", max_values_), .too_many_values = true};
+    return false;
+  }
+
   bool add(Json value) {
+    if (!count_value()) return false;
     if (open_.empty()) {
       root_ = std::move(value);
     } else if (open_.back().members.empty()) {
@@ -106,6 +118,8 @@ class Builder {
   }
 
   std::string_view text_;
+  std::size_t max_values_;
+  std::size_t values_ = 0;
   std::vector<Container> open_;
   Json root_;
   JsonError error_;
@@ -113,13 +127,15 @@ class Builder {
 
 }  // namespace
 
-JsonResult<Json> Json::parse(std::string_view text) {
+JsonResult<Json> Json::parse(std::string_view text) { return parse(text, std::numeric_limits<std::size_t>::max()); }
+
+JsonResult<Json> Json::parse(std::string_view text, std::size_t max_values) {
   if (!is_valid_utf8(text)) return std::unexpected(JsonError{"invalid UTF-8"});
   // The parser would take a NUL for the end and accept whatever follows.
   if (const std::size_t nul = text.find('\0'); nul != text.npos) {
     return std::unexpected(error_at("syntax error", text, nul + 1));
   }
-  return Builder(text).build();
+  return Builder(text, max_values).build();
 }
 
 }  // namespace tq_base

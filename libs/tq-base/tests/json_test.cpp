@@ -69,6 +69,23 @@ TEST(Json, RefusesBadTextWithoutQuotingIt) {
   for (const auto& [text, message] : rows) EXPECT_EQ(error_text(Json::parse(text)), message);
 }
 
+// Values and keys count alike, containers too, and the reader stops at the first past the bound, whatever follows.
+TEST(Json, RefusesMoreValuesThanItIsAllowedToBuild) {
+  const std::pair<std::string_view, bool> rows[] = {
+      {"[1,2]", true},   {"[1,2,3]", false},    {R"({"a":1})", true},  {R"({"a":1,"b":2})", false},
+      {"[[],[]]", true}, {"[[],[],[]]", false}, {"[1,2,3,4,x", false},
+  };
+  for (const auto& [text, kept] : rows) {
+    const auto parsed = Json::parse(text, 3);
+    if (kept) {
+      EXPECT_EQ(parsed, json(text)) << text;
+    } else {
+      EXPECT_EQ(parsed, std::unexpected(JsonError{"more than 3 values", true})) << text;
+    }
+  }
+  EXPECT_FALSE(Json::parse("[1,", 3).error().too_many_values);
+}
+
 TEST(Json, LookUpsOnTheWrongShapeGiveNothing) {
   Json reply = json(R"({"choices": [{"text": "old", "text": "hi"}]})");
   EXPECT_EQ(reply["choices"][0]["text"].as_string(), "hi");

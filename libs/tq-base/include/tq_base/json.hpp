@@ -17,6 +17,8 @@ namespace tq_base {
 /// Why a text or a value could not be read.
 struct JsonError {
   std::string message;
+  /// The text is JSON, but holds more values than the reader would build.
+  bool too_many_values = false;
   bool operator==(const JsonError&) const = default;
 };
 
@@ -60,6 +62,9 @@ class Json {
   /// Refuses invalid UTF-8 and more than 128 levels of nesting. Of a repeated key the last value is kept. The error
   /// tells the place, and never quotes the text.
   static JsonResult<Json> parse(std::string_view text);
+  /// Also refuses text of more than `max_values` values, each member's key counted as one, and stops before it holds
+  /// more: a value takes 40 bytes or more in the tree and while it is built, where its text may take two.
+  static JsonResult<Json> parse(std::string_view text, std::size_t max_values);
 
   /// Infinity and NaN are written as null, and ill-formed text with U+FFFD.
   std::string dump() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <format>
 
+#include "protocol/leading_id.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_mcp/jsonrpc.hpp"
 
@@ -22,6 +23,14 @@ bool is_request_or_notification(const Json& message) {
          (!message.find("id") || is_id(message["id"]));
 }
 
+/// Counted as the reader counts them.
+std::size_t values_in(const Json& value) {
+  std::size_t count = 1;
+  for (const Json& item : value.items()) count += values_in(item);
+  for (const tq_base::JsonMember& member : value.members()) count += 1 + values_in(member.value);
+  return count;
+}
+
 /// A request of the revisions without a handshake says its version.
 bool is_modern(const Json& request) { return request["params"]["_meta"].find(kVersionKey) != nullptr; }
 
@@ -29,8 +38,8 @@ bool is_modern(const Json& request) { return request["params"]["_meta"].find(kVe
 
 void ServerSession::receive(std::string_view line) {
   if (tq_base::is_blank(line)) return;
-  auto message = Json::parse(line);
-  if (!message) return reject(rpc_code::kParseError, "parse error: " + message.error().message);
+  auto message = Json::parse(line, kMaxRequestValues);
+  if (!message) return reject_unread(line, message.error());
   // We ask nothing, and answering an answer could go back and forth for ever.
   if (is_response(*message)) return;
   const Json& id = (*message)["id"];
@@ -43,6 +52,12 @@ void ServerSession::receive(std::string_view line) {
 
 void ServerSession::reject(std::int64_t code, std::string_view reason, const Json& id) {
   reply(is_id(id) ? id : Json(), rpc_failure(code, std::string(reason)));
+}
+
+void ServerSession::reject_unread(std::string_view line, const tq_base::JsonError& error) {
+  if (!error.too_many_values) return reject(rpc_code::kParseError, "parse error: " + error.message);
+  reject(rpc_code::kInvalidRequest, std::format("message has more than {} values", kMaxRequestValues),
+         leading_id(line).value_or(nullptr));
 }
 
 void ServerSession::abandon() {
@@ -66,7 +81,7 @@ void ServerSession::receive_request(Json request, std::size_t bytes) {
     if (method == "ping") return reply(id, Json::object());
     if (!version_) return reply(id, rpc_failure(rpc_code::kInvalidRequest, "the session is not initialized"));
   }
-  const auto entry = enqueue(id, bytes);
+  const auto entry = enqueue(id, bytes, values_in(request));
   if (!entry) return;
   const std::stop_token stop = (*entry)->second.stop.get_token();
   workers_.post([this, request = std::move(request), era, entry = *entry, stop]() mutable {
@@ -74,20 +89,23 @@ void ServerSession::receive_request(Json request, std::size_t bytes) {
   });
 }
 
-std::optional<ServerSession::Requests::iterator> ServerSession::enqueue(const Json& id, std::size_t bytes) {
+std::optional<ServerSession::Requests::iterator> ServerSession::enqueue(const Json& id, std::size_t bytes,
+                                                                        std::size_t values) {
   {
     const auto waiting = waiting_.lock();
-    const bool has_room = waiting->requests.empty() || (waiting->requests.size() < kMaxWaitingRequests &&
-                                                        waiting->bytes + bytes <= kMaxWaitingBytes);
+    const bool has_room = waiting->requests.empty() ||
+                          (waiting->requests.size() < kMaxWaitingRequests &&
+                           waiting->bytes + bytes <= kMaxWaitingBytes && waiting->values + values <= kMaxWaitingValues);
     if (has_room) {
       waiting->bytes += bytes;
-      return waiting->requests.emplace(id.dump(), Request{.bytes = bytes});
+      waiting->values += values;
+      return waiting->requests.emplace(id.dump(), Request{.bytes = bytes, .values = values});
     }
   }
   reply(id, rpc_failure(rpc_code::kInternalError,
                         std::format("the server is busy: send this request again once an earlier one is answered "
-                                    "(at most {} requests or {} bytes wait)",
-                                    kMaxWaitingRequests, kMaxWaitingBytes)));
+                                    "(at most {} requests, {} bytes or {} values wait)",
+                                    kMaxWaitingRequests, kMaxWaitingBytes, kMaxWaitingValues)));
   return std::nullopt;
 }
 
@@ -121,6 +139,7 @@ bool ServerSession::settle(Requests::iterator entry) {
   const auto waiting = waiting_.lock();
   const bool answered = !entry->second.cancelled;
   waiting->bytes -= entry->second.bytes;
+  waiting->values -= entry->second.values;
   waiting->requests.erase(entry);
   return answered;
 }

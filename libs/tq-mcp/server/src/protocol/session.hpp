@@ -10,6 +10,7 @@
 #include "tq_base/guarded.hpp"
 #include "tq_base/worker_pool.hpp"
 #include "tq_mcp/server/handler.hpp"
+#include "tq_mcp/server/serve.hpp"
 
 namespace tq_mcp {
 
@@ -17,9 +18,10 @@ namespace tq_mcp {
 /// A request that carries its version is served on its own, whatever came before it; the others need a handshake.
 class ServerSession {
  public:
-  /// Past either, a request is answered at once with an error: what waits is held in memory.
+  /// Past any, a request is answered at once with an error: what waits is held in memory, a tree of values.
   static constexpr std::size_t kMaxWaitingRequests = 64;
   static constexpr std::size_t kMaxWaitingBytes = 16 * 1024 * 1024;
+  static constexpr std::size_t kMaxWaitingValues = kMaxRequestValues;
 
   ServerSession(const ServerHandler& handler, tq_base::FileDescriptor output)
       : handler_(handler), output_(std::move(output)) {}
@@ -40,11 +42,14 @@ class ServerSession {
 
   void receive_notification(std::string_view method, const tq_base::Json& params);
   void receive_request(tq_base::Json request, std::size_t bytes);
+  /// One refused for its size is answered as an overlong one is, under the id at its start.
+  void reject_unread(std::string_view line, const tq_base::JsonError& error);
   void initialize(const tq_base::Json& request);
   struct Request {
     std::stop_source stop;
-    /// The length of its message.
+    /// The length of its message, and how many values it holds.
     std::size_t bytes = 0;
+    std::size_t values = 0;
     /// It gets no answer, but it holds its message until its task lets go of it.
     bool cancelled = false;
   };
@@ -55,10 +60,11 @@ class ServerSession {
   struct Waiting {
     Requests requests;
     std::size_t bytes = 0;
+    std::size_t values = 0;
   };
 
   /// Nothing, and the request is answered with an error, when too much waits already.
-  std::optional<Requests::iterator> enqueue(const tq_base::Json& id, std::size_t bytes);
+  std::optional<Requests::iterator> enqueue(const tq_base::Json& id, std::size_t bytes, std::size_t values);
   void run(tq_base::Json request, Era era, Requests::iterator entry, const std::stop_token& stop);
   /// Takes the request out of those waiting. False when it was cancelled and must not be answered.
   bool settle(Requests::iterator entry);

@@ -8,6 +8,11 @@ namespace tq_mcp {
 
 /// A longer line is skipped, and answered with an error, under its id when that is near its start.
 inline constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
+/// A message of more values, each member's key counted as one, is refused as it is read, and answered with an error
+/// as an overlong one is: its tree would take some 24 times text as dense as `[],`. A request has a few dozen values
+/// and a long text is one, so a message of any length passes at 32 bytes a value. One at the bound, of the longest
+/// keys that fit, takes some 90 MiB while it is read, and no more than that many values wait to be served.
+inline constexpr std::size_t kMaxRequestValues = kMaxRequestBytes / 32;
 
 /// Serves one client, a message to a line, until `input` ends, `end_signal` (if open) becomes readable, or a stream
 /// fails. Requests run side by side; at the end those not yet answered are stopped, and returned from soon: a write
