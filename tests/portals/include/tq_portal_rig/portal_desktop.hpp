@@ -151,9 +151,12 @@ class WaylandEditor {
 class QuietWindow {
  public:
   enum class Field { Editor, Password };
+  /// What it says: nothing, or only that its window was left and its field lost the focus, never that they came back.
+  enum class Telling { Nothing, OnlyLeaving };
 
   /// Returns once its field has the focus.
-  explicit QuietWindow(Field field, const std::string& text = "");
+  explicit QuietWindow(Field field, const std::string& text = "", Telling telling = Telling::Nothing);
+  bool has_focus() { return ask("focus") == "yes"; }
   std::string text() { return ask("text"); }
   int pid() const { return process_->pid(); }
 
