@@ -146,8 +146,8 @@ class WaylandEditor {
   tq_desktop_rig::Process process_;
 };
 
-/// A native Wayland window with one field, whose accessibility answers truthfully and never sends an event, of its
-/// focus either, as some GTK 4 windows under KWin.
+/// A native Wayland window with one field, whose accessibility answers truthfully and sends no event, of its focus
+/// either, as some GTK 4 windows under KWin, or only those of being left.
 class QuietWindow {
  public:
   enum class Field { Editor, Password };
