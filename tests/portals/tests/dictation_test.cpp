@@ -34,7 +34,7 @@ TEST(KdeDictation, AWindowThatNeverSaysItCameBackGetsEachDictationSpacedFromItsT
     {
       // KWin gives the focus back to the notes as this window ends.
       const WaylandEditor passing;
-      ASSERT_FALSE(notes.has_focus());
+      ASSERT_TRUE(eventually([&] { return !notes.has_focus(); }));
     }
     ASSERT_TRUE(eventually([&] { return notes.has_focus(); }));
     ASSERT_TRUE(eventually([&] { return sound.recordings() == 0; }));

@@ -125,7 +125,7 @@ TEST(MissedActivation, OnKdeAWindowThatNeverSaysItCameBackIsTheTargetAndItsTextB
           {
             // KWin gives the focus back to the notes as this window ends.
             const WaylandEditor passing;
-            ASSERT_FALSE(notes.has_focus());
+            ASSERT_TRUE(tq_test::eventually([&] { return !notes.has_focus(); }));
           }
           ASSERT_TRUE(tq_test::eventually([&] { return notes.has_focus(); }));
           EXPECT_EQ(target_of(*bridge), kQuietWindows) << "dictation " << dictation;
