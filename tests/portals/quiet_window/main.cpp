@@ -1,6 +1,8 @@
 // A GTK window with one field, whose accessibility answers every question truthfully and never sends an event: as the
-// windows that tell nobody when they get the focus. Its arguments are "editor" or "password", and the field's text. It
-// answers each line of its input, "text" or "focus", with one JSON string.
+// windows that tell nobody when they get the focus. Its arguments are "editor" or "password", the field's text, and
+// "tells-nothing" or "tells-when-left": then it says when its window is left and its field loses the focus, but never
+// when they come back, as an application whose activation went missing. It answers each line of its input, "text" or
+// "focus", with one JSON string.
 #include <atspi/atspi-constants.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -75,6 +77,7 @@ constexpr const char* kInterfaces = R"xml(<node>
 
 struct Quiet {
   bool password = false;
+  bool tells_when_left = false;
   GtkWidget* window = nullptr;
   GtkWidget* field = nullptr;
   GDBusConnection* bus = nullptr;
@@ -336,6 +339,18 @@ bool export_tree() {
   return true;
 }
 
+/// An event as the toolkits' accessibility sends it, to whoever listens.
+void emit_event(const char* path, const char* interface, const char* member, const char* detail) {
+  g_dbus_connection_emit_signal(quiet.bus, nullptr, path, interface, member,
+                                g_variant_new("(siiva{sv})", detail, 0, 0, g_variant_new_int32(0), nullptr), nullptr);
+}
+
+void on_activity_changed(GObject*, GParamSpec*, gpointer) {
+  if (gtk_window_is_active(GTK_WINDOW(quiet.window))) return;
+  emit_event(kFieldPath, "org.a11y.atspi.Event.Object", "StateChanged", "focused");
+  emit_event(kWindowPath, "org.a11y.atspi.Event.Window", "Deactivate", "");
+}
+
 gboolean on_request(int, GIOCondition, gpointer) {
   std::string line;
   if (!std::getline(std::cin, line)) std::_Exit(0);
@@ -347,8 +362,9 @@ gboolean on_request(int, GIOCondition, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 4) return 2;
   quiet.password = std::string_view(argv[1]) == "password";
+  quiet.tells_when_left = std::string_view(argv[3]) == "tells-when-left";
   // The toolkit's own accessibility would tell of the focus.
   g_setenv("NO_AT_BRIDGE", "1", TRUE);
   gtk_init(nullptr, nullptr);
@@ -366,6 +382,8 @@ int main(int argc, char** argv) {
   }
   gtk_container_add(GTK_CONTAINER(quiet.window), quiet.field);
   if (!export_tree()) return 3;
+  if (quiet.tells_when_left)
+    g_signal_connect(quiet.window, "notify::is-active", G_CALLBACK(on_activity_changed), nullptr);
   gtk_widget_show_all(quiet.window);
   gtk_widget_grab_focus(quiet.field);
   select(character_count(), character_count());

@@ -658,12 +658,13 @@ std::string WaylandEditor::await_text_containing(std::string_view expected) {
   return latest;
 }
 
-QuietWindow::QuietWindow(Field field, const std::string& text)
-    : process_(tq_desktop_rig::start({.program = TQ_QUIET_WINDOW_PROGRAM,
-                                      .arguments = {field == Field::Password ? "password" : "editor", text},
-                                      .environment = {{"LC_ALL", "C.UTF-8"}}})) {
-  if (!tq_test::eventually([&] { return ask("focus") == "yes"; }))
-    tq_test::abandon("the quiet window never got the focus");
+QuietWindow::QuietWindow(Field field, const std::string& text, Telling telling)
+    : process_(
+          tq_desktop_rig::start({.program = TQ_QUIET_WINDOW_PROGRAM,
+                                 .arguments = {field == Field::Password ? "password" : "editor", text,
+                                               telling == Telling::OnlyLeaving ? "tells-when-left" : "tells-nothing"},
+                                 .environment = {{"LC_ALL", "C.UTF-8"}}})) {
+  if (!tq_test::eventually([&] { return has_focus(); })) tq_test::abandon("the quiet window never got the focus");
 }
 
 std::string QuietWindow::ask(const std::string& request) {

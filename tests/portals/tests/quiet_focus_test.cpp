@@ -4,6 +4,8 @@
 #include <format>
 #include <future>
 
+#include "portal/remote_desktop.hpp"
+#include "tq_base/files.hpp"
 #include "tq_desktop_rig/backend.hpp"
 #include "tq_native/tq_mac.h"
 #include "tq_os_bridge/desktop_os_bridge.hpp"
@@ -21,6 +23,7 @@ using testing::Not;
 using tq_portal_rig::Compositor;
 using tq_portal_rig::PortalDesktop;
 using tq_portal_rig::QuietWindow;
+using tq_portal_rig::WaylandEditor;
 using tq_test::must;
 using namespace std::chrono_literals;
 
@@ -103,6 +106,39 @@ TEST_P(QuietFocus, OnKdeTheWindowsBehindTheAnsweredDialogsGetTheWordsAndAPasswor
 
 INSTANTIATE_TEST_SUITE_P(KwinsWindows, QuietFocus, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& shown) { return shown.param ? "Seen" : "Unseen"; });
+
+// After another window had come and gone, an application that said it was left and never that it was made active again,
+// as KDE's editor once did, was taken for left, so that nothing had the focus: the words went by paste without their
+// space, and the history had no target.
+TEST(MissedActivation, OnKdeAWindowThatNeverSaysItCameBackIsTheTargetAndItsTextBeforeTheCaretIsRead) {
+  const PortalDesktop desktop(Compositor::Kde);
+  const auto token_file = portal::RemoteKeyboard::default_token_file(PortalDesktop::kAppId);
+  std::filesystem::create_directories(token_file.parent_path());
+  must(tq_base::replace_file(token_file, desktop.allow_remote_desktop()));
+  tq_desktop_rig::with_linux_backend(
+      [&] {
+        const auto bridge = tq_os_bridge::create_default_bridge();
+        ASSERT_TRUE(tq_test::eventually([] { return !installed_backend()->keyboard->needs_desktop_binding(); }));
+        QuietWindow notes(QuietWindow::Field::Editor, "Before.", QuietWindow::Telling::OnlyLeaving);
+        std::string expected = "Before.";
+        for (int dictation = 1; dictation <= 3; ++dictation) {
+          {
+            // KWin gives the focus back to the notes as this window ends.
+            const WaylandEditor passing;
+            ASSERT_TRUE(tq_test::eventually([&] { return !notes.has_focus(); }));
+          }
+          ASSERT_TRUE(tq_test::eventually([&] { return notes.has_focus(); }));
+          EXPECT_EQ(target_of(*bridge), kQuietWindows) << "dictation " << dictation;
+          EXPECT_EQ(bridge->read_text_before_caret(250).value_or(std::nullopt), expected);
+          const std::string words = std::format(" Word {}.", dictation);
+          EXPECT_EQ(bridge->paste_text(words).value_or(tq_types::Insertion::Unconfirmed),
+                    tq_types::Insertion::Confirmed);
+          expected += words;
+          EXPECT_TRUE(tq_test::eventually([&] { return notes.text() == expected; })) << notes.text();
+        }
+      },
+      tq_desktop_rig::patient_limits(), PortalDesktop::kAppId);
+}
 
 }  // namespace
 }  // namespace tq_platform

@@ -146,14 +146,17 @@ class WaylandEditor {
   tq_desktop_rig::Process process_;
 };
 
-/// A native Wayland window with one field, whose accessibility answers truthfully and never sends an event, of its
-/// focus either, as some GTK 4 windows under KWin.
+/// A native Wayland window with one field, whose accessibility answers truthfully and sends no event, of its focus
+/// either, as some GTK 4 windows under KWin, or only those of being left.
 class QuietWindow {
  public:
   enum class Field { Editor, Password };
+  /// What it says: nothing, or only that its window was left and its field lost the focus, never that they came back.
+  enum class Telling { Nothing, OnlyLeaving };
 
   /// Returns once its field has the focus.
-  explicit QuietWindow(Field field, const std::string& text = "");
+  explicit QuietWindow(Field field, const std::string& text = "", Telling telling = Telling::Nothing);
+  bool has_focus() { return ask("focus") == "yes"; }
   std::string text() { return ask("text"); }
   int pid() const { return process_->pid(); }
 

@@ -250,10 +250,13 @@ void FocusFinder::claim_active_focus(GDBusConnection* bus) {
     // A conversation apiece, so that one frozen application does not hide the rest.
     const Accessible application(std::make_shared<Conversation>(bus, limits_.accessibility_request), listed.address());
     const auto windows = application.children();
-    if (std::ranges::none_of(windows, is_showing_and_active)) continue;
+    const auto active = std::ranges::find_if(windows, is_showing_and_active);
+    if (active == windows.end()) continue;
     const auto found = application.focused_descendant();
     if (!found) continue;
     const auto heard = claims_->lock();
+    // The state outranks the events: an application that told of leaving its window may never tell of coming back.
+    heard->active_windows[listed.address().peer].insert(active->address().path);
     if (!std::ranges::contains(heard->claims, found->address())) heard->claims.push_back(found->address());
   }
 }

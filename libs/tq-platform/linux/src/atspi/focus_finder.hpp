@@ -36,7 +36,8 @@ class FocusFinder {
   struct Heard {
     /// What has said that it has the focus and not yet that it lost it, the latest first.
     std::deque<Address> claims;
-    /// By peer, the windows that were made active and not yet left, since the peer first told of one.
+    /// By peer, the windows that were made active and not yet left, since the peer first told of one or one was read
+    /// to be active.
     std::map<std::string, std::set<std::string>, std::less<>> active_windows;
 
     /// A peer whose windows have all been left: its claims are stale.
@@ -58,7 +59,8 @@ class FocusFinder {
   /// The window that holds the object, and its application.
   std::optional<std::pair<Address, Address>> window_of(const Accessible& object);
   /// What has the focus in the applications with a window that shows and is active, whether or not they told: also
-  /// what had it before we listened, so that a display server that names no process still finds it. Never ours.
+  /// what had it before we listened, so that a display server that names no process still finds it. Such a window
+  /// counts as made active, though its application told only of leaving it. Never ours.
   void claim_active_focus(GDBusConnection* bus);
 
   const LinuxTimeLimits limits_;
