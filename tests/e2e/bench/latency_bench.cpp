@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <format>
+#include <map>
 #include <thread>
 
 #include "measures.hpp"
 #include "tq_base/log.hpp"
+#include "tq_base/unicode.hpp"
 #include "tq_desktop_rig/wayland_figures.hpp"
 #include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/program.hpp"
@@ -107,10 +109,21 @@ TQ_BENCHMARK(ReleaseToInsertedText) {
           .target = tq_test::at_most(150)};
 }
 
+struct ModelFigures {
+  std::string model_id;
+  std::vector<double> ours_ms, program_ms;
+  double ours_errors = 0, program_errors = 0;
+  std::size_t words = 0;
+};
+
+double percent(std::size_t errors, std::size_t words) { return 100.0 * static_cast<double>(errors) / words; }
+
 /// A whisper model installed as a download installs it, with its quantized copy, and kept loaded from the press, as a
-/// user has it: each of the real recordings once, after one to load the model.
-tq_test::Measurement release_to_text_with(std::string_view repository, std::string_view model_id,
-                                          std::string_view display_name, double target_ms) {
+/// user has it: each of the real recordings once, after one to load the model. Beside each, whisper-cli with the same
+/// weights on the same take. Measured once for each model, for all of its rows.
+const ModelFigures& figures_of(std::string_view repository, std::string_view model_id, std::string_view display_name) {
+  static std::map<std::string, ModelFigures, std::less<>> known;
+  if (const auto found = known.find(repository); found != known.end()) return found->second;
   UserDesktop desktop;
   const auto model = install_trained_whisper_model(repository, model_id, display_name);
   if (!model) tq_test::abandon(model.error());
@@ -119,21 +132,83 @@ tq_test::Measurement release_to_text_with(std::string_view repository, std::stri
   TargetApp editor;
   const auto& recordings = tq_test::real_recordings();
   release_to_text(desktop, app, editor, held_take(recordings.front()));
-  std::vector<double> figures;
-  for (const auto& recording : recordings)
-    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)).ms);
-  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor", model_id),
-          .figure = median(std::move(figures)),
+  ModelFigures figures{.model_id = std::string(model_id)};
+  std::size_t ours_errors = 0, program_errors = 0;
+  for (const auto& recording : recordings) {
+    const Sound take = held_take(recording);
+    const Release release = release_to_text(desktop, app, editor, take);
+    const ProgramRun program = whisper_program(*model, take);
+    tq_base::log::error("bench", std::format("{}: whisper-cli {:.0f} ms, heard \"{}\"", recording.name, program.ms,
+                                             tq_base::trim(program.words)));
+    figures.ours_ms.push_back(release.ms);
+    figures.program_ms.push_back(program.ms);
+    ours_errors += tq_test::word_errors(recording.words, release.record["raw_transcript"].as_string().value_or(""));
+    program_errors += tq_test::word_errors(recording.words, program.words);
+    figures.words += tq_test::word_count(recording.words);
+  }
+  figures.ours_errors = percent(ours_errors, figures.words);
+  figures.program_errors = percent(program_errors, figures.words);
+  return known.emplace(repository, std::move(figures)).first->second;
+}
+
+double longest(std::vector<double> figures) { return std::ranges::max(figures); }
+
+tq_test::Measurement median_release(const ModelFigures& figures, double target_ms) {
+  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor, median, against "
+                              "whisper-cli with the same weights",
+                              figures.model_id),
+          .figure = median(figures.ours_ms),
+          .reference = median(figures.program_ms),
           .target = tq_test::at_most(target_ms)};
 }
 
-TQ_BENCHMARK(ReleaseToTextWithWhisperBase) {
-  return release_to_text_with("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)", 700);
+tq_test::Measurement longest_release(const ModelFigures& figures, double target_ms) {
+  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor, longest, against "
+                              "whisper-cli's longest",
+                              figures.model_id),
+          .figure = longest(figures.ours_ms),
+          .reference = longest(figures.program_ms),
+          .target = tq_test::at_most(target_ms)};
 }
 
-TQ_BENCHMARK(ReleaseToTextWithWhisperTinyEnglish) {
-  return release_to_text_with("openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)", 500);
+tq_test::Measurement word_errors(const ModelFigures& figures) {
+  return {.what = std::format("Word errors of {} words, {}, the real recordings through the program, against "
+                              "whisper-cli's",
+                              figures.words, figures.model_id),
+          .figure = figures.ours_errors,
+          .reference = figures.program_errors,
+          .unit = "%",
+          .target = tq_test::at_most_beyond_reference(1)};
 }
+
+const ModelFigures& small() {
+  return figures_of("openai/whisper-small", "whisper-small", "Whisper Small (99+ Languages)");
+}
+const ModelFigures& base() { return figures_of("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)"); }
+const ModelFigures& tiny_english() {
+  return figures_of("openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)");
+}
+const ModelFigures& large_turbo() {
+  return figures_of("openai/whisper-large-v3-turbo", "whisper-large-v3-turbo-q5",
+                    "Whisper Large v3 Turbo Q5 (99+ Languages)");
+}
+
+TQ_BENCHMARK(ReleaseToTextWithWhisperSmall) { return median_release(small(), 1000); }
+TQ_BENCHMARK(LongestReleaseToTextWithWhisperSmall) { return longest_release(small(), 1500); }
+TQ_BENCHMARK(WordErrorsWithWhisperSmall) { return word_errors(small()); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperBase) { return median_release(base(), 300); }
+TQ_BENCHMARK(WordErrorsWithWhisperBase) { return word_errors(base()); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperTinyEnglish) { return median_release(tiny_english(), 200); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperLargeTurbo) {
+  const ModelFigures& figures = large_turbo();
+  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor, median, against "
+                              "whisper-cli with the same weights",
+                              figures.model_id),
+          .figure = median(figures.ours_ms),
+          .reference = median(figures.program_ms),
+          .target = tq_test::at_most_times_reference(1)};
+}
+TQ_BENCHMARK(WordErrorsWithWhisperLargeTurbo) { return word_errors(large_turbo()); }
 
 TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
   UserDesktop desktop;
