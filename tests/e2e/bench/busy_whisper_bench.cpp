@@ -56,13 +56,13 @@ const BusyFigures& busy_figures_of(std::string_view repository, std::string_view
   for (const auto& recording : recordings) {
     const Sound take = held_take(recording);
     const Take quiet = heard(desktop, app, editor, take);
-    const ProgramRun program_quiet = whisper_program(*model, take);
+    const ProgramRun program_quiet = whisper_program(loaded_weights(*model), take);
     Take shared;
     ProgramRun program_shared;
     {
       const tq_test::BusyCores loops;
       shared = heard(desktop, app, editor, take);
-      program_shared = whisper_program(*model, take);
+      program_shared = whisper_program(loaded_weights(*model), take);
     }
     tq_base::log::error(
         "bench", std::format("{}: idle {:.0f} ms, busy {:.0f} ms, whisper-cli idle {:.0f} ms, busy "

@@ -29,12 +29,15 @@ Release release_to_text(UserDesktop& desktop, DrivenApp& app, tq_desktop_rig::Ta
   return release;
 }
 
-ProgramRun whisper_program(const std::filesystem::path& model, const tq_desktop_rig::Sound& take) {
+std::filesystem::path loaded_weights(const std::filesystem::path& model) {
+  const std::filesystem::path copy = tq_stt::local::quantized_copy_path(model);
+  return std::filesystem::exists(copy) ? copy : model;
+}
+
+ProgramRun whisper_program(const std::filesystem::path& weights, const tq_desktop_rig::Sound& take) {
   const tq_test::TempDir folder;
   const std::string wav =
       folder.write("take.wav", tq_test::must(tq_audio::codec::encode_wav_16khz_mono_i16(take.samples)));
-  std::filesystem::path weights = tq_stt::local::quantized_copy_path(model);
-  if (!std::filesystem::exists(weights)) weights = model;
   const tq_base::Command program{"whisper-cli",
                                  {"-m", weights.string(), "-f", wav, "-l", "en", "--no-prints", "--no-timestamps",
                                   "--no-gpu", "-bo", "1", "-bs", "1"}};

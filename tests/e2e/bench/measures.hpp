@@ -51,8 +51,11 @@ struct ProgramRun {
   std::string words;
 };
 
-/// whisper-cli on `take` with the weights that Quelvo loads of `model` (its quantized copy where there is one), with
-/// the same greedy decoding and the whole window, as people run it; its start and its model's load are in the time.
-ProgramRun whisper_program(const std::filesystem::path& model, const tq_desktop_rig::Sound& take);
+/// The weights that Quelvo loads of `model`: its quantized copy where there is one.
+std::filesystem::path loaded_weights(const std::filesystem::path& model);
+
+/// whisper-cli on `take` with `weights`, with the same greedy decoding as ours and the whole window, as people run
+/// it; its start and its model's load are in the time.
+ProgramRun whisper_program(const std::filesystem::path& weights, const tq_desktop_rig::Sound& take);
 
 }  // namespace tq_e2e::bench
