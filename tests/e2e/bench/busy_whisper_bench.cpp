@@ -38,7 +38,7 @@ struct BusyFigures {
 };
 
 /// Each of the real recordings once on idle cores and once beside a busy loop on each core, in turns, after one to
-/// load the model; the words of both must be the same. whisper-cli with the same weights takes the same turns. Measured
+/// load the model; the busy take must be heard no worse. whisper-cli with the same weights takes the same turns. Measured
 /// once for each model, for both of its rows.
 const BusyFigures& busy_figures_of(std::string_view repository, std::string_view model_id,
                                    std::string_view display_name) {
@@ -68,7 +68,8 @@ const BusyFigures& busy_figures_of(std::string_view repository, std::string_view
         "bench", std::format("{}: idle {:.0f} ms, busy {:.0f} ms, whisper-cli idle {:.0f} ms, busy "
                              "{:.0f} ms, heard \"{}\"",
                              recording.name, quiet.ms, shared.ms, program_quiet.ms, program_shared.ms, quiet.words));
-    if (shared.words != quiet.words)
+    // Other thread counts sum in another order, which may change a word that was misheard anyway.
+    if (tq_test::word_errors(recording.words, shared.words) > tq_test::word_errors(recording.words, quiet.words))
       tq_test::abandon(std::format("beside busy loops \"{}\", idle \"{}\"", shared.words, quiet.words));
     figures.idle.push_back(quiet.ms);
     figures.busy.push_back(shared.ms);
