@@ -209,18 +209,28 @@ TEST(WhisperParameters, DetectTheLanguageUnlessOneIsNamedOrTheModelKnowsOnlyEngl
   }
 }
 
+/// A trained model installed as a download installs it: the file, and then its quantized copy, made from it by the
+/// keeper, which loads the copy where copies pay.
+struct InstalledModel {
+  InstalledModel(const tq_test::TempDir& folder, const std::filesystem::path& trained)
+      : model(folder.path() / "ggml-model.bin") {
+    std::filesystem::copy_file(trained, model);
+    models->make_quantized_copy(model, tq_base::sha256_hex(must(tq_base::read_file(model))));
+    models->wait_for_copies();
+    EXPECT_EQ(must(models->lease(model, false)).file(), copies_pay_here() ? quantized_copy_path(model) : model);
+  }
+
+  std::filesystem::path model;
+  std::shared_ptr<WhisperModelKeeper> models = std::make_shared<WhisperModelKeeper>();
+};
+
 TEST_F(EmbeddedWhisper, HearsRealSpeechWithATrainedModelKeptBetweenCalls) {
   const auto trained = tq_test::trained_whisper_model("openai/whisper-tiny.en");
   if (!trained) GTEST_SKIP() << trained.error();
-  // Installed as a download installs it: the file, and then its quantized copy, made from it by the keeper.
-  const tq_test::TempDir installed;
-  const auto model = installed.path() / "ggml-tiny.en.bin";
-  std::filesystem::copy_file(*trained, model);
-  const auto models = std::make_shared<WhisperModelKeeper>();
-  models->make_quantized_copy(model, tq_base::sha256_hex(must(tq_base::read_file(model))));
-  models->wait_for_copies();
-  EXPECT_EQ(must(models->lease(model, false)).file(), copies_pay_here() ? quantized_copy_path(model) : model);
-  const EmbeddedWhisperProvider engine("whisper-tiny.en", model, false, models);
+  const tq_test::TempDir folder;
+  const InstalledModel installed(folder, *trained);
+  const auto& models = installed.models;
+  const EmbeddedWhisperProvider engine("whisper-tiny.en", installed.model, false, models);
 
   std::size_t errors = 0, words = 0;
   for (const auto& recording : tq_test::real_recordings()) {
@@ -252,14 +262,9 @@ TEST(ServedWhisperModels, EachLoadsAsADownloadInstallsItAndHearsRealSpeech) {
     SCOPED_TRACE(repository);
     const auto trained = tq_test::trained_whisper_model(repository);
     if (!trained) GTEST_SKIP() << trained.error();
-    const tq_test::TempDir installed;
-    const auto model = installed.path() / "ggml-model.bin";
-    std::filesystem::copy_file(*trained, model);
-    const auto models = std::make_shared<WhisperModelKeeper>();
-    models->make_quantized_copy(model, tq_base::sha256_hex(must(tq_base::read_file(model))));
-    models->wait_for_copies();
-    EXPECT_EQ(must(models->lease(model, false)).file(), copies_pay_here() ? quantized_copy_path(model) : model);
-    const EmbeddedWhisperProvider engine("served", model, false, models);
+    const tq_test::TempDir folder;
+    const InstalledModel installed(folder, *trained);
+    const EmbeddedWhisperProvider engine("served", installed.model, false, installed.models);
     std::size_t errors = 0;
     std::string all_heard;
     for (const std::string_view name : {"sense_and_sensibility_01_austen_64kb-0880", "005"}) {

@@ -38,8 +38,8 @@ struct BusyFigures {
 };
 
 /// Each of the real recordings once on idle cores and once beside a busy loop on each core, in turns, after one to
-/// load the model; the busy take must be heard no worse. whisper-cli with the same weights takes the same turns. Measured
-/// once for each model, for both of its rows.
+/// load the model; the busy take must be heard no worse. whisper-cli with the same weights takes the same turns.
+/// Measured once for each model, for both of its rows.
 const BusyFigures& busy_figures_of(std::string_view repository, std::string_view model_id,
                                    std::string_view display_name) {
   static std::map<std::string, BusyFigures, std::less<>> known;

@@ -162,13 +162,13 @@ const ModelFigures& figures_of(std::string_view repository, std::string_view mod
 
 double longest(std::vector<double> figures) { return std::ranges::max(figures); }
 
-tq_test::Measurement median_release(const ModelFigures& figures, double target_ms) {
+tq_test::Measurement median_release(const ModelFigures& figures, tq_test::Target target) {
   return {.what = std::format("Release to text, {}, the real recordings, microphone to editor, median, against "
                               "whisper-cli with the same weights",
                               figures.model_id),
           .figure = median(figures.ours_ms),
           .reference = median(figures.program_ms),
-          .target = tq_test::at_most(target_ms)};
+          .target = target};
 }
 
 tq_test::Measurement longest_release(const ModelFigures& figures, double target_ms) {
@@ -205,20 +205,14 @@ const ModelFigures& large_turbo() {
                     {.limit = std::chrono::minutes(1), .words_too = false});
 }
 
-TQ_BENCHMARK(ReleaseToTextWithWhisperSmall) { return median_release(small(), 1000); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperSmall) { return median_release(small(), tq_test::at_most(1000)); }
 TQ_BENCHMARK(LongestReleaseToTextWithWhisperSmall) { return longest_release(small(), 1500); }
 TQ_BENCHMARK(WordErrorsWithWhisperSmall) { return word_errors(small()); }
-TQ_BENCHMARK(ReleaseToTextWithWhisperBase) { return median_release(base(), 300); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperBase) { return median_release(base(), tq_test::at_most(300)); }
 TQ_BENCHMARK(WordErrorsWithWhisperBase) { return word_errors(base()); }
-TQ_BENCHMARK(ReleaseToTextWithWhisperTinyEnglish) { return median_release(tiny_english(), 200); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperTinyEnglish) { return median_release(tiny_english(), tq_test::at_most(200)); }
 TQ_BENCHMARK(ReleaseToTextWithWhisperLargeTurbo) {
-  const ModelFigures& figures = large_turbo();
-  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor, median, against "
-                              "whisper-cli with the same weights",
-                              figures.model_id),
-          .figure = median(figures.ours_ms),
-          .reference = median(figures.program_ms),
-          .target = tq_test::at_most_times_reference(1)};
+  return median_release(large_turbo(), tq_test::at_most_times_reference(1));
 }
 
 TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {
