@@ -291,6 +291,10 @@ TQ_BENCHMARK(WhisperBaseEnglishQ8ReleaseToText) {
 TQ_BENCHMARK(WhisperBaseEnglishQ4ReleaseToText) {
   return quantized_release_to_text("openai/whisper-base.en", "base.en", WhisperWeights::Q4_0);
 }
+TQ_BENCHMARK(WhisperSmallQ4ReleaseToText) {
+  return quantized_release_to_text("openai/whisper-small", "small", WhisperWeights::Q4_0);
+}
+TQ_BENCHMARK(WhisperSmallQ4WordErrors) { return word_errors("openai/whisper-small", "small", WhisperWeights::Q4_0); }
 TQ_BENCHMARK(WhisperTinyEnglishQ8WordErrors) {
   return word_errors("openai/whisper-tiny.en", "tiny.en", WhisperWeights::Q8_0);
 }

@@ -389,31 +389,56 @@ TqResult<void> check_quantized_copy(const fs::path& source, const fs::path& copy
   return {};
 }
 
-std::optional<WhisperWeights> weights_that_pay(std::span<const std::string> cpu_features) {
+std::optional<WhisperWeights> weights_that_pay(std::span<const std::string> cpu_features, int model_width) {
   // x86's and ARM's instructions that multiply bytes and sum them in one step. Without them ggml unpacks every block,
-  // and the half-precision products are as fast. Q4_0 gained little more than Q8_0 and lost words: on the real takes
-  // base made 31 errors against f16's 27 and base.en 40 against 20, and base misheard more of a Spanish sentence.
+  // and the half-precision products are as fast.
   static constexpr std::string_view kIntegerDotProducts[] = {"AVX2",    "AVX_VNNI",    "AVX512",
                                                              "DOTPROD", "MATMUL_INT8", "SVE"};
   const bool has_them = std::ranges::any_of(
       cpu_features, [](const std::string& feature) { return std::ranges::contains(kIntegerDotProducts, feature); });
-  return has_them ? std::optional(WhisperWeights::Q8_0) : std::nullopt;
+  if (!has_them) return std::nullopt;
+  // ggml's CPU back end repacks 4-bit matrices into rows it multiplies eight at a time. For base Q4_0 gained little
+  // more than Q8_0 and lost words: on the real takes it made 31 errors against f16's 27, base.en 40 against 20, and
+  // base misheard more of a Spanish sentence. small's encoder took half of its Q8_0 time, and on 39 real takes of 429
+  // words it made 19 errors against Q8_0's 17 and whisper-cli's 23 with f16.
+  constexpr int kWidestForEightBits = 512;
+  return model_width > kWidestForEightBits ? WhisperWeights::Q4_0 : WhisperWeights::Q8_0;
 }
 
-std::optional<WhisperWeights> weights_that_pay_here() {
-  static const std::optional<WhisperWeights> weights = [] {
+namespace {
+
+std::span<const std::string> cpu_features_here() {
+  static const std::vector<std::string> features = [] {
     prepare_whisper_library();
-    std::vector<std::string> features;
+    std::vector<std::string> names;
     ggml_backend_reg_t cpu = ggml_backend_reg_by_name("CPU");
     const auto list = cpu ? reinterpret_cast<ggml_backend_get_features_t>(
                                 ggml_backend_reg_get_proc_address(cpu, "ggml_backend_get_features"))
                           : nullptr;
     for (const ggml_backend_feature* feature = list ? list(cpu) : nullptr; feature && feature->name; ++feature) {
-      if (feature->value && std::string_view(feature->value) == "1") features.emplace_back(feature->name);
+      if (feature->value && std::string_view(feature->value) == "1") names.emplace_back(feature->name);
     }
-    return weights_that_pay(features);
+    return names;
   }();
-  return weights;
+  return features;
+}
+
+/// The encoder's width, from the file's header.
+std::optional<int> model_width_of(const fs::path& model) {
+  std::ifstream file(model, std::ios::binary);
+  std::array<std::int32_t, 4> header{};
+  if (!file.read(reinterpret_cast<char*>(header.data()), sizeof header)) return std::nullopt;
+  if (static_cast<std::uint32_t>(header[0]) != GGML_FILE_MAGIC || header[3] < 1) return std::nullopt;
+  return header[3];
+}
+
+}  // namespace
+
+bool copies_pay_here() { return weights_that_pay(cpu_features_here(), 0).has_value(); }
+
+std::optional<WhisperWeights> weights_that_pay_here(const fs::path& model) {
+  const auto width = model_width_of(model);
+  return width ? weights_that_pay(cpu_features_here(), *width) : std::nullopt;
 }
 
 }  // namespace tq_stt::local

@@ -54,7 +54,7 @@ std::string stamp_of(const fs::path& model, const fs::path& copy) {
 }
 
 fs::path sound_copy_or_model(const fs::path& model_path) {
-  if (!weights_that_pay_here()) return model_path;
+  if (!copies_pay_here()) return model_path;
   const fs::path copy = quantized_copy_path(model_path);
   return check_quantized_copy(model_path, copy) ? copy : model_path;
 }
@@ -197,7 +197,7 @@ void WhisperModelKeeper::wait_for_copies() const {
 }
 
 fs::path WhisperModelKeeper::file_to_load(const fs::path& model_path) {
-  if (use_copies_ == QuantizedCopies::Ignored || !weights_that_pay_here()) return model_path;
+  if (use_copies_ == QuantizedCopies::Ignored || !copies_pay_here()) return model_path;
   copies_->tidy(model_path);
   const fs::path copy = quantized_copy_path(model_path);
   const std::string stamp = stamp_of(model_path, copy);
@@ -234,7 +234,7 @@ void WhisperModelKeeper::make_copies(const std::stop_token& stop) {
     queue->making = true;
     queue.unlock();
 
-    const auto weights = weights_that_pay_here();
+    const auto weights = weights_that_pay_here(wanted.model);
     std::optional<std::string_view> verified_digest;
     if (!wanted.sha256.empty()) verified_digest = wanted.sha256;
     tq_types::TqResult<void> made;

@@ -24,13 +24,15 @@ struct Fit {
 // a margin of 32, so it keeps the whole window, as do the sizes not measured. Again with Q8_0 weights and flash
 // attention, on 39 takes of 429 words against whisper-cli's f16 with its whole window: base made 31 with 768, 28 with
 // 1024, 23 with 1152 and 27 with 1280, against 24; tiny.en 52 with 512, 35 with 768, 34 with 1024 and 32 with the whole
-// window, against 33.
-constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}};
+// window, against 33. small, on those 39 takes against whisper-cli's 23 errors with f16 and its whole window: with Q4_0
+// weights 19 with the whole window, 18 with 768, 17 with 640 and 19 with 512; with Q8_0 20 with 1024, 17 with 768 and
+// 17 with 512.
+constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}, {768, true, 512, 128}};
 // The stretches of a long take that follow its start have what was said before them as their prompt. Measured with
 // whisper-cli on 18 such stretches of 224 words, one or two sentences with quiet around them, each with the sentences
 // before it as the prompt: base made 25 errors with a floor of 512, 12 with 768 and 10 with 1152 or the whole window.
-// With 768 the encoder takes a third less.
-constexpr Fit kContinuingFits[] = {{512, true, 768, 128}};
+// With 768 the encoder takes a third less. small was not measured so, and keeps base's floor there rather than its own.
+constexpr Fit kContinuingFits[] = {{512, true, 768, 128}, {768, true, 768, 128}};
 constexpr int kLeastMargin = 128;
 
 /// Fast speech is about five tokens a second; a looping model makes dozens.

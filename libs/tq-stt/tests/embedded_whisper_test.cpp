@@ -209,18 +209,28 @@ TEST(WhisperParameters, DetectTheLanguageUnlessOneIsNamedOrTheModelKnowsOnlyEngl
   }
 }
 
+/// A trained model installed as a download installs it: the file, and then its quantized copy, made from it by the
+/// keeper, which loads the copy where copies pay.
+struct InstalledModel {
+  InstalledModel(const tq_test::TempDir& folder, const std::filesystem::path& trained)
+      : model(folder.path() / "ggml-model.bin") {
+    std::filesystem::copy_file(trained, model);
+    models->make_quantized_copy(model, tq_base::sha256_hex(must(tq_base::read_file(model))));
+    models->wait_for_copies();
+    EXPECT_EQ(must(models->lease(model, false)).file(), copies_pay_here() ? quantized_copy_path(model) : model);
+  }
+
+  std::filesystem::path model;
+  std::shared_ptr<WhisperModelKeeper> models = std::make_shared<WhisperModelKeeper>();
+};
+
 TEST_F(EmbeddedWhisper, HearsRealSpeechWithATrainedModelKeptBetweenCalls) {
   const auto trained = tq_test::trained_whisper_model("openai/whisper-tiny.en");
   if (!trained) GTEST_SKIP() << trained.error();
-  // Installed as a download installs it: the file, and then its quantized copy, made from it by the keeper.
-  const tq_test::TempDir installed;
-  const auto model = installed.path() / "ggml-tiny.en.bin";
-  std::filesystem::copy_file(*trained, model);
-  const auto models = std::make_shared<WhisperModelKeeper>();
-  models->make_quantized_copy(model, tq_base::sha256_hex(must(tq_base::read_file(model))));
-  models->wait_for_copies();
-  EXPECT_EQ(must(models->lease(model, false)).file(), weights_that_pay_here() ? quantized_copy_path(model) : model);
-  const EmbeddedWhisperProvider engine("whisper-tiny.en", model, false, models);
+  const tq_test::TempDir folder;
+  const InstalledModel installed(folder, *trained);
+  const auto& models = installed.models;
+  const EmbeddedWhisperProvider engine("whisper-tiny.en", installed.model, false, models);
 
   std::size_t errors = 0, words = 0;
   for (const auto& recording : tq_test::real_recordings()) {
@@ -235,6 +245,36 @@ TEST_F(EmbeddedWhisper, HearsRealSpeechWithATrainedModelKeptBetweenCalls) {
   // whisper.cpp's own program makes 4 errors in these 36 words, and a thread more or less can make one more.
   EXPECT_LE(errors, 5u) << "of " << words;
   EXPECT_TRUE(models->holds_a_model());
+}
+
+// The catalog's other Whisper models that the model hub serves, each from its own checkpoint: a larger model has more
+// layers, and the large ones 128 mel bands and a larger vocabulary, which a model file must carry right to be heard.
+TEST(ServedWhisperModels, EachLoadsAsADownloadInstallsItAndHearsRealSpeech) {
+  struct Served {
+    std::string_view repository;
+    std::size_t most_errors;
+  };
+  // Of these 15 words, whisper-cli with the f16 files gets 1, 1 and 0 wrong; fewer bits or another thread count may
+  // cost one more.
+  const Served served[] = {
+      {"openai/whisper-base", 2}, {"openai/whisper-small", 2}, {"openai/whisper-large-v3-turbo", 1}};
+  for (const auto& [repository, most_errors] : served) {
+    SCOPED_TRACE(repository);
+    const auto trained = tq_test::trained_whisper_model(repository);
+    if (!trained) GTEST_SKIP() << trained.error();
+    const tq_test::TempDir folder;
+    const InstalledModel installed(folder, *trained);
+    const EmbeddedWhisperProvider engine("served", installed.model, false, installed.models);
+    std::size_t errors = 0;
+    std::string all_heard;
+    for (const std::string_view name : {"sense_and_sensibility_01_austen_64kb-0880", "005"}) {
+      const auto& recording = tq_test::real_recording(name);
+      const auto heard = must(engine.transcribe({recording.samples, "en"}, {})).text;
+      errors += tq_test::word_errors(recording.words, heard);
+      all_heard += heard + " | ";
+    }
+    EXPECT_LE(errors, most_errors) << all_heard;
+  }
 }
 
 TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow) {
@@ -255,12 +295,16 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
       {28 * kSecond, 512, false, false, {}},
       {5 * kSecond, 384, false, false, {}},
       {5 * kSecond, 1280, true, false, {}},
+      {5 * kSecond, 768, true, false, 512},
+      {12 * kSecond, 768, true, false, 728},
+      {5 * kSecond, 768, false, false, {}},
       // Going on from what was said before.
       {5 * kSecond, 512, true, true, 768},
       {15 * kSecond, 512, true, true, 878},
       {2 * kSecond, 512, false, true, 512},
       {28 * kSecond, 512, true, true, {}},
       {5 * kSecond, 384, false, true, {}},
+      {5 * kSecond, 768, true, true, 768},
   };
   for (const auto& [samples, width, multilingual, continues_prompt, frames] : cases) {
     EXPECT_EQ(fitted_window(samples, width, multilingual, continues_prompt), frames)

@@ -222,7 +222,7 @@ TEST_F(QuantizedWhisper, AStopEndsACopyBeforeItIsDoneAndLeavesNothingOfIt) {
   EXPECT_EQ(std::ranges::distance(fs::directory_iterator(folder.path())), 1);
 
   // A keeper that goes away while it makes a copy, as when Quelvo quits, ends it rather than wait for it.
-  if (!weights_that_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
+  if (!copies_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
   const fs::path large = folder.write("large.bin", with_more_matrices(original, 64));
   const fs::path large_copy = quantized_copy_path(large);
   const fs::path partial = std::format("{}.{}.partial", large_copy.string(), getpid());
@@ -236,7 +236,7 @@ TEST_F(QuantizedWhisper, AStopEndsACopyBeforeItIsDoneAndLeavesNothingOfIt) {
 }
 
 TEST_F(QuantizedWhisper, AKeeperRemovesTheHalfMadeCopiesOfProgramsThatHaveEnded) {
-  if (!weights_that_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
+  if (!copies_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
   const pid_t running = fork();
   if (running == 0) {
     pause();
@@ -259,23 +259,44 @@ TEST_F(QuantizedWhisper, AKeeperRemovesTheHalfMadeCopiesOfProgramsThatHaveEnded)
   for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
-TEST(QuantizedWeights, PayWhereTheProcessorMultipliesBytesInOneStep) {
+TEST(QuantizedWeights, PayWhereTheProcessorMultipliesBytesInOneStepWithFourBitsForModelsFromSmallUp) {
+  const std::vector<std::string> avx2 = {"SSE3", "AVX", "AVX2", "F16C", "FMA"}, neon = {"NEON", "ARM_FMA", "DOTPROD"};
   const struct {
     std::vector<std::string> features;
+    int width;
     std::optional<WhisperWeights> weights;
   } cases[] = {
-      {{"SSE3", "AVX", "AVX2", "F16C", "FMA"}, WhisperWeights::Q8_0},
-      {{"AVX", "AVX512", "AVX512_VNNI"}, WhisperWeights::Q8_0},
-      {{"NEON", "ARM_FMA", "DOTPROD"}, WhisperWeights::Q8_0},
-      {{"SSE3", "AVX", "F16C"}, std::nullopt},
-      {{"NEON", "FP16_VA"}, std::nullopt},
-      {{}, std::nullopt},
+      {avx2, 384, WhisperWeights::Q8_0},
+      {avx2, 512, WhisperWeights::Q8_0},
+      {avx2, 768, WhisperWeights::Q4_0},
+      {avx2, 1280, WhisperWeights::Q4_0},
+      {{"AVX", "AVX512", "AVX512_VNNI"}, 512, WhisperWeights::Q8_0},
+      {neon, 512, WhisperWeights::Q8_0},
+      {neon, 768, WhisperWeights::Q4_0},
+      {{"SSE3", "AVX", "F16C"}, 768, std::nullopt},
+      {{"NEON", "FP16_VA"}, 512, std::nullopt},
+      {{}, 768, std::nullopt},
   };
-  for (const auto& [features, weights] : cases) EXPECT_EQ(weights_that_pay(features), weights) << features.size();
+  for (const auto& [features, width, weights] : cases)
+    EXPECT_EQ(weights_that_pay(features, width), weights) << features.size() << " features, width " << width;
+}
+
+// The choice goes by the width written in the model's own header.
+TEST(QuantizedWeights, HereGoByTheModelsWidth) {
+  if (!copies_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
+  const tq_test::TempDir folder;
+  const auto model_of = [&](int width) {
+    return weights_that_pay_here(
+        folder.write(std::format("model-{}.bin", width),
+                     tq_test::weightless_whisper_model({.width = static_cast<std::uint32_t>(width), .layers = 1})));
+  };
+  EXPECT_EQ(model_of(512), WhisperWeights::Q8_0);
+  EXPECT_EQ(model_of(768), WhisperWeights::Q4_0);
+  EXPECT_EQ(weights_that_pay_here(folder.write("not-a-model.bin", "text")), std::nullopt);
 }
 
 TEST_F(QuantizedWhisper, AKeeperUsesTheModelUntilItsCopyIsMadeAndMakesADamagedCopyAgain) {
-  if (!weights_that_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
+  if (!copies_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
   WhisperModelKeeper models(std::chrono::hours(1));
   EXPECT_EQ(must(models.lease(model, false)).file(), model);
   models.wait_for_copies();

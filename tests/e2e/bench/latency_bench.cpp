@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <format>
+#include <map>
 #include <thread>
 
 #include "measures.hpp"
 #include "tq_base/log.hpp"
+#include "tq_base/unicode.hpp"
 #include "tq_desktop_rig/wayland_figures.hpp"
 #include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/program.hpp"
@@ -107,10 +109,28 @@ TQ_BENCHMARK(ReleaseToInsertedText) {
           .target = tq_test::at_most(150)};
 }
 
+struct ModelFigures {
+  std::string model_id;
+  std::vector<double> ours_ms, program_ms;
+  double ours_errors = 0, program_errors = 0;
+  std::size_t words = 0;
+};
+
+double percent(std::size_t errors, std::size_t words) { return 100.0 * static_cast<double>(errors) / words; }
+
 /// A whisper model installed as a download installs it, with its quantized copy, and kept loaded from the press, as a
-/// user has it: each of the real recordings once, after one to load the model.
-tq_test::Measurement release_to_text_with(std::string_view repository, std::string_view model_id,
-                                          std::string_view display_name, double target_ms) {
+/// user has it: each of the real recordings once, after one to load the model. Beside each, whisper-cli with the same
+/// weights on the same take for the time, and with the file as published for the words, since what the user would
+/// otherwise run loses no words to fewer bits. Measured once for each model, for all of its rows.
+struct Takes {
+  std::chrono::milliseconds limit = std::chrono::seconds(20);
+  bool words_too = true;
+};
+
+const ModelFigures& figures_of(std::string_view repository, std::string_view model_id, std::string_view display_name,
+                               Takes takes = {}) {
+  static std::map<std::string, ModelFigures, std::less<>> known;
+  if (const auto found = known.find(repository); found != known.end()) return found->second;
   UserDesktop desktop;
   const auto model = install_trained_whisper_model(repository, model_id, display_name);
   if (!model) tq_test::abandon(model.error());
@@ -118,21 +138,81 @@ tq_test::Measurement release_to_text_with(std::string_view repository, std::stri
   app.collect("tq://dictation-result");
   TargetApp editor;
   const auto& recordings = tq_test::real_recordings();
-  release_to_text(desktop, app, editor, held_take(recordings.front()));
-  std::vector<double> figures;
-  for (const auto& recording : recordings)
-    figures.push_back(release_to_text(desktop, app, editor, held_take(recording)).ms);
-  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor", model_id),
-          .figure = median(std::move(figures)),
+  release_to_text(desktop, app, editor, held_take(recordings.front()), takes.limit);
+  ModelFigures figures{.model_id = std::string(model_id)};
+  std::size_t ours_errors = 0, program_errors = 0;
+  for (const auto& recording : recordings) {
+    const Sound take = held_take(recording);
+    const Release release = release_to_text(desktop, app, editor, take, takes.limit);
+    const ProgramRun program = whisper_program(loaded_weights(*model), take);
+    const ProgramRun whole = takes.words_too ? whisper_program(*model, take) : ProgramRun{};
+    tq_base::log::error("bench",
+                        std::format("{}: whisper-cli {:.0f} ms, heard \"{}\"; with the f16 file \"{}\"", recording.name,
+                                    program.ms, tq_base::trim(program.words), tq_base::trim(whole.words)));
+    figures.ours_ms.push_back(release.ms);
+    figures.program_ms.push_back(program.ms);
+    ours_errors += tq_test::word_errors(recording.words, release.record["raw_transcript"].as_string().value_or(""));
+    program_errors += tq_test::word_errors(recording.words, whole.words);
+    figures.words += tq_test::word_count(recording.words);
+  }
+  figures.ours_errors = percent(ours_errors, figures.words);
+  figures.program_errors = percent(program_errors, figures.words);
+  return known.emplace(repository, std::move(figures)).first->second;
+}
+
+double longest(std::vector<double> figures) { return std::ranges::max(figures); }
+
+tq_test::Measurement median_release(const ModelFigures& figures, tq_test::Target target) {
+  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor, median, against "
+                              "whisper-cli with the same weights",
+                              figures.model_id),
+          .figure = median(figures.ours_ms),
+          .reference = median(figures.program_ms),
+          .target = target};
+}
+
+tq_test::Measurement longest_release(const ModelFigures& figures, double target_ms) {
+  return {.what = std::format("Release to text, {}, the real recordings, microphone to editor, longest, against "
+                              "whisper-cli's longest",
+                              figures.model_id),
+          .figure = longest(figures.ours_ms),
+          .reference = longest(figures.program_ms),
           .target = tq_test::at_most(target_ms)};
 }
 
-TQ_BENCHMARK(ReleaseToTextWithWhisperBase) {
-  return release_to_text_with("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)", 700);
+tq_test::Measurement word_errors(const ModelFigures& figures) {
+  return {.what = std::format("Word errors of {} words, {}, the real recordings through the program, against "
+                              "whisper-cli's with the f16 file",
+                              figures.words, figures.model_id),
+          .figure = figures.ours_errors,
+          .reference = figures.program_errors,
+          .unit = "%",
+          .target = tq_test::at_most_beyond_reference(1)};
 }
 
-TQ_BENCHMARK(ReleaseToTextWithWhisperTinyEnglish) {
-  return release_to_text_with("openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)", 500);
+const ModelFigures& small() {
+  return figures_of("openai/whisper-small", "whisper-small", "Whisper Small (99+ Languages)");
+}
+const ModelFigures& base() { return figures_of("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)"); }
+const ModelFigures& tiny_english() {
+  return figures_of("openai/whisper-tiny.en", "whisper-tiny.en", "Whisper Tiny (English)");
+}
+const ModelFigures& large_turbo() {
+  // Its encoder sees the whole window, which takes seconds on 4 cores, and the f16 file's many more: its words are
+  // measured apart.
+  return figures_of("openai/whisper-large-v3-turbo", "whisper-large-v3-turbo-q5",
+                    "Whisper Large v3 Turbo Q5 (99+ Languages)",
+                    {.limit = std::chrono::minutes(1), .words_too = false});
+}
+
+TQ_BENCHMARK(ReleaseToTextWithWhisperSmall) { return median_release(small(), tq_test::at_most(1000)); }
+TQ_BENCHMARK(LongestReleaseToTextWithWhisperSmall) { return longest_release(small(), 1500); }
+TQ_BENCHMARK(WordErrorsWithWhisperSmall) { return word_errors(small()); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperBase) { return median_release(base(), tq_test::at_most(300)); }
+TQ_BENCHMARK(WordErrorsWithWhisperBase) { return word_errors(base()); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperTinyEnglish) { return median_release(tiny_english(), tq_test::at_most(200)); }
+TQ_BENCHMARK(ReleaseToTextWithWhisperLargeTurbo) {
+  return median_release(large_turbo(), tq_test::at_most_times_reference(1));
 }
 
 TQ_BENCHMARK(ReleaseToTextWithTheRecognizer) {

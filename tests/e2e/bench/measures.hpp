@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tq_desktop_rig/sound.hpp"
@@ -42,5 +44,18 @@ struct Release {
 /// block.
 Release release_to_text(UserDesktop& desktop, DrivenApp& app, tq_desktop_rig::TargetApp& editor,
                         const tq_desktop_rig::Sound& take, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+/// What whisper.cpp's own program took for a take, and what it heard.
+struct ProgramRun {
+  double ms = 0;
+  std::string words;
+};
+
+/// The weights that Quelvo loads of `model`: its quantized copy where there is one.
+std::filesystem::path loaded_weights(const std::filesystem::path& model);
+
+/// whisper-cli on `take` with `weights`, with the same greedy decoding as ours and the whole window, as people run
+/// it; its start and its model's load are in the time.
+ProgramRun whisper_program(const std::filesystem::path& weights, const tq_desktop_rig::Sound& take);
 
 }  // namespace tq_e2e::bench

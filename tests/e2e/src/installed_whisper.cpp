@@ -21,7 +21,7 @@ tq_base::Result<std::filesystem::path, std::string> install_trained_whisper_mode
   std::filesystem::copy_file(*trained, model, std::filesystem::copy_options::overwrite_existing);
   const std::string sha256 = tq_base::sha256_hex(tq_test::must(tq_base::read_file(model)));
   // What the program does once a download has passed its check.
-  if (const auto weights = tq_stt::local::weights_that_pay_here()) {
+  if (const auto weights = tq_stt::local::weights_that_pay_here(model)) {
     tq_test::must(
         tq_stt::local::write_quantized_copy(model, tq_stt::local::quantized_copy_path(model), *weights, sha256));
   }

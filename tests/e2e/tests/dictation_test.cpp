@@ -94,7 +94,7 @@ TEST_F(RealDictation, ATrainedWhisperModelWritesWhatAPersonSaidIntoTheEditor) {
   voice.samples.resize(voice.samples.size() + 16'000 / 2);
   dictate(voice);
   EXPECT_EQ(app->next_event(kResult)["dictation"]["record"]["stt_provider_id"], "whisper-tiny.en");
-  if (tq_stt::local::weights_that_pay_here()) {
+  if (tq_stt::local::copies_pay_here()) {
     EXPECT_THAT(app->program().errors(), HasSubstr("loaded the whisper model weights=quantized"));
   }
   EXPECT_TRUE(eventually([&] { return tq_test::word_errors(recording.words, editor.text()) <= 1; })) << editor.text();

@@ -57,7 +57,7 @@ TEST_F(ModelsTest, TwoDownloadsMakeOneTransferHoldNobodyUpAndTheModelStaysActive
   EXPECT_EQ(rig.ok("get_dashboard_snapshot")["active_stt_label"], tiny().display_name);
 
   const std::string path(*listed_tiny()["local_path"].as_string());
-  EXPECT_EQ(std::filesystem::exists(copy), tq_stt::local::weights_that_pay_here().has_value());
+  EXPECT_EQ(std::filesystem::exists(copy), tq_stt::local::copies_pay_here());
   EXPECT_EQ(rig.ok("delete_model", kTiny)["active_stt_model_id"], nullptr);
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(std::filesystem::exists(copy));

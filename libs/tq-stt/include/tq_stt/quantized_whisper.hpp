@@ -38,9 +38,12 @@ void remove_abandoned_copies(const std::filesystem::path& model);
 tq_types::TqResult<void> check_quantized_copy(const std::filesystem::path& source, const std::filesystem::path& copy);
 
 /// The weights that make a copy pay on a processor with these features (the names that ggml's CPU back end lists
-/// with the value "1"); none where it lacks the integer dot products, and f16 is as fast.
-std::optional<WhisperWeights> weights_that_pay(std::span<const std::string> cpu_features);
-/// The same for this machine.
-std::optional<WhisperWeights> weights_that_pay_here();
+/// with the value "1"), for a model whose encoder is `model_width` wide; none where it lacks the integer dot products,
+/// and f16 is as fast.
+std::optional<WhisperWeights> weights_that_pay(std::span<const std::string> cpu_features, int model_width);
+/// Whether a copy pays on this machine at all.
+bool copies_pay_here();
+/// The weights for a copy of the model at `model` on this machine; none if no copy pays here, or the file is no model.
+std::optional<WhisperWeights> weights_that_pay_here(const std::filesystem::path& model);
 
 }  // namespace tq_stt::local
