@@ -377,6 +377,10 @@ TqResult<void> check_quantized_copy(const fs::path& source, const fs::path& copy
   if (!text) return unsound(std::format("its check cannot be read: {}", text.error().message()));
   const auto check = tq_base::from_json_text<CopyCheck>(*text);
   if (!check) return unsound("its check is damaged");
+  // A copy made before the choice of weights changed would keep the program on the slower ones.
+  if (const auto wanted = weights_that_pay_here(source); wanted && check->weights != name_of(*wanted)) {
+    return unsound(std::format("it holds {} weights where {} pay", check->weights, name_of(*wanted)));
+  }
 
   TQ_TRY(const SourceStamp stamp, stamp_of(source));
   if (stamp.size != check->source_size || stamp.changed_ns != check->source_changed_ns) {

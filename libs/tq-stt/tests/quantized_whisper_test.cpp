@@ -118,7 +118,8 @@ TEST_F(QuantizedWhisper, QuantizesTheMatricesThatWhisperCppDoesAndSaysTheSame) {
   for (const auto& [weights, type] :
        {std::pair(WhisperWeights::Q8_0, GGML_TYPE_Q8_0), {WhisperWeights::Q4_0, GGML_TYPE_Q4_0}}) {
     must(write_quantized_copy(model, copy, weights, tq_base::sha256_hex(original)));
-    must(check_quantized_copy(model, copy));
+    // A copy passes its check only with the weights that pay for the model here.
+    if (!copies_pay_here() || weights_that_pay_here(model) == weights) must(check_quantized_copy(model, copy));
     const auto types = tensor_types(must(tq_base::read_file(copy)));
     EXPECT_EQ(types, [&] {
       auto expected = tensor_types(original);
@@ -279,6 +280,18 @@ TEST(QuantizedWeights, PayWhereTheProcessorMultipliesBytesInOneStepWithFourBitsF
   };
   for (const auto& [features, width, weights] : cases)
     EXPECT_EQ(weights_that_pay(features, width), weights) << features.size() << " features, width " << width;
+}
+
+// A copy made while other weights were chosen is made again, so that an update's faster weights reach the user.
+TEST(QuantizedWeights, ACopyWithOtherWeightsThanPayHereFailsItsCheck) {
+  if (!copies_pay_here()) GTEST_SKIP() << "quantized weights are no faster on this processor";
+  tq_test::TempDir folder;
+  const fs::path model = folder.write("model-768.bin", tq_test::weightless_whisper_model({.width = 768, .layers = 1}));
+  const fs::path copy = quantized_copy_path(model);
+  must(write_quantized_copy(model, copy, WhisperWeights::Q8_0));
+  EXPECT_THAT(error_text(check_quantized_copy(model, copy)), HasSubstr("q8_0 weights where q4_0 pay"));
+  must(write_quantized_copy(model, copy, WhisperWeights::Q4_0));
+  must(check_quantized_copy(model, copy));
 }
 
 // The choice goes by the width written in the model's own header.

@@ -33,8 +33,8 @@ tq_types::TqResult<void> write_quantized_copy(const std::filesystem::path& sourc
 /// programs still running are theirs.
 void remove_abandoned_copies(const std::filesystem::path& model);
 
-/// Whether `copy` and its check agree, and the check names the source as it is now (its size and time of change: the
-/// source is not read again). The error says what is wrong.
+/// Whether `copy` and its check agree, the check names the source as it is now (its size and time of change: the
+/// source is not read again), and the copy holds the weights that pay for it here. The error says what is wrong.
 tq_types::TqResult<void> check_quantized_copy(const std::filesystem::path& source, const std::filesystem::path& copy);
 
 /// The weights that make a copy pay on a processor with these features (the names that ggml's CPU back end lists
