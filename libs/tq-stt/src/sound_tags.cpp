@@ -11,29 +11,33 @@ namespace {
 
 /// What a note names: a sound, or the making of one. A note holds at least one of them.
 constexpr std::string_view kSounds[] = {
-    "applause",       "applauding", "audio",     "bang",       "banging",    "barking",   "beep",         "beeping",
-    "beeps",          "bell",       "bells",     "birds",      "blowing",    "breath",    "breathes",     "breathing",
-    "buzz",           "buzzing",    "chatter",   "chattering", "cheering",   "cheers",    "chirping",     "chuckle",
-    "chuckles",       "chuckling",  "clapping",  "claps",      "clears",     "closes",    "click",        "clicking",
-    "clicks",         "cough",      "coughing",  "coughs",     "crackling",  "crosstalk", "crying",       "drumming",
-    "drums",          "exhales",    "footsteps", "foreign",    "gasp",       "gasps",     "giggles",      "giggling",
-    "groans",         "hum",        "humming",   "inaudible",  "indistinct", "inhales",   "instrumental", "knocking",
-    "knocks",         "laugh",      "laughing",  "laughs",     "laughter",   "mumbles",   "mumbling",     "murmuring",
-    "murmurs",        "music",      "noise",     "noises",     "opens",      "playing",   "rain",         "ringing",
-    "rings",          "rustling",   "screaming", "shouting",   "sigh",       "slams",     "sighing",      "sighs",
-    "silence",        "singing",    "sneezes",   "sneezing",   "sniffing",   "sniffles",  "snoring",      "sobbing",
-    "song",           "sound",      "sounds",    "speaking",   "tapping",    "thud",      "thunder",      "typing",
-    "unintelligible", "whispering", "whistling", "whooshing",  "wind"};
+    "applauding",     "applause",  "audio",      "bang",       "banging",      "barking",    "beep",      "beeping",
+    "beeps",          "bell",      "bells",      "birds",      "blowing",      "breath",     "breathes",  "breathing",
+    "buzz",           "buzzing",   "chatter",    "chattering", "cheering",     "cheers",     "chiming",   "chirping",
+    "chuckle",        "chuckles",  "chuckling",  "clapping",   "claps",        "clattering", "clears",    "click",
+    "clicking",       "clicks",    "closes",     "cough",      "coughing",     "coughs",     "crackling", "creaking",
+    "crosstalk",      "crying",    "dripping",   "drumming",   "drums",        "exhales",    "footsteps", "foreign",
+    "gasp",           "gasps",     "giggles",    "giggling",   "groans",       "hissing",    "honking",   "hum",
+    "humming",        "inaudible", "indistinct", "inhales",    "instrumental", "knocking",   "knocks",    "laugh",
+    "laughing",       "laughs",    "laughter",   "mumbles",    "mumbling",     "murmuring",  "murmurs",   "music",
+    "noise",          "noises",    "opens",      "playing",    "rain",         "revving",    "ringing",   "rings",
+    "roaring",        "rumbling",  "running",    "rustling",   "scratching",   "screaming",  "shouting",  "sigh",
+    "sighing",        "sighs",     "silence",    "singing",    "siren",        "sirens",     "slams",     "sneezes",
+    "sneezing",       "sniffing",  "sniffles",   "snoring",    "sobbing",      "song",       "sound",     "sounds",
+    "speaking",       "splashing", "squeaking",  "tapping",    "thud",         "thunder",    "ticking",   "typing",
+    "unintelligible", "whirring",  "whispering", "whistling",  "whooshing",    "wind"};
 
 /// What else a note is written with: how the sound is, what makes it, and the small words between. None of them
 /// alone is a note, so that "(background)" and "[static]" stay the speaker's.
 constexpr std::string_view kNoteWords[] = {
-    "a",         "an",        "and",         "audience", "background", "blank",        "car",      "cheerful",
-    "classical", "continues", "crowd",       "distant",  "dog",        "door",         "dramatic", "electronic",
-    "faint",     "gentle",    "guitar",      "heavy",    "in",         "indistinctly", "intense",  "language",
-    "light",     "loud",      "loudly",      "low",      "man",        "mellow",       "no",       "of",
-    "ominous",   "people",    "piano",       "quiet",    "quietly",    "sad",          "soft",     "softly",
-    "speech",    "static",    "suspenseful", "the",      "throat",     "upbeat",       "water",    "woman"};
+    "a",        "an",        "and",        "audience",     "background", "blank",       "car",
+    "cheerful", "classical", "clock",      "continues",    "crowd",      "distant",     "dog",
+    "door",     "dramatic",  "electronic", "engine",       "faint",      "fan",         "gentle",
+    "guitar",   "heavy",     "in",         "indistinctly", "intense",    "keyboard",    "language",
+    "light",    "loud",      "loudly",     "low",          "man",        "mellow",      "no",
+    "of",       "ominous",   "people",     "phone",        "piano",      "quiet",       "quietly",
+    "sad",      "soft",      "softly",     "speech",       "static",     "suspenseful", "the",
+    "throat",   "traffic",   "upbeat",     "water",        "woman"};
 
 constexpr std::string_view kMusicNotes[] = {"♪", "♫", "♬", "♩"};
 

@@ -11,7 +11,8 @@ TEST(SoundTags, ATranscriptOfTagsAloneHeardNoSpeech) {
   for (const std::string_view transcript :
        {"[BLANK_AUDIO]", " (soft music)", "[Music]", "[sounds of the wind]", "(buzzing)", " [ Silence ] ",
         "( Music  Playing )", "[BLANK_AUDIO] (buzzing)", "(upbeat music) .", "♪ ♪", "[inaudible]...", "-(coughs)-",
-        "(speaking in foreign language)", "*laughs*", "(door closes)", "[ Music Playing ] *sighs*", ""}) {
+        "(speaking in foreign language)", "*laughs*", "(door closes)", "(water running)", "[ Music Playing ] *sighs*",
+        ""}) {
     EXPECT_EQ(without_sound_tags(transcript), "") << transcript;
   }
 }
