@@ -35,10 +35,10 @@ SpokenTake read_take(const fs::path& stem) {
   std::memcpy(take.samples.data(), bytes.data(), take.samples.size() * sizeof(float));
   const auto record = must(tq_base::Json::parse(must(tq_base::read_file(fs::path(stem).concat(".json")))));
   take.text = std::string(must(record["text"].as_string()));
-  for (const auto& word : record["words"].items()) {
-    take.words.push_back({.word = std::string(must(word["word"].as_string())),
-                          .start = must(word["start"].as_f64()),
-                          .end = must(word["end"].as_f64())});
+  for (const auto& piece : record["pieces"].items()) {
+    take.pieces.push_back({.text = std::string(must(piece["text"].as_string())),
+                           .start = must(piece["start"].as_f64()),
+                           .end = must(piece["end"].as_f64())});
   }
   return take;
 }

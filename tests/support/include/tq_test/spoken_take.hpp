@@ -14,9 +14,10 @@ enum class Voice {
   Man,    // en_US-john-medium
 };
 
-struct SpokenWord {
-  /// As written in the script, with its punctuation; each part of a word split by a pause counts as one.
-  std::string word;
+/// The words between two marks, or between a mark and a sentence's end, and when they sound.
+struct SpokenPiece {
+  /// As the script wrote them, with their punctuation.
+  std::string text;
   double start = 0;
   double end = 0;
 };
@@ -26,15 +27,16 @@ struct SpokenTake {
   std::vector<float> samples;
   /// What was said, as the script wrote it without its marks.
   std::string text;
-  /// Where each word lies; empty where the voice's sounds could not be matched to the words (numbers spelt as digits).
-  std::vector<SpokenWord> words;
+  /// In order; the silence of a pause lies between two pieces.
+  std::vector<SpokenPiece> pieces;
 
   double seconds() const { return static_cast<double>(samples.size()) / 16'000; }
 };
 
 /// The script spoken as written, but for its marks: "{0.8}" alone is 0.8 s of silence there (at the start, between
 /// words or sentences, at the end), "un{0.8}believable" pauses inside the word, and "{-20dB}Denver." says that one word
-/// 20 dB softer. Sentences follow each other without a pause unless the script puts one. The voice is loaded from the
+/// 20 dB softer. Sentences follow each other without a pause unless the script puts one, and each is said in one breath
+/// before it is cut at its marks, so that a pause inside it keeps the sentence's flow. The voice is loaded from the
 /// model hub, and each take is made once and kept in the user's cache. The error is why there is none: the hub can't be
 /// reached. In CI that ends the test as failed instead, since there the voice must be had.
 tq_base::Result<SpokenTake, std::string> spoken_take(Voice voice, std::string_view script);
