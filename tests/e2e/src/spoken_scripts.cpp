@@ -8,7 +8,7 @@ namespace tq_e2e {
 namespace {
 
 constexpr std::string_view kProse[] = {
-    "The harbour town woke slowly on the first cold morning of the autumn, and the fog lay thick over the water.",
+    "The harbor town woke slowly on the first cold morning of the autumn, and the fog lay thick over the water.",
     "Fishermen walked down to the boats with their hands in their pockets and their collars turned up against the "
     "wind.",
     "Above the quay the baker had already opened his shop, and the smell of warm bread drifted along the narrow "
@@ -26,7 +26,7 @@ constexpr std::string_view kProse[] = {
     "One evening in October she invited the members of the council to her kitchen for tea and biscuits.",
     "She had prepared a plan, written by hand on twelve pages, for turning the lighthouse into a place of learning.",
     "There would be a room for maps and charts, a workshop for repairing boats, and a small library about the sea.",
-    "The lamp itself would be restored, so that on clear nights it could shine again over the harbour.",
+    "The lamp itself would be restored, so that on clear nights it could shine again over the harbor.",
     "The mayor listened carefully, drank three cups of tea, and asked how much all of this would cost.",
     "The teacher smiled and said that she had already spoken to the bank, to the school and to the fishermen.",
     "The fishermen had promised to give their time on Saturdays, and the school would send its older pupils to help.",
@@ -56,7 +56,7 @@ constexpr std::string_view kProse[] = {
     "That night almost the whole town gathered on the quay, wrapped in coats and scarves against the cold.",
     "The mayor gave a short speech and thanked everyone who had helped, but most of all the teacher.",
     "Then the engineer pressed a switch, and after a long moment the lamp began to turn above their heads.",
-    "A beam of white light swept across the harbour, over the boats and the roofs and out into the dark sea.",
+    "A beam of white light swept across the harbor, over the boats and the roofs and out into the dark sea.",
     "People cheered and hugged each other, and the old teacher stood quietly at the back with tears in her eyes.",
 };
 
@@ -84,7 +84,7 @@ std::string paused_inside_sentences(int take) {
     return "{0.3} The fishermen had caught {0.8} so much that the boat sat low in the water. {0.4} It was "
            "un{0.9}believable, said the old woman on the pier. {0.4} We will have to be more {1.0} careful with the "
            "nets next time. {0.4} Her grandson laughed and carried the {0.7} heaviest basket all the way up the hill. "
-           "{0.4} At the top he sat down on a bench and looked back at the {1.1} harbour below. {0.4}";
+           "{0.4} At the top he sat down on a bench and looked back at the {1.1} village below. {0.4}";
   }
   return "{0.3} When I walked down the street the smell of {0.65} fresh bread came from the bakery. {0.4} They will "
          "need the keys {1.2} before the meeting on Thursday. {0.4} Last week somebody left the coffee machine {0.9} "

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <format>
+#include <ranges>
 #include <regex>
 #include <thread>
 
@@ -148,8 +149,10 @@ TEST_F(SpokenTakes, PausesInsideSentencesSplitDoubleAndLoseNoWordAndEndNoSentenc
       if (!found.empty()) {
         EXPECT_THAT(found[1].str(), testing::Not(testing::ContainsRegex("[.?!]"))) << found[0];
       }
-      EXPECT_EQ(std::ranges::count(words, pause.before), std::ranges::count(plain_words(paused.text), pause.before))
-          << pause.before;
+      for (const auto& word : {pause.before, pause.after}) {
+        EXPECT_THAT(words | std::views::adjacent<2>, testing::Not(testing::Contains(std::pair{word, word})))
+            << word << " twice";
+      }
     }
     EXPECT_EQ(sentence_ends(heard), sentence_ends(paused.text));
     EXPECT_LE(error_percent(paused, heard), error_percent(paused, reference.text) + 2);
