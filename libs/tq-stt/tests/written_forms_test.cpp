@@ -43,13 +43,20 @@ constexpr std::string_view kSentences[] = {
     "The train leaves at nine fifteen a.m. from platform two.",
 };
 
-/// The words of a transcript that hold more than letters, such as "3:30", "$12.50", "we're" or "\"Not": what Whisper
-/// writes as it would be written. A sentence's comma or stop after a word is no form of its own.
+/// The written forms of a transcript, such as "3:30", "$12.50", "we're" or "\"Not": its words that hold more than
+/// letters, each as its shape, with a run of letters as "a" and one of digits as "9" ("9:9", "$9.9", "a'a", "\"a"), so
+/// that a form misheard in its letters or digits still counts as written. A sentence's comma or stop after a word is no
+/// form of its own.
 std::multiset<std::string> written_forms(std::string_view transcript) {
   std::multiset<std::string> forms;
   for (auto word : tq_base::split_whitespace(transcript)) {
     while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
-    if (std::ranges::any_of(word, [](char c) { return !tq_base::ascii::is_letter(c); })) forms.emplace(word);
+    std::string shape;
+    for (const char c : word) {
+      const char kind = tq_base::ascii::is_letter(c) ? 'a' : tq_base::ascii::is_digit(c) ? '9' : c;
+      if (shape.empty() || shape.back() != kind || (kind != 'a' && kind != '9')) shape += kind;
+    }
+    if (shape != "a" && !shape.empty()) forms.insert(shape);
   }
   return forms;
 }
