@@ -11,6 +11,8 @@
 namespace tq_desktop {
 namespace {
 
+/// A word cut at a seam is heard as this many words at most.
+constexpr std::size_t kMostCutWords = 2;
 /// Whisper may repeat this many words of its prompt's end.
 constexpr std::size_t kMostRepeatedWords = 8;
 /// Agreement is looked for over this many of the earlier hearing's last words.
@@ -113,6 +115,18 @@ std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_
     if (!best || distance(at) < distance(*best)) best = at;
   }
   return best.transform([&](std::size_t at) { return heard.pieces_through(at); });
+}
+
+std::string without_cut_start(std::string_view text, std::string_view heard_across) {
+  const Words heard(text), across(heard_across);
+  const std::size_t compared = std::min<std::size_t>(2, across.plain.size());
+  if (compared == 0) return std::string(tq_base::trim(text));
+  const auto first_across = std::span(across.plain).first(compared);
+  for (std::size_t cut = 0; cut <= kMostCutWords && cut + compared <= heard.plain.size(); ++cut) {
+    if (!same_words(std::span(heard.plain).subspan(cut, compared), first_across)) continue;
+    return std::string(tq_base::trim(after_pieces(text, heard.pieces, heard.pieces_through(cut))));
+  }
+  return std::string(tq_base::trim(text));
 }
 
 WordSplit split_after_words(std::string_view text, std::size_t count) {

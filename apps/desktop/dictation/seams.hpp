@@ -20,6 +20,11 @@ struct WordSplit {
 };
 WordSplit split_after_words(std::string_view text, std::size_t count);
 
+/// `text`, heard from a seam on, without the end of a word that the seam cut: the words before those that a hearing
+/// across the seam, `heard_across`, says came first. That hearing had the whole word, which the text before the seam
+/// already holds.
+std::string without_cut_start(std::string_view text, std::string_view heard_across);
+
 /// The text of a stretch and of the one after it, as one text. `before` is trusted where it ends, since it was heard
 /// with what followed: a sentence goes on in lower case unless `before` ended it. Words that `after` says again of
 /// `before`'s end are dropped, and a trailing ellipsis, Whisper's mark of a pause, with them.

@@ -75,6 +75,8 @@ struct TakeStream::State {
   std::optional<std::string> language;
   /// The longest last.
   std::vector<Hearing> hearings;
+  /// What the run that settled the last seam heard after it, which it heard across.
+  std::string after_seam;
   /// Samples that were never heard.
   std::size_t lost = 0;
   RoomLevel room;
@@ -127,6 +129,7 @@ void TakeStream::append(std::span<const float> speech) {
   state.lost += dropped;
   state.move_settled_to(state.settled + dropped);
   state.hearings.clear();
+  state.after_seam.clear();
 }
 
 void TakeStream::lost(std::size_t samples) {
@@ -157,7 +160,7 @@ void TakeStream::coordinate(const std::stop_token& stop) {
           state.language = heard.result.detected_language;
         }
         std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
-        state.hearings.push_back({ended->to, std::string(tq_base::trim(heard.result.text))});
+        state.hearings.push_back({ended->to, without_cut_start(heard.result.text, state.after_seam)});
         try_settle(state);
       }
     }
@@ -237,22 +240,24 @@ void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
 }
 
 void TakeStream::try_settle(State& state) {
-  if (state.hearings.empty() || state.end() - state.settled < sizes_.window) return;
+  if (state.hearings.empty()) return;
   const State::Hearing latest = state.hearings.back();
   for (auto earlier = state.hearings.rbegin() + 1; earlier != state.hearings.rend(); ++earlier) {
-    // Too short a stretch would make a seam at every pause.
-    if (earlier->to - state.settled < sizes_.window * 3 / 8) break;
+    // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
+    if (earlier->to - state.settled < sizes_.window / 4) break;
     const auto words = words_agreeing(earlier->text, latest.text);
     if (!words) continue;
     auto [agreed, rest] = split_after_words(latest.text, *words);
     state.settle(earlier->to, agreed);
     // What the latest run heard after the seam is a hearing from there on.
+    state.after_seam = rest;
     state.hearings = {{latest.to, std::move(rest)}};
     return;
   }
   if (latest.to - state.settled >= 3 * sizes_.window) {
     state.settle(latest.to, latest.text);
     state.hearings.clear();
+    state.after_seam.clear();
   }
 }
 
@@ -290,6 +295,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   const tq_audio::Samples tail = std::move(state.unsettled);
   const std::string before = said_before(state.settled_text);
   const std::string latest = state.hearings.empty() ? "" : state.hearings.back().text;
+  const std::string after_seam = state.after_seam;
   lock.unlock();
   auto rest = transcribe_(tail, before, {});
   if (!rest) {
@@ -305,7 +311,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     heard.engine_id = rest->engine_id;
     heard.language = rest->result.detected_language;
   }
-  heard.text = joined_at_seam(heard.text, rest->result.text);
+  heard.text = joined_at_seam(heard.text, without_cut_start(rest->result.text, after_seam));
   return heard;
 }
 

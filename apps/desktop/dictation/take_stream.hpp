@@ -26,10 +26,10 @@ struct TakeStreamSizes {
 /// audio that is not settled yet: settled audio is let go, so a take of any length costs the same at each pause.
 ///
 /// At each pause after speech, a run hears all that is not settled. A newer pause stops the run under way, unless it
-/// hears a window or more, which is let finish. Once a window's worth waits, text settles only where two runs agree:
-/// up to where an earlier run ended, with the words of a later one that heard past it, so a seam is always at a
-/// pause where Whisper heard both sides. Where no two runs agree for three windows, the latest run's text settles
-/// whole. What Whisper falls too far behind to hear is let go, and the release says so.
+/// hears a window or more, which is let finish. Text settles only where two runs agree, and only a quarter window or
+/// more at once: up to where an earlier run ended, with the words of a later one that heard past it, so a seam is
+/// always at a pause where Whisper heard both sides. Where no two runs agree for three windows, the latest run's text
+/// settles whole. What Whisper falls too far behind to hear is let go, and the release says so.
 ///
 /// Whisper's encoder can't be interrupted, and a stopped run goes on at the lowest priority, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares

@@ -49,6 +49,14 @@ TEST(Seams, AStretchGoesOnAsOneTextWithTheMarksOfTheHearingThatHadBothSides) {
   for (const auto& [before, after, joined] : rows) EXPECT_EQ(joined_at_seam(before, after), joined) << after;
 }
 
+TEST(Seams, AWordCutAtTheSeamIsLeftToTheHearingThatHadItWhole) {
+  EXPECT_EQ(without_cut_start("Believeable, said the old woman.", "said the old woman on the pier."),
+            "said the old woman.");
+  EXPECT_EQ(without_cut_start("Said the old woman.", "said the old woman on the pier."), "Said the old woman.");
+  EXPECT_EQ(without_cut_start("And then a long way home.", "said the old woman."), "And then a long way home.");
+  EXPECT_EQ(without_cut_start("Said the old woman.", ""), "Said the old woman.");
+}
+
 TEST(Seams, SplitsAfterWordsWithoutTheSpacesAtTheCut) {
   EXPECT_EQ(split_after_words("one  two three", 2).first, "one  two");
   EXPECT_EQ(split_after_words("one  two three", 2).rest, "three");

@@ -93,6 +93,7 @@ class WhisperLike {
 
   tq_base::Guarded<std::vector<std::size_t>> heard;
   tq_base::Guarded<std::string> fails;
+  bool guesses_cut_words = false;
 
  private:
   std::string hear(std::span<const float> speech, std::string_view before) const {
@@ -110,7 +111,15 @@ class WhisperLike {
       }
       const float loud = level < 0.05f ? level * kSoftness : level;
       std::string word = script_.words.at(static_cast<std::size_t>(std::lround((loud - 0.1f) / kLevelStep)));
-      if (sounded < kWordSamples) word.resize(word.size() / 2);
+      if (sounded < kWordSamples) {
+        const bool is_last = std::ranges::all_of(speech.subspan(end), [](float sample) { return sample == 0; });
+        // Cut at the end, it is heard as its start, or guessed whole; cut at the start, as its end.
+        if (!is_last) {
+          word.erase(0, word.size() / 2);
+        } else if (!guesses_cut_words) {
+          word.resize(word.size() / 2);
+        }
+      }
       if (!word.empty()) words.push_back(std::move(word));
       start = end;
     }
@@ -168,6 +177,7 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
   struct Case {
     std::string_view what;
     std::function<void(Script&)> say;
+    bool guesses_cut_words = false;
   };
   const Case cases[] = {
       {"a pause inside a sentence",
@@ -183,9 +193,18 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
          said.say("said the old woman at the gate", kPause);
          said.say("and she left.", kPause);
        }},
+      {"a pause inside a word that the hearing before it guessed",
+       [](Script& said) {
+         said.say("It was simply", kBetweenWords);
+         said.say_with_a_pause_inside("unbelievable");
+         said.say("said the old woman at the gate", kPause);
+         said.say("and she left.", kPause);
+       },
+       true},
   };
   for (const Case& test : cases) {
     StreamRig rig;
+    rig.engine.guesses_cut_words = test.guesses_cut_words;
     // Long enough for seams: the same words twice over.
     test.say(rig.script);
     test.say(rig.script);
