@@ -179,6 +179,12 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
     std::function<void(Script&)> say;
     bool guesses_cut_words = false;
   };
+  const auto pause_inside_a_word = [](Script& said) {
+    said.say("It was simply", kBetweenWords);
+    said.say_with_a_pause_inside("unbelievable");
+    said.say("said the old woman at the gate", kPause);
+    said.say("and she left.", kPause);
+  };
   const Case cases[] = {
       {"a pause inside a sentence",
        [](Script& said) {
@@ -186,21 +192,8 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
          said.say("were on the table by the door", kPause);
          said.say("but nobody had looked there.", kPause);
        }},
-      {"a pause inside a word",
-       [](Script& said) {
-         said.say("It was simply", kBetweenWords);
-         said.say_with_a_pause_inside("unbelievable");
-         said.say("said the old woman at the gate", kPause);
-         said.say("and she left.", kPause);
-       }},
-      {"a pause inside a word that the hearing before it guessed",
-       [](Script& said) {
-         said.say("It was simply", kBetweenWords);
-         said.say_with_a_pause_inside("unbelievable");
-         said.say("said the old woman at the gate", kPause);
-         said.say("and she left.", kPause);
-       },
-       true},
+      {"a pause inside a word", pause_inside_a_word},
+      {"a pause inside a word that the hearing before it guessed whole", pause_inside_a_word, true},
   };
   for (const Case& test : cases) {
     StreamRig rig;

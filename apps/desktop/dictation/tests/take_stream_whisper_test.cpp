@@ -118,7 +118,8 @@ TEST_F(StreamWithWhisper, PausesInsideSentencesSplitDoubleAndEndNothing) {
 }
 
 TEST_F(StreamWithWhisper, ASoftLastWordArrives) {
-  const auto take = tq_test::spoken_take(tq_test::Voice::Man, "{0.3} The new office will open next month in {-20dB}Denver. {0.5}");
+  const auto take =
+      tq_test::spoken_take(tq_test::Voice::Man, "{0.3} The new office will open next month in {-20dB}Denver. {0.5}");
   if (!take) GTEST_SKIP() << take.error();
   EXPECT_EQ(plain_words(streamed(take->samples)).back(), "denver");
 }
