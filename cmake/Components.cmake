@@ -23,11 +23,12 @@ function(tq_link target)
   endforeach()
 endfunction()
 
-# tq_tests(NAME FOLDER dir [LABEL label] [RESOURCE_LOCK name] [PROCESSORS n] [LINKS …]): the program build/tests/NAME,
-# from the sources in FOLDER. Its tests carry LABEL, by default the component's folder name; tests that hold the same
-# RESOURCE_LOCK run one at a time, and a test that keeps n cores busy counts as n of ctest's parallel jobs.
+# tq_tests(NAME FOLDER dir [LABEL label] [RESOURCE_LOCK name] [PROCESSORS n] [TIMEOUT s] [LINKS …]): the program
+# build/tests/NAME, from the sources in FOLDER. Its tests carry LABEL, by default the component's folder name; tests that
+# hold the same RESOURCE_LOCK run one at a time, a test that keeps n cores busy counts as n of ctest's parallel jobs, and
+# each may take TIMEOUT seconds, 300 unless told.
 function(tq_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL;RESOURCE_LOCK;PROCESSORS" LINKS)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;LABEL;RESOURCE_LOCK;PROCESSORS;TIMEOUT" LINKS)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${arg_FOLDER}/*.cpp)
   if(NOT sources)
     return()
@@ -41,7 +42,10 @@ function(tq_tests name)
   # Test code compiles three times faster unoptimised; what it tests stays optimised.
   target_compile_options(${name} PRIVATE -O0)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  set(properties LABELS ${arg_LABEL} TIMEOUT 300)
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  set(properties LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT})
   if(arg_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${arg_RESOURCE_LOCK})
   endif()

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "dictation/joining.hpp"
+#include "dictation/stretch_hearing.hpp"
 #include "state/llm_clients.hpp"
 #include "state/transcription.hpp"
 #include "tq_audio/voice.hpp"
@@ -19,9 +20,6 @@ namespace {
 constexpr std::string_view kNoSpeech = "No speech detected in recording.";
 /// Enough to tell the end of a word or of a sentence.
 constexpr std::size_t kCaretContextChars = 8;
-/// Whisper keeps at most half its text context, 224 tokens, of a prompt: about this many characters of English.
-constexpr std::size_t kPromptCharsBefore = 600;
-
 /// What the recogniser heard while the take went on, unless it could not hear it so.
 std::optional<TqResult<tq_types::SttTranscriptionResult>> live_transcript(const Take& take,
                                                                           const tq_types::SttAudioInput& input) {
@@ -37,34 +35,17 @@ std::optional<TqResult<tq_types::SttTranscriptionResult>> live_transcript(const 
   });
 }
 
-/// The vocabulary first: what was said before is the nearer context, and the end of a long prompt is what is kept.
-std::optional<std::string> prompt_for(const AppState& state, std::string_view said_before) {
-  auto vocabulary = load_vocabulary_prompt(state);
-  if (said_before.empty()) return vocabulary;
-  if (said_before.size() > kPromptCharsBefore) {
-    said_before.remove_prefix(said_before.size() - kPromptCharsBefore);
-    // From a word's start, which is also a character's.
-    if (const auto space = said_before.find(' '); space != std::string_view::npos) said_before.remove_prefix(space + 1);
-  }
-  return vocabulary ? std::format("{} {}", *vocabulary, said_before) : std::string(said_before);
-}
-
-/// `said_before` is the text of the take before `speech`, if it is its tail.
+/// The whole take at once.
 CommandResult<tq_types::SttTranscriptionResult> transcribe(AppState& state, const ResolvedSttBackend& backend,
-                                                           const Speech& speech, const std::stop_token& stop,
-                                                           const Take* live = nullptr,
-                                                           std::string_view said_before = {}) {
+                                                           const Speech& speech, const Take& take) {
   // Engines write words or notes on sounds for room noise, which would be inserted and kept as a dictation.
   if (!tq_audio::holds_voice(speech.samples)) return refuse(kNoSpeech);
   tq_types::SttAudioInput input{.samples = speech.samples, .language = language_hint(state.language_config.copy())};
-  if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) {
-    input.prompt = prompt_for(state, said_before);
-    input.continues_prompt = !said_before.empty();
-  }
+  if (!backend.as<ResolvedSttBackend::PlatformRecognizer>()) input.prompt = load_vocabulary_prompt(state);
 
-  auto heard_live =
-      live && backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(*live, input) : std::nullopt;
-  auto transcript = heard_live ? std::move(*heard_live) : transcribe_captured_audio(state, backend, input, stop);
+  auto heard_live = backend.as<ResolvedSttBackend::PlatformRecognizer>() ? live_transcript(take, input) : std::nullopt;
+  auto transcript = heard_live ? std::move(*heard_live)
+                               : transcribe_captured_audio(state, backend, input, state.quitting.get_token());
   if (transcript) {
     transcript->text = tq_stt::without_sound_tags(transcript->text);
     if (transcript->text.empty()) return refuse(kNoSpeech);
@@ -166,51 +147,37 @@ std::int64_t monotonic_microseconds(tq_base::Instant instant) {
   return std::chrono::duration_cast<std::chrono::microseconds>(instant.time_since_epoch()).count();
 }
 
-bool runs_on_this_machine(const ResolvedSttBackend& backend) {
-  return backend.as<ResolvedSttBackend::EmbeddedWhisper>() || backend.as<ResolvedSttBackend::PlatformRecognizer>();
-}
+struct Transcript {
+  tq_types::SttTranscriptionResult result;
+  std::optional<std::string> cut_short;
+};
 
-/// Only what was not heard while the take went on: its tail, with the text before it as the prompt.
-CommandResult<tq_types::SttTranscriptionResult> transcribe_rest(AppState& state, const ResolvedSttBackend& backend,
-                                                                const Speech& speech, const Take& take) {
-  auto heard = take.heard_before_release();
-  if (!heard || heard->engine_id != backend.engine_id || heard->samples > speech.samples.size())
-    return transcribe(state, backend, speech, state.quitting.get_token(), &take);
-  tq_types::SttTranscriptionResult start{.text = std::move(heard->text), .detected_language = heard->language};
-  if (heard->is_whole || heard->samples == speech.samples.size()) return start;
-
-  const Speech tail{
-      tq_audio::Samples(speech.samples.begin() + static_cast<std::ptrdiff_t>(heard->samples), speech.samples.end()),
-      (speech.samples.size() - heard->samples) * 1000 / tq_types::kSpeechSampleRate};
-  auto rest = transcribe(state, backend, tail, state.quitting.get_token(), nullptr, start.text);
-  // A tail without speech is no failure of a take that had some.
-  if (!rest && rest.error().message() == kNoSpeech) return start;
-  TQ_TRY(auto heard_rest, std::move(rest));
-  start.text = std::format("{} {}", start.text, heard_rest.text);
-  return start;
+/// By the stream that heard the take as it went on, which leaves only its tail; else the whole take.
+CommandResult<Transcript> transcribe_take(AppState& state, const ResolvedSttBackend& backend, const Take& take) {
+  if (TakeStream* stream = take.stream()) {
+    TQ_TRY(auto heard, stream->finish());
+    if (tq_base::is_blank(heard.text)) return refuse(kNoSpeech);
+    const auto cut_short = take.cut_short();
+    if (cut_short) heard.cut_short = heard.cut_short ? std::format("{} {}", *cut_short, *heard.cut_short) : cut_short;
+    return Transcript{{.text = std::move(heard.text), .detected_language = std::move(heard.language)},
+                      std::move(heard.cut_short)};
+  }
+  TQ_TRY(const auto speech, take.speech());
+  TQ_TRY(auto heard, transcribe(state, backend, speech, take));
+  return Transcript{std::move(heard), speech.cut_short};
 }
 
 }  // namespace
 
 void transcribe_take_at_pauses(AppState& state, Take& take, const ResolvedSttBackend& backend,
-                               Speculation::GivingWay giving_way) {
+                               TakeStream::GivingWay giving_way) {
   if (backend.as<ResolvedSttBackend::PlatformRecognizer>()) {
     take.transcribe_live(recognizer_locale(language_hint(state.language_config.copy())));
   }
   // The recogniser that hears the take meanwhile needs no second guess at a pause.
-  if (!runs_on_this_machine(backend) || take.is_transcribed_live()) return;
-  take.transcribe_at_pauses(
-      [&state](const Speech& speech, std::string_view said_before,
-               const std::stop_token& dropped) -> CommandResult<Speculation::Transcript> {
-        const ResolvedSttBackend backend = resolve_stt_backend(state);
-        if (!runs_on_this_machine(backend)) return refuse("The engine changed during the take.");
-        std::stop_source stop;
-        const std::stop_callback when_dropped(dropped, [&] { stop.request_stop(); });
-        const std::stop_callback when_quitting(state.quitting.get_token(), [&] { stop.request_stop(); });
-        TQ_TRY(auto transcript, transcribe(state, backend, speech, stop.get_token(), nullptr, said_before));
-        return Speculation::Transcript{backend.engine_id, std::move(transcript)};
-      },
-      std::move(giving_way));
+  if (take.is_transcribed_live()) return;
+  if (auto hearing = stretch_hearing(state, backend))
+    take.transcribe_at_pauses(std::move(*hearing), std::move(giving_way));
 }
 
 CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::DictationMode mode) {
@@ -223,13 +190,14 @@ CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::Dic
 CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const StopOptions& options) {
   const auto started = state.clock.instant();
   const LiveDictationStatus& status = take.status();
-  TQ_TRY(const auto speech, take.speech());
+  TQ_TRY(const std::uint64_t duration_ms, take.duration_ms());
   const ResolvedSttBackend backend = resolve_stt_backend(state);
   // While the transcription finishes: the release was in the field that the words are for.
   auto target_read = std::async(std::launch::async, [&state] { return read_focused_target(state); });
-  TQ_TRY(const auto transcript, transcribe_rest(state, backend, speech, take));
+  auto transcript = transcribe_take(state, backend, take);
   FocusedTarget target = target_read.get();
-  std::string raw_transcript(tq_base::trim(transcript.text));
+  TQ_TRY(const auto heard, std::move(transcript));
+  std::string raw_transcript(tq_base::trim(heard.result.text));
   // The model may have been deselected while the user spoke.
   if (auto has_model = ensure_mode_has_a_model(state, status.mode); !has_model) {
     return refuse(rescue_to_clipboard(state, raw_transcript, has_model.error().message()));
@@ -241,16 +209,16 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
                          .language = state.language_config.copy(),
                          .workspace_root = options.workspace_root,
                          .stt_provider_id = backend.engine_id,
-                         .detected_language = transcript.detected_language,
-                         .audio_duration_ms = speech.duration_ms,
+                         .detected_language = heard.result.detected_language,
+                         .audio_duration_ms = duration_ms,
                          .started = started};
   auto dictation = process_dictation(state, job);
   if (!dictation) return refuse(rescue_to_clipboard(state, job.raw_transcript, dictation.error().to_string()));
 
   const auto kept = keep_dictation(state, *dictation);
   Delivery delivery{{.dictation = std::move(*dictation),
-                     .cut_short = speech.cut_short,
-                     .audio_duration_ms = speech.duration_ms,
+                     .cut_short = heard.cut_short,
+                     .audio_duration_ms = duration_ms,
                      .device_name = status.device_name,
                      .engine_notice = backend.stand_in_notice,
                      .first_block_monotonic_us = take.first_block_at().transform(monotonic_microseconds)}};

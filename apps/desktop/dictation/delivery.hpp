@@ -25,7 +25,7 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
 /// that runs on this machine: the audio is not sent anywhere twice. `giving_way` counts the stopped transcriptions that
 /// go on, of every take.
 void transcribe_take_at_pauses(AppState& state, Take& take, const ResolvedSttBackend& backend,
-                               Speculation::GivingWay giving_way);
+                               TakeStream::GivingWay giving_way);
 
 /// Refuses Command mode while no model is selected for it: the spoken instruction would replace the selection.
 CommandResult<void> ensure_mode_has_a_model(const AppState& state, tq_types::DictationMode mode);

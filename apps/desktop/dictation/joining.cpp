@@ -11,7 +11,8 @@ constexpr std::u32string_view kClosingMarks = U".,!?;:)]}\"'\u2019\u201D%";
 constexpr std::u32string_view kSentenceEnds = U".!?";
 constexpr std::u32string_view kAfterSentenceEnd = U")]}\"'\u2019\u201D";
 
-/// So does the end of a line.
+}  // namespace
+
 bool ends_a_sentence(std::string_view text) {
   const std::string_view trimmed = tq_base::trim_end(text);
   if (text.substr(trimmed.size()).find_first_of("\n\r") != std::string_view::npos) return true;
@@ -20,7 +21,6 @@ bool ends_a_sentence(std::string_view text) {
   return chars.empty() || kSentenceEnds.contains(chars.back());
 }
 
-/// The letters and digits of a word, without the marks around it.
 std::string_view core_of(std::string_view word) {
   while (!word.empty() && !tq_base::is_alphanumeric(tq_base::first_char(word).value)) {
     word.remove_prefix(tq_base::first_char(word).size_in_bytes);
@@ -31,8 +31,9 @@ std::string_view core_of(std::string_view word) {
   return word;
 }
 
-/// "I" and "I'm" keep their capital anywhere.
 bool is_first_person(std::string_view word) { return word == "I" || word.starts_with("I'"); }
+
+namespace {
 
 /// The clean-up's capital taken back where the speech had the word in lower case; a name or a term keeps its own.
 std::string with_spoken_case(std::string_view text, std::string_view spoken) {

@@ -46,7 +46,7 @@ class LiveDictation {
     /// Of takes that ended: transcriptions at pauses that were stopped but go on. Whisper's encoder can't be
     /// interrupted, and on a busy machine it may take long at the low priority that it then has: waiting for it would
     /// hold up the next take's text, or the thread that cancelled.
-    std::vector<std::unique_ptr<Speculation>> stopped;
+    std::vector<std::unique_ptr<TakeStream>> stopped;
   };
 
   CommandResult<std::unique_ptr<Take>> open_take(const Recording& recording, tq_types::DictationMode mode);
@@ -62,7 +62,7 @@ class LiveDictation {
   const std::shared_ptr<tq_platform::AudioCapture> audio_;
   DictationFeedback feedback_;
   tq_base::Guarded<Recording> recording_;
-  const Speculation::GivingWay giving_way_ = std::make_shared<std::atomic<int>>(0);
+  const TakeStream::GivingWay giving_way_ = std::make_shared<std::atomic<int>>(0);
   tq_base::WorkerPool finisher_{1};
 };
 

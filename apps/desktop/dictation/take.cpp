@@ -1,8 +1,8 @@
 #include "dictation/take.hpp"
 
-#include <cmath>
 #include <format>
 
+#include "dictation/loudness.hpp"
 #include "tq_audio/dsp.hpp"
 #include "tq_types/stt_provider.hpp"
 
@@ -21,42 +21,13 @@ constexpr auto kPauseWatchInterval = 20ms;
 constexpr auto kLiveFeedInterval = 100ms;
 /// Whisper base needs longer than people wait between the last word and the release, so its transcription starts at
 /// the first stretch of quiet that could end the take, even the gap before a consonant: when speech resumes, it starts
-/// again at the next one, and only CPU time is lost.
+/// again at the next one, and only CPU time is lost. The stream settles text only where two runs agree, so such a
+/// pause never becomes a seam.
 constexpr std::uint64_t kPauseMs = 80;
-/// A glance at more than this is left to the full copy.
-constexpr std::uint64_t kGlanceMs = 1000;
-constexpr std::uint64_t kQuietBlockMs = 20;
-/// -46 dBFS: no word ends so softly, and a quiet room stays below it.
-constexpr float kQuietRms = 0.005f;
+/// Speech is handed on at pauses, where resampling a part on its own is inaudible, or once this much went without one.
+constexpr std::uint64_t kLongestUnheardMs = 10'000;
 
 std::size_t samples_in(std::uint64_t ms, std::uint32_t sample_rate) { return sample_rate * ms / 1000; }
-
-/// A click or a breath sounds for less; no word does.
-constexpr std::uint64_t kShortestWordMs = 80;
-
-/// How many of its blocks are at the level of speech, up to `enough`.
-std::size_t loud_blocks(std::span<const float> samples, std::uint32_t sample_rate, std::size_t enough) {
-  const std::size_t block = std::max<std::size_t>(samples_in(kQuietBlockMs, sample_rate), 1);
-  std::size_t loud = 0;
-  for (std::size_t start = 0; start < samples.size() && loud < enough; start += block) {
-    const auto part = samples.subspan(start, std::min(block, samples.size() - start));
-    double squares = 0;
-    for (const double sample : part) squares += sample * sample;
-    if (std::sqrt(squares / static_cast<double>(part.size())) >= kQuietRms) ++loud;
-  }
-  return loud;
-}
-
-/// Every block of it is below the level of speech.
-bool is_quiet(std::span<const float> samples, std::uint32_t sample_rate) {
-  return loud_blocks(samples, sample_rate, 1) == 0;
-}
-
-/// Sounds long enough for a word: a pause after a click is not worth a new transcription, nor a click after one.
-bool holds_a_word(std::span<const float> samples, std::uint32_t sample_rate) {
-  constexpr std::size_t kEnough = kShortestWordMs / kQuietBlockMs;
-  return loud_blocks(samples, sample_rate, kEnough) == kEnough;
-}
 
 }  // namespace
 
@@ -72,73 +43,86 @@ CommandResult<std::unique_ptr<Take>> Take::start(AppState& state, tq_platform::A
   take->status_ = {.active = true,
                    .mode = mode,
                    .whisper_mode = take->whisper_mode_.enabled,
-                   .device_name = take->stream_->device_name(),
+                   .device_name = take->capture_->device_name(),
                    .mic_muted = state.bridge->is_mic_muted()};
   return take;
 }
 
 void Take::start_metering(MeterHandler on_meter) {
   meter_ = std::jthread([this, on_meter = std::move(on_meter)](const std::stop_token& stop) {
-    while (tq_base::system_clock().sleep_for(kMeterInterval, stop)) on_meter(read_meter(), stream_->has_overflowed());
+    // A take heard as a stream keeps its start however long it is.
+    while (tq_base::system_clock().sleep_for(kMeterInterval, stop))
+      on_meter(read_meter(), capture_->has_overflowed() && !stream_);
   });
 }
 
 DictationMeterEvent Take::read_meter() const {
-  return {.waveform_levels = stream_->waveform_bars(kMeterBars),
-          .rms = stream_->rms_level(),
+  return {.waveform_levels = capture_->waveform_bars(kMeterBars),
+          .rms = capture_->rms_level(),
           .elapsed_ms = state_.clock.elapsed_ms_since(started_),
-          .silent_zero_trapped = stream_->is_silent_zero_trapped(),
+          .silent_zero_trapped = capture_->is_silent_zero_trapped(),
           .mic_muted = state_.bridge->is_mic_muted(),
-          .microphone_lost = stream_->has_stream_error()};
+          .microphone_lost = capture_->has_stream_error()};
 }
 
-void Take::transcribe_at_pauses(Speculation::Transcribe transcribe, Speculation::GivingWay giving_way) {
+void Take::transcribe_at_pauses(TakeStream::Transcribe transcribe, TakeStream::GivingWay giving_way) {
   if (whisper_mode_.enabled) return;
-  speculation_ = std::make_unique<Speculation>(std::move(transcribe), std::move(giving_way));
+  stream_ = std::make_unique<TakeStream>(std::move(transcribe), std::move(giving_way));
   pause_watch_ = std::jthread([this](const std::stop_token& stop) { watch_for_pauses(stop); });
 }
 
 void Take::watch_for_pauses(const std::stop_token& stop) {
-  const std::uint32_t rate = stream_->sample_rate();
+  const std::uint32_t rate = capture_->sample_rate();
   const std::size_t pause = samples_in(kPauseMs, rate);
-  std::size_t seen = 0;
-  std::size_t transcribed_up_to = 0;
-  bool has_sounded = false;
-  while (tq_base::system_clock().sleep_for(kPauseWatchInterval, stop) && !stream_->has_overflowed()) {
-    // Glances are cheap; a full copy holds the ring, and costs the device a block if it comes meanwhile.
-    const std::size_t held = stream_->held_samples();
-    const std::size_t fresh = held - std::exchange(seen, held);
-    has_sounded |= fresh > samples_in(kGlanceMs, rate) || !is_quiet(stream_->latest_mono_samples(fresh), rate);
-    if (!has_sounded || held < transcribed_up_to + pause || !is_quiet(stream_->latest_mono_samples(pause), rate)) {
+  // Since the last pause; and whether a word came since the last pause that was heard.
+  bool has_sounded = false, has_word = false;
+  while (tq_base::system_clock().sleep_for(kPauseWatchInterval, stop)) {
+    const std::size_t before = unheard_.size();
+    read_on();
+    const std::span<const float> unheard(unheard_);
+    has_sounded |= !is_quiet(unheard.subspan(before), rate);
+    const bool ends_in_pause = has_sounded && unheard.size() >= pause && is_quiet(unheard.last(pause), rate);
+    if (!ends_in_pause) {
+      if (unheard.size() < samples_in(kLongestUnheardMs, rate)) continue;
+      has_word |= holds_a_word(unheard, rate);
+      hand_over();
       continue;
     }
-
-    const tq_audio::Samples so_far = stream_->copy_mono_samples();
-    if (so_far.size() < transcribed_up_to + pause) continue;
-    const std::span<const float> all(so_far);
-    const std::size_t pause_start = so_far.size() - pause;
-    if (!is_quiet(all.subspan(pause_start), rate)) continue;
     has_sounded = false;
-    if (!holds_a_word(all.subspan(transcribed_up_to, pause_start - transcribed_up_to), rate)) continue;
-
-    auto samples = to_speech_rate(so_far, rate);
-    if (!samples) continue;
-    transcribed_up_to = so_far.size();
-    speculation_->heard_pause({std::move(*samples), so_far.size() * 1000 / rate}, so_far.size());
+    has_word |= holds_a_word(unheard.first(unheard.size() - pause), rate);
+    hand_over();
+    if (std::exchange(has_word, false)) stream_->heard_pause();
   }
+}
+
+void Take::read_on() {
+  auto recorded = capture_->mono_samples_since(read_);
+  read_ += recorded.lost + recorded.samples.size();
+  if (recorded.lost > 0) stream_->lost(recorded.lost * tq_types::kSpeechSampleRate / capture_->sample_rate());
+  unheard_.append_range(recorded.samples);
+}
+
+void Take::hand_over() {
+  auto speech = tq_audio::dsp::resample_mono(unheard_, capture_->sample_rate(), tq_types::kSpeechSampleRate);
+  if (speech) {
+    stream_->append(*speech);
+  } else {
+    stream_->lost(unheard_.size() * tq_types::kSpeechSampleRate / capture_->sample_rate());
+  }
+  unheard_.clear();
 }
 
 void Take::transcribe_live(std::string_view locale) {
   if (whisper_mode_.enabled) return;
-  live_ = state_.bridge->start_live_transcription(locale, stream_->device_name(), stream_->sample_rate());
+  live_ = state_.bridge->start_live_transcription(locale, capture_->device_name(), capture_->sample_rate());
   if (live_) live_feed_ = std::jthread([this](const std::stop_token& stop) { feed_live(stop); });
 }
 
 void Take::feed_live(const std::stop_token& stop) {
-  while (tq_base::system_clock().sleep_for(kLiveFeedInterval, stop) && !stream_->has_overflowed()) {
-    const tq_audio::Samples fresh = stream_->mono_samples_since(fed_live_);
-    fed_live_ += fresh.size();
-    live_->append(fresh);
+  while (tq_base::system_clock().sleep_for(kLiveFeedInterval, stop) && !capture_->has_overflowed()) {
+    const auto fresh = capture_->mono_samples_since(fed_live_);
+    fed_live_ += fresh.samples.size();
+    live_->append(fresh.samples);
   }
 }
 
@@ -146,24 +130,31 @@ void Take::end() {
   pause_watch_ = {};
   live_feed_ = {};
   meter_ = {};
-  // Before the drain, so that a block that came while a reader held the ring is in it.
-  stream_->stop();
-  ending_ = {.samples = stream_->drain_mono_samples(),
-             .sample_rate = stream_->sample_rate(),
-             .stream_error = stream_->take_stream_error(),
-             .was_silent = stream_->is_silent_take(),
-             // Muting the microphone after speaking must not cost what was said.
-             .was_muted = !stream_->has_had_signal() && state_.bridge->is_mic_muted(),
-             .has_overflowed = stream_->has_overflowed(),
-             .first_block_at = stream_->first_block_at()};
-  stream_.reset();
+  // Before the reads, so that a block that came while a reader held the ring is in them.
+  capture_->stop();
+  if (stream_) {
+    read_on();
+    hand_over();
+  }
   // A take that outlasted the ring was not all heard.
-  if (live_ && (ending_.has_overflowed || fed_live_ > ending_.samples.size())) live_.reset();
-  if (live_) live_->append(std::span(ending_.samples).subspan(fed_live_));
+  if (live_ && capture_->has_overflowed()) live_.reset();
+  if (live_) live_->append(capture_->mono_samples_since(fed_live_).samples);
+  auto all = capture_->mono_samples_since(0);
+  const std::size_t recorded = all.lost + all.samples.size();
+  ending_ = {.samples = std::move(all.samples),
+             .recorded = recorded,
+             .sample_rate = capture_->sample_rate(),
+             .stream_error = capture_->take_stream_error(),
+             .was_silent = capture_->is_silent_take(),
+             // Muting the microphone after speaking must not cost what was said.
+             .was_muted = !capture_->has_had_signal() && state_.bridge->is_mic_muted(),
+             .has_overflowed = capture_->has_overflowed(),
+             .first_block_at = capture_->first_block_at()};
+  capture_.reset();
 }
 
-CommandResult<Speech> Take::speech() const {
-  const std::uint64_t duration_ms = ending_.samples.size() * 1000 / ending_.sample_rate;
+CommandResult<std::uint64_t> Take::duration_ms() const {
+  const std::uint64_t duration_ms = ending_.recorded * 1000 / ending_.sample_rate;
   const bool too_short = duration_ms < kShortestTakeMs;
   // What was heard before a device failed is still the user's words.
   if (ending_.stream_error && (too_short || ending_.was_silent)) {
@@ -172,32 +163,24 @@ CommandResult<Speech> Take::speech() const {
   if (too_short) return refuse("Recording too short (<150 ms) — hold or speak a little longer.");
   if (ending_.was_muted) return refuse("Microphone is muted — click Unmute Mic to record.");
   if (ending_.was_silent) return refuse(state_.bridge->phrases().dictation_silent_microphone);
+  return duration_ms;
+}
 
+std::optional<std::string> Take::cut_short() const {
+  if (!ending_.stream_error) return std::nullopt;
+  return "The microphone was lost during the dictation, and the rest of it with it: only what was said before then "
+         "was heard.";
+}
+
+CommandResult<Speech> Take::speech() const {
+  TQ_TRY(const std::uint64_t duration_ms, this->duration_ms());
   TQ_TRY(auto samples, to_speech_rate(ending_.samples, ending_.sample_rate));
-  Speech speech{std::move(samples), duration_ms};
-  if (ending_.stream_error) {
-    speech.cut_short =
-        "The microphone was lost during the dictation, and the rest of it with it: only what was said "
-        "before then was heard.";
-  }
-  return speech;
+  return Speech{std::move(samples), duration_ms, cut_short()};
 }
 
-std::optional<Speculation::Heard> Take::heard_before_release() const {
-  if (!speculation_) return std::nullopt;
-  // What the ring lost, or a device that failed, leaves the samples out of step with what was heard.
-  if (ending_.stream_error || ending_.has_overflowed) {
-    speculation_->cancel();
-    return std::nullopt;
-  }
-  return speculation_->finish([this](std::size_t end) {
-    return end <= ending_.samples.size() && !holds_a_word(std::span(ending_.samples).subspan(end), ending_.sample_rate);
-  });
-}
-
-std::unique_ptr<Speculation> Take::leave_transcriptions_at_pauses() {
-  if (speculation_) speculation_->cancel();
-  return std::move(speculation_);
+std::unique_ptr<TakeStream> Take::leave_transcriptions_at_pauses() {
+  if (stream_) stream_->cancel();
+  return std::move(stream_);
 }
 
 std::optional<tq_types::TqResult<std::string>> Take::live_transcript() const {

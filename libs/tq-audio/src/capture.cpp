@@ -110,7 +110,7 @@ std::optional<std::string> AudioCaptureStream::take_stream_error() { return shar
 
 Samples AudioCaptureStream::copy_mono_samples() const { return shared_->take.copy(); }
 Samples AudioCaptureStream::latest_mono_samples(std::size_t count) const { return shared_->take.latest(count); }
-Samples AudioCaptureStream::mono_samples_since(std::size_t start) const { return shared_->take.since(start); }
+Recorded AudioCaptureStream::mono_samples_since(std::size_t position) const { return shared_->take.since(position); }
 std::size_t AudioCaptureStream::held_samples() const { return shared_->take.size(); }
 
 void AudioCaptureStream::stop() {

@@ -30,6 +30,7 @@ void TakeRecorder::record(tq_platform::AudioBlock block) {
 void TakeRecorder::push(std::span<const float> samples) {
   if (samples.size() > ring_.free_slots()) overflowed_ = true;
   ring_.push_slice(samples);
+  recorded_ += samples.size();
 }
 
 void TakeRecorder::flush_spill() {
@@ -84,14 +85,16 @@ Samples TakeRecorder::copy() const {
   }
 }
 
-Samples TakeRecorder::since(std::size_t start) const {
-  for (std::size_t room = size() - std::min(start, size()) + 16384;; room *= 2) {
+Recorded TakeRecorder::since(std::size_t position) const {
+  for (std::size_t room = 16384;; room *= 2) {
     Samples copy(room);
     const std::lock_guard lock(ring_mutex_);
-    const std::size_t count = ring_.size() - std::min(start, ring_.size());
+    const std::size_t oldest_held = recorded_ - ring_.size();
+    const std::size_t from = std::clamp(position, oldest_held, recorded_);
+    const std::size_t count = recorded_ - from;
     if (count > room) continue;
     copy.resize(ring_.peek_latest(std::span(copy).first(count)));
-    return copy;
+    return {std::move(copy), from - std::min(position, from)};
   }
 }
 

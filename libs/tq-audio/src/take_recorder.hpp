@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ring_buffer.hpp"
+#include "tq_audio/capture.hpp"
 #include "tq_platform/audio_capture.hpp"
 
 namespace tq_audio::capture {
@@ -25,8 +26,8 @@ class TakeRecorder {
   std::size_t size() const;
   /// All that the ring holds, which the recording goes on adding to.
   Samples copy() const;
-  /// What follows the first `start` samples that the ring holds.
-  Samples since(std::size_t start) const;
+  /// What was recorded after the take's first `position` samples, as far as the ring still holds it.
+  Recorded since(std::size_t position) const;
   Samples drain();
   /// Once the device's thread has delivered its last block: puts what waits in the spill into the ring.
   void settle();
@@ -63,6 +64,8 @@ class TakeRecorder {
   // Not a `Guarded`, whose lock can only be waited for.
   mutable std::mutex ring_mutex_;
   BoundedAudioRingBuffer ring_;
+  /// Every sample that went into the ring, drained or overwritten since.
+  std::size_t recorded_ = 0;
 };
 
 }  // namespace tq_audio::capture

@@ -110,6 +110,23 @@ TEST_F(Capture, KeepsTheNewestSamplesAndTellsWhenTheStartIsCut) {
   EXPECT_EQ(unlimited.drain_mono_samples().size(), 240);
 }
 
+// A long take is read on as it goes, from where the last read ended, whatever the ring has lost meanwhile.
+TEST_F(Capture, ReadsOnFromAPointOfTheTakeAndCountsWhatTheRingLostAfterIt) {
+  auto stream = start({.sample_rate = 4}, 1);
+  feed({1, 2, 3});
+  const auto first = stream.mono_samples_since(1);
+  EXPECT_THAT(first.samples, ElementsAre(2, 3));
+  EXPECT_EQ(first.lost, 0u);
+  feed({4, 5, 6, 7, 8});
+  const auto after_overflow = stream.mono_samples_since(3);
+  EXPECT_THAT(after_overflow.samples, ElementsAre(5, 6, 7, 8));
+  EXPECT_EQ(after_overflow.lost, 1u);
+  EXPECT_THAT(stream.mono_samples_since(8).samples, ElementsAre());
+  EXPECT_THAT(stream.drain_mono_samples(), ElementsAre(5, 6, 7, 8));
+  feed({9});
+  EXPECT_THAT(stream.mono_samples_since(8).samples, ElementsAre(9));
+}
+
 TEST(TakeRecorder, KeepsEveryBlockInOrderWhileTheOwnerKeepsReadingTheRing) {
   constexpr int kBlocks = 2000;
   constexpr std::size_t kBlockSize = 64;

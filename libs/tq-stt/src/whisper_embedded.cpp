@@ -66,8 +66,8 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
   // Timestamps only find where the next window starts. Without them, a take of one window gets no invented segment
   // after the speech, such as "[Music]".
   parameters.no_timestamps = fills_one_window_at_most(samples.size());
-  // Notes on sounds, "[Music]" and "(buzzing)", are what the model writes for noise; they are never the user's words.
-  parameters.suppress_nst = true;
+  // Non-speech tokens stay allowed: they include the marks of times, addresses and quotations. The notes on sounds
+  // that they also make are dropped from the text afterwards.
 
   const auto run = [&](std::optional<int> window) -> TqResult<void> {
     parameters.audio_ctx = window.value_or(0);

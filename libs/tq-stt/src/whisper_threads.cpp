@@ -89,9 +89,10 @@ class BusyMeter {
   std::optional<double> busy_;
 };
 
+/// Never destroyed: a run let go at quitting may end while the process exits.
 BusyMeter& meter() {
-  static BusyMeter busy_meter;
-  return busy_meter;
+  static auto* const busy_meter = new BusyMeter;
+  return *busy_meter;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ TEST(SoundTags, ATranscriptOfTagsAloneHeardNoSpeech) {
   for (const std::string_view transcript :
        {"[BLANK_AUDIO]", " (soft music)", "[Music]", "[sounds of the wind]", "(buzzing)", " [ Silence ] ",
         "( Music  Playing )", "[BLANK_AUDIO] (buzzing)", "(upbeat music) .", "♪ ♪", "[inaudible]...", "-(coughs)-",
-        "(speaking in foreign language)", ""}) {
+        "(speaking in foreign language)", "*laughs*", "(door closes)", "(water running)", "[ Music Playing ] *sighs*",
+        ""}) {
     EXPECT_EQ(without_sound_tags(transcript), "") << transcript;
   }
 }
@@ -31,6 +32,16 @@ TEST(SoundTags, TagsInsideSpeechAreDroppedAndTheSpeakersOwnBracketsKept) {
       {"42", "42"},
   };
   for (const auto& [transcript, kept] : rows) EXPECT_EQ(without_sound_tags(transcript), kept) << transcript;
+}
+
+TEST(SoundTags, ABracketWithAWordThatDescribesNoSoundIsTheSpeakers) {
+  // Each holds a word that notes use, but also one that no note would, or names no sound at all.
+  for (const std::string_view transcript :
+       {"Add a (foreign key) to the orders table.", "Keep the tray icon in the (background) for now.",
+        "She quoted it (the speech in March) twice.", "Mark the field [static] and rebuild.",
+        "It is *really* loud music.", "Read (section 3 of the noise report) first."}) {
+    EXPECT_EQ(without_sound_tags(transcript), transcript) << transcript;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <format>
 
+#include "tq_base/process.hpp"
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_test/check.hpp"
@@ -40,10 +41,16 @@ SoundServer::SoundServer() : address_("PULSE_SERVER", "unix:" + (folder_ / "sock
 void SoundServer::speak(const Sound& sound, const std::string& microphone) const { play(sound, feed_of(microphone)); }
 
 void SoundServer::play(const Sound& sound, const std::string& speakers) const {
-  run("pacat",
-      {"--playback", "--raw", "--format=float32le", "--channels=1", std::format("--rate={}", sound.sample_rate),
-       "--device=" + speakers},
-      {reinterpret_cast<const char*>(sound.samples.data()), sound.samples.size() * sizeof(float)});
+  // It plays in real time, so a long take needs its own length besides the usual patience.
+  const auto length = std::chrono::milliseconds(sound.samples.size() * 1000 / sound.sample_rate);
+  const auto played = tq_base::run_process(
+      {.program = "pacat",
+       .arguments = {"--playback", "--raw", "--format=float32le", "--channels=1",
+                     std::format("--rate={}", sound.sample_rate), "--device=" + speakers}},
+      {.input = {reinterpret_cast<const char*>(sound.samples.data()), sound.samples.size() * sizeof(float)},
+       .limit = tq_base::WaitLimit::within(length + std::chrono::seconds(90))});
+  if (!played) tq_test::abandon("pacat did not run to its end: " + played.error().cause.message());
+  if (!played->status.success()) tq_test::abandon("pacat: " + played->status.to_string() + ": " + played->errors);
 }
 
 Process SoundServer::keep_clocked(const std::string& microphone) const {

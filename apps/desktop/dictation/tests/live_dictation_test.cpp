@@ -189,7 +189,9 @@ TEST_F(LiveDictationTest, ACommandDoesNotReplaceASelectionThatTheModelSawOnlyInP
   EXPECT_EQ(must(dictate())["pasted"], true);
 }
 
+// Unless the take is heard as a stream, which keeps its start.
 TEST_F(LiveDictationTest, TheHudSaysWhenALongTakeLosesItsStart) {
+  bridge->hears_live = true;
   rig.ok("start_live_dictation");
   speak(121);
   EXPECT_TRUE(

@@ -15,6 +15,8 @@ class StagedBridge final : public MeetingBridge {
 
  public:
   tq_base::Guarded<std::function<std::string()>> hears{[] { return "um please send the report"; }};
+  /// Where set, what is heard in the sound itself, in place of `hears`.
+  tq_base::Guarded<std::function<std::string(std::span<const float>)>> hears_sound;
   std::atomic<bool> muted = false;
   std::atomic<bool> refuses_paste = false;
   /// As when a password prompt took the focus while the text was on its way.
@@ -39,6 +41,7 @@ class StagedBridge final : public MeetingBridge {
 
   TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view, bool) override {
     heard.lock()->push_back(samples.size());
+    if (const auto hear = hears_sound.copy()) return hear(samples);
     return hears.copy()();
   }
   bool is_mic_muted() override { return muted; }

@@ -1,4 +1,6 @@
 #include <condition_variable>
+#include <format>
+#include <future>
 #include <latch>
 #include <set>
 
@@ -93,17 +95,78 @@ TEST_F(PauseTranscriptionTest, ACancelledTakeLeavesNothingForTheNext) {
 }
 
 TEST_F(PauseTranscriptionTest, ALongTakeLeavesOnlyItsTailToTheRelease) {
-  hear_in_turn({"please send the report", "and the invoice"});
+  hear_in_turn({"please send the report", "please send the report and the invoice", "and the invoice today"});
   rig.ok("start_live_dictation");
-  speak(11);
+  speak(5);
   pause(0.5);
   ASSERT_TRUE(eventually([&] { return transcriptions() == 1; }));
+  speak(6);
+  pause(0.5);
+  ASSERT_TRUE(eventually([&] { return transcriptions() == 2; }));
   speak(1);
   must(stop());
   const auto heard = bridge->heard.copy();
-  ASSERT_EQ(heard.size(), 2u);
-  EXPECT_EQ(heard[1], 16'000u);
-  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report and the invoice."));
+  ASSERT_EQ(heard.size(), 3u);
+  // What followed the first pause.
+  EXPECT_GT(heard[2], 16'000u * 7);
+  EXPECT_LT(heard[2], 16'000u * 8);
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report and the invoice today."));
+}
+
+/// Each stretch of speech says its number in its loudness, and the engine writes what it hears as "sN".
+std::string numbered_stretches(std::span<const float> sound) {
+  constexpr std::size_t kBlock = 320;
+  std::string text;
+  double squares = 0;
+  std::size_t loud = 0;
+  const auto end_stretch = [&] {
+    if (loud == 0) return;
+    const double amplitude = std::sqrt(2 * squares / static_cast<double>(loud * kBlock));
+    text += std::format("{}s{}", text.empty() ? "" : " ", std::lround((amplitude - 0.1) / 0.02));
+    squares = 0;
+    loud = 0;
+  };
+  for (std::size_t start = 0; start + kBlock <= sound.size(); start += kBlock) {
+    double block = 0;
+    for (const double sample : sound.subspan(start, kBlock)) block += sample * sample;
+    if (block / kBlock < 0.05 * 0.05) {
+      end_stretch();
+      continue;
+    }
+    squares += block;
+    ++loud;
+  }
+  end_stretch();
+  return text;
+}
+
+TEST_F(PauseTranscriptionTest, ATakeLongerThanTheMicrophonesRingKeepsItsStart) {
+  bridge->hears_sound.replace(numbered_stretches);
+  rig.ok("start_live_dictation");
+  std::string said;
+  for (int stretch = 0; stretch < 13; ++stretch) {
+    speak(10, 0.1f + 0.02f * static_cast<float>(stretch));
+    pause(0.5);
+    ASSERT_TRUE(eventually([&, heard = transcriptions()] { return transcriptions() > heard; }));
+    said += std::format("{}{}", said.empty() ? "S" : " s", stretch);
+  }
+  must(stop());
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre(said + "."));
+}
+
+TEST_F(PauseTranscriptionTest, ASoftLastWordIsHeard) {
+  hear_in_turn({"the new office will open next month in", "the new office will open next month in denver"});
+  rig.ok("start_live_dictation");
+  speak(1);
+  // A quiet microphone's room.
+  speak(0.5, 0.0002f);
+  ASSERT_TRUE(eventually([&] { return transcriptions() == 1; }));
+  // Forty decibels below the rest.
+  speak(0.4, 0.003f);
+  speak(0.3, 0.0002f);
+  must(stop());
+  EXPECT_EQ(transcriptions(), 2u);
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("The new office will open next month in denver."));
 }
 
 // As whisper's encoder, which looks at the stop only once it is done.
@@ -219,6 +282,30 @@ TEST_F(HeldTranscriptionTest, ANewPauseWaitsWhileAStoppedTranscriptionGoesOnRath
   must(stop());
   EXPECT_EQ(engine->calls(), 3u);
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report today."));
+}
+
+TEST_F(HeldTranscriptionTest, TakesDoNotGatherStoppedTranscriptions) {
+  // The release stops what the pause began, and hears the take itself.
+  const auto release_and_answer = [&](std::size_t tail) {
+    speak(0.5);
+    auto released = std::async(std::launch::async, [&] { return stop(); });
+    ASSERT_TRUE(eventually([&] { return engine->calls() == tail; }));
+    engine->answer(tail);
+    must(released.get());
+  };
+  rig.ok("start_live_dictation");
+  speak_then_pause();
+  ASSERT_TRUE(eventually([&] { return engine->calls() == 1; }));
+  release_and_answer(2);
+
+  rig.ok("start_live_dictation");
+  speak_then_pause();
+  // Time enough for the pause to be seen: while the last take's stopped run goes on, it starts none.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(engine->calls(), 2u);
+  release_and_answer(3);
+  EXPECT_EQ(engine->most_alive(), 2);
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report.", "Please send the report today."));
 }
 
 TEST_F(HeldTranscriptionTest, QuittingDoesNotWaitForAStoppedTranscription) {

@@ -19,6 +19,13 @@ struct InputDevice;
 
 namespace tq_audio::capture {
 
+/// What a take recorded after a point in it.
+struct Recorded {
+  Samples samples;
+  /// How many samples after that point the ring had already overwritten: those before `samples`.
+  std::size_t lost = 0;
+};
+
 /// Records one take from a microphone into a ring that holds its newest part. No call waits for the device, so the
 /// owner may stop at any moment. Destroying it closes the microphone. Used by one thread at a time.
 class AudioCaptureStream {
@@ -60,8 +67,9 @@ class AudioCaptureStream {
   /// At the device's rate, and the ring is left as it is: what is copied now is the start of what a drain gives.
   Samples copy_mono_samples() const;
   Samples latest_mono_samples(std::size_t count) const;
-  /// What followed the take's first `start` samples, while it has not overflowed.
-  Samples mono_samples_since(std::size_t start) const;
+  /// What followed the take's first `position` samples, as far as the ring still holds it. Costs only what it gives,
+  /// however long the take.
+  Recorded mono_samples_since(std::size_t position) const;
   std::size_t held_samples() const;
 
   /// Closes the microphone, after which the drains give all that it delivered, the last block too: one that came while

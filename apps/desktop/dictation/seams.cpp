@@ -1,0 +1,170 @@
+#include "dictation/seams.hpp"
+
+#include <algorithm>
+#include <format>
+#include <span>
+#include <vector>
+
+#include "dictation/joining.hpp"
+#include "tq_base/unicode.hpp"
+
+namespace tq_desktop {
+namespace {
+
+/// A word cut at a seam is heard as this many words at most.
+constexpr std::size_t kMostCutWords = 2;
+/// Whisper may repeat this many words of its prompt's end.
+constexpr std::size_t kMostRepeatedWords = 8;
+/// Agreement is looked for over this many of the earlier hearing's last words.
+constexpr std::size_t kAgreeingWords = 3;
+
+/// A text's words as two hearings may differ in them, lower case and without their marks, and where each stands among
+/// the text's pieces between spaces. A mark on its own is no word.
+struct Words {
+  std::vector<std::string_view> pieces;
+  std::vector<std::string> plain;
+  std::vector<std::size_t> piece_of;
+
+  explicit Words(std::string_view text) : pieces(tq_base::split_whitespace(text)) {
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+      const std::string_view core = core_of(pieces[index]);
+      if (core.empty()) continue;
+      plain.push_back(tq_base::to_lowercase(core));
+      piece_of.push_back(index);
+    }
+  }
+
+  /// How many pieces hold the first `count` words.
+  std::size_t pieces_through(std::size_t count) const { return count == 0 ? 0 : piece_of[count - 1] + 1; }
+};
+
+bool same_words(std::span<const std::string> first, std::span<const std::string> second) {
+  return std::ranges::equal(first, second);
+}
+
+/// From where its first piece starts: what follows the first `count` pieces of `text`.
+std::string_view after_pieces(std::string_view text, const std::vector<std::string_view>& pieces, std::size_t count) {
+  if (count >= pieces.size()) return {};
+  return text.substr(static_cast<std::size_t>(pieces[count].data() - text.data()));
+}
+
+/// Its ellipsis taken off, if it ends in one.
+bool drop_ellipsis(std::string& text) {
+  for (const std::string_view ellipsis : {"...", "\u2026"}) {
+    if (!text.ends_with(ellipsis)) continue;
+    text.resize(tq_base::trim_end(std::string_view(text).substr(0, text.size() - ellipsis.size())).size());
+    return true;
+  }
+  return false;
+}
+
+bool is_all_capitals(std::string_view word) {
+  const std::u32string chars = tq_base::decode_utf8(word);
+  return chars.size() > 1 && std::ranges::none_of(chars, tq_base::is_lowercase);
+}
+
+/// Written with a capital in the middle of a sentence somewhere: a name, which keeps it.
+bool is_named(std::string_view word, std::string_view before, std::string_view after) {
+  for (const std::string_view text : {before, after}) {
+    const auto pieces = tq_base::split_whitespace(text);
+    for (std::size_t index = 1; index < pieces.size(); ++index) {
+      if (core_of(pieces[index]) == word && !ends_a_sentence(pieces[index - 1])) return true;
+    }
+  }
+  return false;
+}
+
+/// Its first letter in the case that `upper` says.
+std::string with_first_letter(std::string_view text, bool upper) {
+  const auto first = tq_base::first_char(text);
+  const std::string_view letter = text.substr(0, first.size_in_bytes);
+  return (upper ? tq_base::to_uppercase(letter) : tq_base::to_lowercase(letter)) +
+         std::string(text.substr(first.size_in_bytes));
+}
+
+/// In the case that the sentence calls for, unless it is a name, "I" or an abbreviation.
+std::string continuing(std::string_view after, std::string_view before, bool starts_a_sentence) {
+  const std::string_view word = core_of(tq_base::split_whitespace(after).front());
+  if (word.empty() || word.data() != after.data()) return std::string(after);
+  const char32_t first = tq_base::first_char(word).value;
+  if (starts_a_sentence) return tq_base::is_lowercase(first) ? with_first_letter(after, true) : std::string(after);
+  if (!tq_base::is_uppercase(first) || is_first_person(word) || is_all_capitals(word) ||
+      is_named(word, before, after)) {
+    return std::string(after);
+  }
+  return with_first_letter(after, false);
+}
+
+}  // namespace
+
+std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_view later) {
+  const Words said(earlier), heard(later);
+  if (said.plain.empty()) return std::nullopt;
+  const std::size_t count = said.plain.size();
+  const std::size_t compared = std::min(kAgreeingWords, count);
+  const auto end_of_said = std::span(said.plain).last(compared);
+  // A hearing may merge or split a word or two that the other heard otherwise.
+  const std::size_t slack = std::max<std::size_t>(2, count / 8);
+  std::optional<std::size_t> best;
+  const auto distance = [&](std::size_t at) { return at > count ? at - count : count - at; };
+  // It must say more after them, or it did not hear past the end.
+  for (std::size_t at = compared; at < heard.plain.size(); ++at) {
+    if (distance(at) > slack || !same_words(std::span(heard.plain).subspan(at - compared, compared), end_of_said)) {
+      continue;
+    }
+    if (!best || distance(at) < distance(*best)) best = at;
+  }
+  return best.transform([&](std::size_t at) { return heard.pieces_through(at); });
+}
+
+std::string without_cut_start(std::string_view text, std::string_view heard_across) {
+  const Words heard(text), across(heard_across);
+  const std::size_t compared = std::min<std::size_t>(2, across.plain.size());
+  if (compared == 0) return std::string(tq_base::trim(text));
+  const auto first_across = std::span(across.plain).first(compared);
+  for (std::size_t cut = 0; cut <= kMostCutWords && cut + compared <= heard.plain.size(); ++cut) {
+    if (!same_words(std::span(heard.plain).subspan(cut, compared), first_across)) continue;
+    return std::string(tq_base::trim(after_pieces(text, heard.pieces, heard.pieces_through(cut))));
+  }
+  return std::string(tq_base::trim(text));
+}
+
+WordSplit split_after_words(std::string_view text, std::size_t count) {
+  const auto pieces = tq_base::split_whitespace(text);
+  const std::string_view rest = after_pieces(text, pieces, count);
+  const std::string_view first = count == 0 ? std::string_view() : text.substr(0, text.size() - rest.size());
+  return {std::string(tq_base::trim(first)), std::string(tq_base::trim(rest))};
+}
+
+std::string joined_at_seam(std::string_view before, std::string_view after) {
+  before = tq_base::trim(before);
+  after = tq_base::trim(after);
+  const Words said(before), heard(after);
+  std::string_view marks;
+  std::string repeated_marks;
+  for (std::size_t repeated = std::min({kMostRepeatedWords, said.plain.size(), heard.plain.size()}); repeated > 0;
+       --repeated) {
+    if (same_words(std::span(said.plain).last(repeated), std::span(heard.plain).first(repeated))) {
+      // The marks after the words said again stay.
+      const std::string_view last = heard.pieces[heard.pieces_through(repeated) - 1];
+      const std::string_view core = core_of(last);
+      marks = last.substr(static_cast<std::size_t>(core.data() + core.size() - last.data()));
+      after = tq_base::trim(after_pieces(after, heard.pieces, heard.pieces_through(repeated)));
+      break;
+    }
+  }
+  if (!marks.empty()) {
+    repeated_marks = after.empty() ? std::string(marks) : std::format("{} {}", marks, after);
+    after = repeated_marks;
+  }
+  if (before.empty() || after.empty()) return std::string(before.empty() ? after : before);
+
+  std::string joined(before);
+  const bool paused = drop_ellipsis(joined);
+  const std::string rest = continuing(after, joined, !paused && ends_a_sentence(joined));
+  const char32_t first = tq_base::first_char(rest).value;
+  const bool sticks = std::u32string_view(U",.;:!?").contains(first);
+  return joined + (sticks ? "" : " ") + rest;
+}
+
+}  // namespace tq_desktop

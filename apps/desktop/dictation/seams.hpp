@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Where the stretches of one take meet. Whisper hears each stretch on its own: it ends it with a stop and starts the
+// next with a capital, and may say again what its prompt ended with, though the speaker only paused.
+namespace tq_desktop {
+
+/// How many of `later`'s words say what `earlier` said, where `later` heard the same start and went on past `earlier`'s
+/// end: its words from there on are what followed. Nothing unless `later` agrees with the last words of `earlier` at
+/// about the same place and says more after them; so a word cut at `earlier`'s end, which `later` hears whole, never
+/// agrees.
+std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_view later);
+
+/// `text` cut after its first `count` words, each part without the spaces at the cut.
+struct WordSplit {
+  std::string first, rest;
+};
+WordSplit split_after_words(std::string_view text, std::size_t count);
+
+/// `text`, heard from a seam on, without the end of a word that the seam cut: the words before those that a hearing
+/// across the seam, `heard_across`, says came first. That hearing had the whole word, which the text before the seam
+/// already holds.
+std::string without_cut_start(std::string_view text, std::string_view heard_across);
+
+/// The text of a stretch and of the one after it, as one text. `before` is trusted where it ends, since it was heard
+/// with what followed: a sentence goes on in lower case unless `before` ended it. Words that `after` says again of
+/// `before`'s end are dropped, and a trailing ellipsis, Whisper's mark of a pause, with them.
+std::string joined_at_seam(std::string_view before, std::string_view after);
+
+}  // namespace tq_desktop

@@ -1,0 +1,340 @@
+#include "dictation/take_stream.hpp"
+
+#include <condition_variable>
+#include <format>
+#include <mutex>
+#include <vector>
+
+#include "dictation/loudness.hpp"
+#include "dictation/seams.hpp"
+#include "tq_audio/samples.hpp"
+#include "tq_base/clock.hpp"
+#include "tq_base/log.hpp"
+#include "tq_base/unicode.hpp"
+
+namespace tq_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Whisper keeps less of a prompt than this, and the vocabulary stands before it.
+constexpr std::size_t kSaidBeforeChars = 1000;
+/// While another stream's stopped run goes on, a pause looks this often whether it has ended.
+constexpr auto kGivingWayLook = 50ms;
+
+std::uint64_t ms_of(std::size_t samples) { return samples * 1000 / tq_types::kSpeechSampleRate; }
+
+/// The settled text's end, from a word's start, which is also a character's.
+std::string said_before(std::string_view settled_text) {
+  if (settled_text.size() <= kSaidBeforeChars) return std::string(settled_text);
+  std::string_view end = settled_text.substr(settled_text.size() - kSaidBeforeChars);
+  if (const auto space = end.find(' '); space != std::string_view::npos) end.remove_prefix(space + 1);
+  return std::string(end);
+}
+
+std::optional<std::string> also(std::optional<std::string> cut_short, std::string more) {
+  return cut_short ? std::format("{} {}", *cut_short, more) : std::move(more);
+}
+
+}  // namespace
+
+struct TakeStream::Run {
+  /// The take's samples that it hears.
+  std::size_t from = 0, to = 0;
+  bool must_finish = false;
+  bool is_stopped = false;
+  std::stop_source stop;
+  /// Set when it ends.
+  std::optional<CommandResult<Transcript>> outcome;
+};
+
+struct TakeStream::State {
+  /// What a run from the settled point heard, up to the take's sample `to`.
+  struct Hearing {
+    std::size_t to = 0;
+    std::string text;
+  };
+
+  std::mutex mutex;
+  std::condition_variable_any changed;
+  /// Grows with every change, for a waiter to see that one came.
+  std::uint64_t changes = 0;
+  bool is_wanted = false;
+  std::shared_ptr<Run> current;
+  std::vector<std::shared_ptr<Run>> stopped;
+  /// How many runs have yet to end, stopped or not.
+  int running = 0;
+  bool is_finishing = false;
+  bool is_let_go = false;
+
+  /// The take's samples from `settled` on.
+  tq_audio::Samples unsettled;
+  std::size_t settled = 0;
+  std::string settled_text;
+  std::string engine_id;
+  std::optional<std::string> language;
+  /// The longest last.
+  std::vector<Hearing> hearings;
+  /// What the run that settled the last seam heard after it, which it heard across.
+  std::string after_seam;
+  /// Samples that were never heard.
+  std::size_t lost = 0;
+  RoomLevel room;
+
+  std::size_t end() const { return settled + unsettled.size(); }
+
+  void note_change() {
+    ++changes;
+    changed.notify_all();
+  }
+
+  /// What is before `to` is settled, or lost.
+  void move_settled_to(std::size_t to) {
+    unsettled.erase(unsettled.begin(), unsettled.begin() + static_cast<std::ptrdiff_t>(to - settled));
+    settled = to;
+  }
+
+  void settle(std::size_t to, std::string_view text) {
+    settled_text = joined_at_seam(settled_text, text);
+    move_settled_to(to);
+  }
+
+  /// Nothing after the take's sample `from` that could be a word, however softly said.
+  bool is_quiet_after(std::size_t from) const {
+    return !holds_a_word(std::span(unsettled).subspan(from - settled), tq_types::kSpeechSampleRate,
+                         room.softest_word_rms());
+  }
+};
+
+TakeStream::TakeStream(Transcribe transcribe, GivingWay giving_way, TakeStreamSizes sizes)
+    : transcribe_(std::move(transcribe)),
+      giving_way_(std::move(giving_way)),
+      sizes_(sizes),
+      state_(std::make_shared<State>()),
+      coordinator_(std::bind_front(&TakeStream::coordinate, this)) {}
+
+TakeStream::~TakeStream() {
+  cancel();
+  coordinator_ = {};
+}
+
+void TakeStream::append(std::span<const float> speech) {
+  const std::scoped_lock lock(state_->mutex);
+  State& state = *state_;
+  state.unsettled.append_range(speech);
+  state.room.hear(speech);
+  if (state.unsettled.size() <= sizes_.most_unsettled) return;
+  // Far behind: the oldest goes unheard, and what was heard of it with it.
+  const std::size_t dropped = state.unsettled.size() - sizes_.most_unsettled;
+  state.lost += dropped;
+  state.move_settled_to(state.settled + dropped);
+  state.hearings.clear();
+  state.after_seam.clear();
+}
+
+void TakeStream::lost(std::size_t samples) {
+  const std::scoped_lock lock(state_->mutex);
+  state_->lost += samples;
+}
+
+void TakeStream::heard_pause() {
+  const std::scoped_lock lock(state_->mutex);
+  if (state_->is_finishing) return;
+  state_->is_wanted = true;
+  state_->note_change();
+}
+
+void TakeStream::coordinate(const std::stop_token& stop) {
+  // Joined here, where no run is, so that none has to join itself.
+  std::vector<std::pair<std::shared_ptr<Run>, std::jthread>> workers;
+  State& state = *state_;
+  std::unique_lock lock(state.mutex);
+  while (true) {
+    if (state.current && state.current->outcome) {
+      const auto ended = std::exchange(state.current, nullptr);
+      // A failed run leaves its stretch to the next; one that began before a loss heard what is gone.
+      if (*ended->outcome && ended->from == state.settled) {
+        const Transcript& heard = **ended->outcome;
+        if (state.engine_id.empty()) {
+          state.engine_id = heard.engine_id;
+          state.language = heard.result.detected_language;
+        }
+        std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
+        state.hearings.push_back({ended->to, without_cut_start(heard.result.text, state.after_seam)});
+        try_settle(state);
+      }
+    }
+    std::erase_if(state.stopped, [](const auto& run) { return run->outcome.has_value(); });
+
+    bool waits_for_others = false;
+    if (state.is_wanted && !state.is_finishing) {
+      if (state.current && !state.current->must_finish && giving_way_->load() == 0)
+        stop_run(state, std::exchange(state.current, nullptr));
+      // Another take's stopped runs end first, or each take would add one to them.
+      waits_for_others = giving_way_->load() > static_cast<int>(state.stopped.size());
+      if (!state.current && !waits_for_others) start_run(state, workers);
+    }
+
+    std::vector<std::jthread> ended;
+    for (auto& [run, worker] : workers) {
+      if (run->outcome) ended.push_back(std::move(worker));
+    }
+    std::erase_if(workers, [](const auto& worker) { return !worker.second.joinable(); });
+    if (stop.stop_requested()) {
+      for (auto& [run, worker] : workers) {
+        // Stopped already; what goes on ends by itself.
+        if (state.is_let_go) worker.detach();
+      }
+      lock.unlock();
+      return;
+    }
+    // A release may be waiting for what was just reaped or settled.
+    state.changed.notify_all();
+    const std::uint64_t seen = state.changes;
+    lock.unlock();
+    ended.clear();
+    lock.lock();
+    const auto has_changed = [&] { return state.changes != seen; };
+    if (waits_for_others)
+      state.changed.wait_for(lock, stop, kGivingWayLook, has_changed);
+    else
+      state.changed.wait(lock, stop, has_changed);
+  }
+}
+
+void TakeStream::start_run(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers) {
+  state.is_wanted = false;
+  auto run = std::make_shared<Run>();
+  run->from = state.settled;
+  run->to = state.end();
+  if (run->to == run->from) return;
+  run->must_finish = run->to - run->from >= sizes_.window;
+  ++state.running;
+  state.current = run;
+  workers.emplace_back(
+      run, std::jthread([transcribe = transcribe_, speech = state.unsettled, before = said_before(state.settled_text),
+                         run, state = state_, giving_way = giving_way_] {
+        const auto started = tq_base::system_clock().instant();
+        auto outcome = transcribe(speech, before, run->stop.get_token());
+        const std::scoped_lock ending(state->mutex);
+        tq_base::log::debug("tq_desktop::take_stream", "run ended",
+                            {{"from_ms", ms_of(run->from)},
+                             {"to_ms", ms_of(run->to)},
+                             {"must_finish", run->must_finish},
+                             {"stopped", run->is_stopped},
+                             {"heard", outcome.has_value()},
+                             {"took_ms", tq_base::system_clock().elapsed_ms_since(started)}});
+        run->outcome = std::move(outcome);
+        --state->running;
+        if (run->is_stopped) --*giving_way;
+        state->note_change();
+      }));
+}
+
+void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
+  if (!run || run->outcome) return;
+  run->is_stopped = true;
+  ++*giving_way_;
+  run->stop.request_stop();
+  state.stopped.push_back(std::move(run));
+}
+
+void TakeStream::try_settle(State& state) {
+  if (state.hearings.empty()) return;
+  const State::Hearing latest = state.hearings.back();
+  for (auto earlier = state.hearings.rbegin() + 1; earlier != state.hearings.rend(); ++earlier) {
+    // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
+    if (earlier->to - state.settled < sizes_.window / 4) break;
+    const auto words = words_agreeing(earlier->text, latest.text);
+    if (!words) continue;
+    auto [agreed, rest] = split_after_words(latest.text, *words);
+    state.settle(earlier->to, agreed);
+    // What the latest run heard after the seam is a hearing from there on.
+    state.after_seam = rest;
+    state.hearings = {{latest.to, std::move(rest)}};
+    return;
+  }
+  if (latest.to - state.settled >= 3 * sizes_.window) {
+    state.settle(latest.to, latest.text);
+    state.hearings.clear();
+    state.after_seam.clear();
+  }
+}
+
+CommandResult<TakeStream::Heard> TakeStream::finish() {
+  State& state = *state_;
+  const auto started = tq_base::system_clock().instant();
+  std::unique_lock lock(state.mutex);
+  state.is_finishing = true;
+  state.is_wanted = false;
+  state.note_change();
+  // The coordinator keeps what a run that ended heard.
+  state.changed.wait(lock, [&] { return !state.current || !state.current->must_finish; });
+  if (state.current && state.is_quiet_after(state.current->to))
+    state.changed.wait(lock, [&] { return !state.current; });
+  stop_run(state, std::exchange(state.current, nullptr));
+  state.note_change();
+
+  Heard heard{.engine_id = state.engine_id, .text = state.settled_text, .language = state.language};
+  if (state.lost > 0) {
+    heard.cut_short = std::format("The speech engine fell behind, so {} s of the dictation were not heard.",
+                                  (ms_of(state.lost) + 500) / 1000);
+  }
+  const bool is_heard_whole = !state.hearings.empty() && state.is_quiet_after(state.hearings.back().to);
+  tq_base::log::debug("tq_desktop::take_stream", "finished",
+                      {{"settled_ms", ms_of(state.settled)},
+                       {"tail_ms", ms_of(state.unsettled.size())},
+                       {"whole", is_heard_whole},
+                       {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
+  if (is_heard_whole) {
+    heard.text = joined_at_seam(heard.text, state.hearings.back().text);
+    return heard;
+  }
+  if (state.is_quiet_after(state.settled)) return heard;
+
+  const tq_audio::Samples tail = std::move(state.unsettled);
+  const std::string before = said_before(state.settled_text);
+  const std::string latest = state.hearings.empty() ? "" : state.hearings.back().text;
+  const std::string after_seam = state.after_seam;
+  lock.unlock();
+  auto rest = transcribe_(tail, before, {});
+  if (!rest) {
+    // The words up to the last pause were heard.
+    heard.text = joined_at_seam(heard.text, latest);
+    if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
+    heard.cut_short = also(
+        std::move(heard.cut_short),
+        std::format("The end of the dictation could not be transcribed, so it is missing: {}", rest.error().message()));
+    return heard;
+  }
+  if (heard.engine_id.empty()) {
+    heard.engine_id = rest->engine_id;
+    heard.language = rest->result.detected_language;
+  }
+  heard.text = joined_at_seam(heard.text, without_cut_start(rest->result.text, after_seam));
+  return heard;
+}
+
+void TakeStream::cancel() {
+  const std::scoped_lock lock(state_->mutex);
+  state_->is_finishing = true;
+  state_->is_wanted = false;
+  stop_run(*state_, std::exchange(state_->current, nullptr));
+  state_->note_change();
+}
+
+bool TakeStream::is_running() const {
+  const std::scoped_lock lock(state_->mutex);
+  return state_->running > 0;
+}
+
+void TakeStream::let_go() {
+  cancel();
+  {
+    const std::scoped_lock lock(state_->mutex);
+    state_->is_let_go = true;
+  }
+  coordinator_ = {};
+}
+
+}  // namespace tq_desktop

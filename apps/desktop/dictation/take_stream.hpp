@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "state/command_error.hpp"
+#include "tq_types/stt_provider.hpp"
+
+namespace tq_desktop {
+
+struct TakeStreamSizes {
+  /// Eight seconds: longer than most takes, whose accuracy stays that of the whole take, and short enough that a
+  /// window is heard in well under a second.
+  std::size_t window = 8 * tq_types::kSpeechSampleRate;
+  /// Whisper lags this far behind the speech only on a machine far too busy for it.
+  std::size_t most_unsettled = 120 * tq_types::kSpeechSampleRate;
+};
+
+/// A take's speech while it is spoken, heard in stretches so that the release leaves only the tail, however long the
+/// take. It keeps the settled text, the prompt that it gives the next stretch, the seams between stretches, and the
+/// audio that is not settled yet: settled audio is let go, so a take of any length costs the same at each pause.
+///
+/// At each pause after speech, a run hears all that is not settled. A newer pause stops the run under way, unless it
+/// hears a window or more, which is let finish. Text settles only where two runs agree, and only a quarter window or
+/// more at once: up to where an earlier run ended, with the words of a later one that heard past it, so a seam is
+/// always at a pause where Whisper heard both sides. Where no two runs agree for three windows, the latest run's text
+/// settles whole. What Whisper falls too far behind to hear is let go, and the release says so.
+///
+/// Whisper's encoder can't be interrupted, and a stopped run goes on at the lowest priority, so what a take may hold is
+/// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares
+/// `giving_way`, and no run starts while another stream's stopped run goes on. Safe from any thread.
+class TakeStream {
+ public:
+  struct Transcript {
+    std::string engine_id;
+    /// An empty text where the stretch held no speech.
+    tq_types::SttTranscriptionResult result;
+  };
+  /// Hears `speech`, a stretch of the take at the speech rate, after `said_before`, the end of the settled text: empty
+  /// at the take's start. It must hold all that it uses, since a stopped run may end after the take's owner is gone.
+  using Transcribe = std::function<CommandResult<Transcript>(std::span<const float> speech,
+                                                             std::string_view said_before, std::stop_token)>;
+  /// How many stopped runs go on.
+  using GivingWay = std::shared_ptr<std::atomic<int>>;
+
+  struct Heard {
+    std::string engine_id;
+    std::string text;
+    std::optional<std::string> language;
+    /// What was not heard, and why, where the take was not heard whole.
+    std::optional<std::string> cut_short;
+  };
+
+  explicit TakeStream(Transcribe transcribe, GivingWay giving_way = std::make_shared<std::atomic<int>>(0),
+                      TakeStreamSizes sizes = {});
+  TakeStream(const TakeStream&) = delete;
+  /// Stops its runs, and waits for them unless it was let go.
+  ~TakeStream();
+
+  /// More of the take at the speech rate, in order.
+  void append(std::span<const float> speech);
+  /// Speech that the microphone lost before it could be appended.
+  void lost(std::size_t samples);
+  /// The take so far ends in a pause after speech.
+  void heard_pause();
+
+  /// Ends the take: waits for a run that settles, and for the latest run when only quiet follows it; stops the rest,
+  /// and hears what is left on this thread. An error only when nothing was heard: a failed tail leaves the text
+  /// before it, and says what was lost.
+  CommandResult<Heard> finish();
+
+  /// Stops every run, without waiting.
+  void cancel();
+
+  /// Whether one that it started, stopped or not, has yet to end. An engine may go on for a while once stopped.
+  bool is_running() const;
+
+  /// Stops every run, and lets those that go on end by themselves after it is gone: for a program that quits.
+  void let_go();
+
+ private:
+  struct Run;
+  struct State;
+
+  void coordinate(const std::stop_token& stop);
+  void start_run(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers);
+  void stop_run(State& state, std::shared_ptr<Run> run);
+  void try_settle(State& state);
+
+  const Transcribe transcribe_;
+  const GivingWay giving_way_;
+  const TakeStreamSizes sizes_;
+  /// Shared with the runs, which may outlive this once it is let go.
+  const std::shared_ptr<State> state_;
+  std::jthread coordinator_;
+};
+
+}  // namespace tq_desktop

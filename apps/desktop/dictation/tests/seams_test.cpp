@@ -1,0 +1,82 @@
+#include "dictation/seams.hpp"
+
+#include <gmock/gmock.h>
+
+#include "dictation/stretch_hearing.hpp"
+
+namespace tq_desktop {
+namespace {
+
+TEST(Seams, TwoHearingsAgreeOnlyWhereTheLaterSaysTheEarliersEndAndGoesOn) {
+  const struct {
+    std::string_view earlier, later;
+    std::optional<std::size_t> words;
+  } rows[] = {
+      {"The keys were on the table.", "The keys were on the table by the door.", 6},
+      {"The keys were on the table.", "the keys were on the table, by the door", 6},
+      // A word merged in one hearing.
+      {"It is a cross walk and here it ends.", "It is a crosswalk and here it ends, said he.", 8},
+      // Cut short at the earlier one's end: the later heard the word whole.
+      {"The smell.", "The smelled of bread.", std::nullopt},
+      {"It was unbel.", "It was unbelievable, said the old woman.", std::nullopt},
+      // Nothing after it: the later did not hear past the seam.
+      {"The keys were on the table.", "The keys were on the table.", std::nullopt},
+      {"", "The keys.", std::nullopt},
+      // Far from where the earlier one ended.
+      {"We put it on the table.", "On the table we put it by the door and the chair.", std::nullopt},
+  };
+  for (const auto& [earlier, later, words] : rows) EXPECT_EQ(words_agreeing(earlier, later), words) << earlier;
+}
+
+TEST(Seams, AStretchGoesOnAsOneTextWithTheMarksOfTheHearingThatHadBothSides) {
+  const struct {
+    std::string_view before, after, joined;
+  } rows[] = {
+      {"The keys were on the table", "By the door.", "The keys were on the table by the door."},
+      {"The keys were on the table.", "by the door.", "The keys were on the table. By the door."},
+      {"He had caught...", "So much fish.", "He had caught so much fish."},
+      {"He had caught\u2026", "so much fish.", "He had caught so much fish."},
+      // Whisper saying its prompt's end again.
+      {"We met at the station", "at the station, and left.", "We met at the station, and left."},
+      {"Then I said", "said nothing.", "Then I said nothing."},
+      {"I told", "I think so.", "I told I think so."},
+      {"We went to", "NASA today.", "We went to NASA today."},
+      {"We met with Anna, and then", "Anna left.", "We met with Anna, and then Anna left."},
+      {"The price was", ", in the end, fair.", "The price was, in the end, fair."},
+      {"", "By the door.", "By the door."},
+      {"The keys.", "", "The keys."},
+  };
+  for (const auto& [before, after, joined] : rows) EXPECT_EQ(joined_at_seam(before, after), joined) << after;
+}
+
+TEST(Seams, AWordCutAtTheSeamIsLeftToTheHearingThatHadItWhole) {
+  EXPECT_EQ(without_cut_start("Believeable, said the old woman.", "said the old woman on the pier."),
+            "said the old woman.");
+  EXPECT_EQ(without_cut_start("Said the old woman.", "said the old woman on the pier."), "Said the old woman.");
+  EXPECT_EQ(without_cut_start("And then a long way home.", "said the old woman."), "And then a long way home.");
+  EXPECT_EQ(without_cut_start("Said the old woman.", ""), "Said the old woman.");
+}
+
+TEST(Seams, SplitsAfterWordsWithoutTheSpacesAtTheCut) {
+  EXPECT_EQ(split_after_words("one  two three", 2).first, "one  two");
+  EXPECT_EQ(split_after_words("one  two three", 2).rest, "three");
+  EXPECT_EQ(split_after_words("one two", 5).first, "one two");
+  EXPECT_EQ(split_after_words("one two", 0).rest, "one two");
+}
+
+// Whisper keeps the end of a long prompt, so the vocabulary must fit in it whatever was said before.
+TEST(WhisperPrompt, KeepsTheVocabularyWhereWhisperKeepsIt) {
+  const std::string vocabulary = "Quelvo, Kubernetes, PostgreSQL, " + std::string(200, 'x');
+  std::string said;
+  for (int sentence = 0; sentence < 100; ++sentence) said += std::format("Sentence {} went on. ", sentence);
+  const auto prompt = whisper_prompt(vocabulary, said);
+  ASSERT_TRUE(prompt);
+  EXPECT_LE(prompt->size(), 600u);
+  EXPECT_THAT(*prompt, testing::StartsWith(vocabulary + " "));
+  EXPECT_THAT(*prompt, testing::EndsWith("Sentence 99 went on."));
+  EXPECT_EQ(whisper_prompt(vocabulary, ""), vocabulary);
+  EXPECT_EQ(whisper_prompt(std::nullopt, "Just this."), "Just this.");
+}
+
+}  // namespace
+}  // namespace tq_desktop

@@ -1,0 +1,297 @@
+#include "dictation/take_stream.hpp"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <future>
+#include <latch>
+
+#include "dictation/joining.hpp"
+#include "tq_audio/samples.hpp"
+#include "tq_base/guarded.hpp"
+#include "tq_base/unicode.hpp"
+#include "tq_test/check.hpp"
+
+namespace tq_desktop {
+namespace {
+
+using testing::HasSubstr;
+using tq_test::eventually;
+using tq_test::must;
+
+constexpr std::size_t kWordSamples = 4'000;
+constexpr std::size_t kBetweenWords = 800;
+constexpr std::size_t kPause = 8'000;
+constexpr float kLevelStep = 0.0004f;
+/// A soft word is 40 dB below the rest.
+constexpr float kSoftness = 100;
+
+/// A take whose sound spells its words: each word sounds at a level of its own, with quiet between words.
+struct Script {
+  std::vector<std::string> words;
+  tq_audio::Samples sound;
+
+  float next_level() const { return 0.1f + kLevelStep * static_cast<float>(words.size()); }
+
+  void say(std::string_view sentence, std::size_t pause_after = kPause) {
+    for (const std::string_view word : tq_base::split_whitespace(sentence)) {
+      sound.insert(sound.end(), kWordSamples, next_level());
+      sound.insert(sound.end(), kBetweenWords, 0.0f);
+      words.emplace_back(word);
+    }
+    sound.insert(sound.end(), pause_after - kBetweenWords, 0.0f);
+  }
+  /// As in "un - believable".
+  void say_with_a_pause_inside(std::string_view word) {
+    sound.insert(sound.end(), kWordSamples / 2, next_level());
+    sound.insert(sound.end(), kPause, 0.0f);
+    sound.insert(sound.end(), kWordSamples / 2, next_level());
+    sound.insert(sound.end(), kBetweenWords, 0.0f);
+    words.emplace_back(word);
+  }
+  /// A cough or a chair: nothing that the engine writes.
+  void make_noise(int sounds) {
+    while (sounds-- > 0) {
+      sound.insert(sound.end(), kWordSamples, next_level());
+      sound.insert(sound.end(), kBetweenWords, 0.0f);
+      words.emplace_back();
+    }
+    sound.insert(sound.end(), kPause, 0.0f);
+  }
+  void say_softly(std::string_view word) {
+    sound.insert(sound.end(), kWordSamples, next_level() / kSoftness);
+    sound.insert(sound.end(), kBetweenWords, 0.0f);
+    words.emplace_back(word);
+  }
+
+  std::string text() const {
+    std::string all;
+    for (const auto& word : words) {
+      if (!word.empty()) all += (all.empty() ? "" : " ") + word;
+    }
+    return all;
+  }
+};
+
+/// Hears a stretch of a script as Whisper does on its own: each word whose sound it has whole, the start of a word cut
+/// short, a capital after the end of what it was told was said before, and a stop at the end.
+class WhisperLike {
+ public:
+  explicit WhisperLike(const Script& script) : script_(script) {}
+
+  TakeStream::Transcribe transcribe() {
+    return [this](std::span<const float> speech, std::string_view before,
+                  std::stop_token) -> CommandResult<TakeStream::Transcript> {
+      heard.lock()->push_back(speech.size());
+      if (auto failure = fails.copy(); !failure.empty()) return refuse(failure);
+      return TakeStream::Transcript{"engine", {.text = hear(speech, before)}};
+    };
+  }
+
+  std::size_t calls() const { return heard.lock()->size(); }
+  std::size_t longest_heard() const { return std::ranges::max(heard.copy()); }
+
+  tq_base::Guarded<std::vector<std::size_t>> heard;
+  tq_base::Guarded<std::string> fails;
+  bool guesses_cut_words = false;
+
+ private:
+  std::string hear(std::span<const float> speech, std::string_view before) const {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < speech.size();) {
+      if (speech[start] == 0) {
+        ++start;
+        continue;
+      }
+      const float level = speech[start];
+      std::size_t sounded = 0, end = start;
+      // The halves of a word with a pause inside are one word to a hearing that has both.
+      for (std::size_t at = start; at < speech.size() && (speech[at] == level || speech[at] == 0); ++at) {
+        if (speech[at] == level) sounded++, end = at + 1;
+      }
+      const float loud = level < 0.05f ? level * kSoftness : level;
+      std::string word = script_.words.at(static_cast<std::size_t>(std::lround((loud - 0.1f) / kLevelStep)));
+      if (sounded < kWordSamples) {
+        const bool is_last = std::ranges::all_of(speech.subspan(end), [](float sample) { return sample == 0; });
+        // Cut at the end, it is heard as its start, or guessed whole; cut at the start, as its end.
+        if (!is_last) {
+          word.erase(0, word.size() / 2);
+        } else if (!guesses_cut_words) {
+          word.resize(word.size() / 2);
+        }
+      }
+      if (!word.empty()) words.push_back(std::move(word));
+      start = end;
+    }
+    if (words.empty()) return "";
+    if (ends_a_sentence(before)) words.front()[0] = static_cast<char>(std::toupper(words.front()[0]));
+    if (!ends_a_sentence(words.back())) words.back() += ".";
+    std::string text;
+    for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+  }
+
+  const Script& script_;
+};
+
+constexpr TakeStreamSizes kSizes{.window = 32'000, .most_unsettled = 160'000};
+
+/// A script heard with windows of two seconds, fed as a microphone does: each pause once the one before was heard.
+struct StreamRig {
+  /// Hands on the script's sound up to its end, with a pause heard at each pause in it.
+  void play_up_to_the_end() {
+    const std::span<const float> sound(script.sound);
+    for (std::size_t quiet = 0; played < sound.size(); ++played) {
+      quiet = sound[played] == 0 ? quiet + 1 : 0;
+      if (quiet != kPause / 2) continue;
+      stream.append(sound.subspan(handed_on, played + 1 - handed_on));
+      handed_on = played + 1;
+      const std::size_t calls = engine.calls();
+      stream.heard_pause();
+      ASSERT_TRUE(eventually([&] { return engine.calls() > calls && !stream.is_running(); }));
+    }
+    stream.append(sound.subspan(handed_on));
+    handed_on = sound.size();
+  }
+
+  Script script;
+  WhisperLike engine{script};
+  TakeStream stream{engine.transcribe(), std::make_shared<std::atomic<int>>(0), kSizes};
+  std::size_t played = 0, handed_on = 0;
+};
+
+class StreamTest : public testing::Test, protected StreamRig {};
+
+TEST_F(StreamTest, ATakeOfTenMinutesKeepsEveryWordInOrderAtTheSameCostPerPause) {
+  for (int sentence = 0; script.sound.size() < 600 * 16'000; ++sentence) {
+    script.say(std::format("The report number {} was late", sentence), kPause * 2);
+    script.say("and then we", kPause);
+    script.say("sent it on.", kPause * 3);
+  }
+  play_up_to_the_end();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+  EXPECT_LE(engine.longest_heard(), 3 * kSizes.window);
+}
+
+TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
+  struct Case {
+    std::string_view what;
+    std::function<void(Script&)> say;
+    bool guesses_cut_words = false;
+  };
+  const auto pause_inside_a_word = [](Script& said) {
+    said.say("It was simply", kBetweenWords);
+    said.say_with_a_pause_inside("unbelievable");
+    said.say("said the old woman at the gate", kPause);
+    said.say("and she left.", kPause);
+  };
+  const Case cases[] = {
+      {"a pause inside a sentence",
+       [](Script& said) {
+         said.say("I told them that the keys", kPause);
+         said.say("were on the table by the door", kPause);
+         said.say("but nobody had looked there.", kPause);
+       }},
+      {"a pause inside a word", pause_inside_a_word},
+      {"a pause inside a word that the hearing before it guessed whole", pause_inside_a_word, true},
+  };
+  for (const Case& test : cases) {
+    StreamRig rig;
+    rig.engine.guesses_cut_words = test.guesses_cut_words;
+    // Long enough for seams: the same words twice over.
+    test.say(rig.script);
+    test.say(rig.script);
+    rig.play_up_to_the_end();
+    EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << test.what;
+  }
+}
+
+TEST_F(StreamTest, AVoicelessWindowLeavesTheStreamGoing) {
+  script.make_noise(8);
+  for (int sentence = 0; sentence < 8; ++sentence) script.say(std::format("Sentence {} is here.", sentence));
+  play_up_to_the_end();
+  ASSERT_GE(engine.heard.copy().front(), kSizes.window);
+  const std::size_t calls = engine.calls();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+  EXPECT_LE(engine.calls(), calls + 1);
+  EXPECT_LE(engine.heard.copy().back(), 2 * kSizes.window);
+}
+
+TEST_F(StreamTest, TheSoftLastWordIsHeard) {
+  script.say("The new office will open next month in");
+  script.say_softly("Denver.");
+  play_up_to_the_end();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+}
+
+TEST_F(StreamTest, AFailedTailKeepsWhatWasSettledAndSaysWhatWasLost) {
+  for (int sentence = 0; sentence < 12; ++sentence) script.say(std::format("Sentence {} is here.", sentence));
+  play_up_to_the_end();
+  script.say("and the last one", kBetweenWords);
+  play_up_to_the_end();
+  engine.fails.replace("the engine stopped");
+
+  const auto heard = must(stream.finish());
+  EXPECT_THAT(heard.text, testing::StartsWith("Sentence 0 is here. Sentence 1 is here."));
+  EXPECT_THAT(heard.text, testing::EndsWith("Sentence 11 is here."));
+  EXPECT_THAT(heard.cut_short, testing::Optional(HasSubstr("the engine stopped")));
+}
+
+TEST_F(StreamTest, WhatTheEngineFellTooFarBehindToHearIsSaid) {
+  const auto engine_done = std::make_shared<std::latch>(1);
+  std::atomic<int> calls = 0;
+  TakeStream slow(
+      [&, engine_done](std::span<const float> speech, std::string_view,
+                       std::stop_token) -> CommandResult<TakeStream::Transcript> {
+        if (++calls == 1) engine_done->wait();
+        return TakeStream::Transcript{"engine", {.text = std::format("{} samples.", speech.size())}};
+      },
+      std::make_shared<std::atomic<int>>(0), kSizes);
+  slow.append(tq_audio::Samples(kSizes.window, 0.2f));
+  slow.heard_pause();
+  ASSERT_TRUE(eventually([&] { return calls == 1; }));
+  slow.append(tq_audio::Samples(kSizes.most_unsettled, 0.2f));
+  engine_done->count_down();
+  const auto heard = must(slow.finish());
+  EXPECT_EQ(heard.text, std::format("{} samples.", kSizes.most_unsettled));
+  EXPECT_THAT(heard.cut_short, testing::Optional(HasSubstr("2 s of the dictation were not heard")));
+}
+
+TEST(TakeStream, TheReleaseWaitsForTheRunOfAPauseThatOnlyQuietFollowed) {
+  std::latch engine_done(1);
+  std::atomic<int> calls = 0;
+  TakeStream stream(
+      [&](std::span<const float> speech, std::string_view, std::stop_token) -> CommandResult<TakeStream::Transcript> {
+        ++calls;
+        engine_done.wait();
+        return TakeStream::Transcript{"engine", {.text = std::to_string(speech.size())}};
+      });
+  stream.append(tq_audio::Samples(6'000, 0.2f));
+  stream.heard_pause();
+  ASSERT_TRUE(eventually([&] { return calls == 1; }));
+  stream.append(tq_audio::Samples(4'000, 0.0f));
+  auto heard = std::async(std::launch::async, [&] { return stream.finish(); });
+  engine_done.count_down();
+  EXPECT_EQ(must(heard.get()).text, "6000");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(TakeStream, NoRunStartsWhileAnotherTakesStoppedRunGoesOn) {
+  std::atomic<int> calls = 0;
+  const auto giving_way = std::make_shared<std::atomic<int>>(1);
+  TakeStream stream(
+      [&](std::span<const float>, std::string_view, std::stop_token) -> CommandResult<TakeStream::Transcript> {
+        ++calls;
+        return TakeStream::Transcript{"engine", {.text = "heard"}};
+      },
+      giving_way);
+  stream.append(tq_audio::Samples(6'000, 0.2f));
+  stream.heard_pause();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(calls, 0);
+  *giving_way = 0;
+  EXPECT_TRUE(eventually([&] { return calls == 1; }));
+}
+
+}  // namespace
+}  // namespace tq_desktop

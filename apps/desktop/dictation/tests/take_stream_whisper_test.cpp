@@ -1,0 +1,128 @@
+#include <gmock/gmock.h>
+
+#include <format>
+#include <ranges>
+
+#include "dictation/loudness.hpp"
+#include "dictation/stretch_hearing.hpp"
+#include "dictation/take_stream.hpp"
+#include "tq_base/unicode.hpp"
+#include "tq_stt/local.hpp"
+#include "tq_test/check.hpp"
+#include "tq_test/real_speech.hpp"
+#include "tq_test/spoken_take.hpp"
+#include "tq_test/trained_whisper_model.hpp"
+
+// Takes in a real voice heard as a stream by Whisper base, as the pause watch hands them on, against the same model on
+// the whole take.
+namespace tq_desktop {
+namespace {
+
+using tq_test::must;
+
+constexpr std::size_t kBlock = 320;
+constexpr std::size_t kPause = 4 * kBlock;
+
+std::vector<std::string> plain_words(std::string_view text) {
+  std::vector<std::string> words;
+  for (const auto word : tq_base::split_whitespace(text)) {
+    std::string plain;
+    for (const char c : word)
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') plain += static_cast<char>(std::tolower(c));
+    if (!plain.empty()) words.push_back(std::move(plain));
+  }
+  return words;
+}
+
+std::size_t sentence_ends(std::string_view text) {
+  return static_cast<std::size_t>(std::ranges::count_if(tq_base::split_whitespace(text), [](std::string_view word) {
+    return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
+  }));
+}
+
+class StreamWithWhisper : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto trained = tq_test::trained_whisper_model("openai/whisper-base");
+    if (!trained) GTEST_SKIP() << trained.error();
+    model = *trained;
+  }
+
+  tq_types::SttTranscriptionResult whole(std::span<const float> samples) const {
+    const tq_types::SttAudioInput input{.samples = samples, .language = "en"};
+    return must(engine().transcribe(input, {}));
+  }
+
+  /// As the pause watch has it heard on a machine that keeps up: each pause after speech once the last was heard.
+  std::string streamed(std::span<const float> samples) const {
+    TakeStream stream([this](std::span<const float> speech, std::string_view before,
+                             std::stop_token stop) -> CommandResult<TakeStream::Transcript> {
+      const tq_types::SttAudioInput input{.samples = speech,
+                                          .language = "en",
+                                          .prompt = whisper_prompt(std::nullopt, before),
+                                          .continues_prompt = !before.empty()};
+      TQ_TRY(auto heard, engine().transcribe(input, stop));
+      return TakeStream::Transcript{"whisper-base", std::move(heard)};
+    });
+    std::size_t handed_on = 0;
+    bool has_sounded = false;
+    for (std::size_t end = kBlock; end <= samples.size(); end += kBlock) {
+      has_sounded |= !is_quiet(samples.subspan(end - kBlock, kBlock), 16'000);
+      if (!has_sounded || end < kPause || !is_quiet(samples.subspan(end - kPause, kPause), 16'000)) continue;
+      has_sounded = false;
+      stream.append(samples.subspan(handed_on, end - handed_on));
+      handed_on = end;
+      stream.heard_pause();
+      EXPECT_TRUE(tq_test::eventually([&] { return !stream.is_running(); }));
+    }
+    stream.append(samples.subspan(handed_on));
+    return must(stream.finish()).text;
+  }
+
+  tq_stt::local::EmbeddedWhisperProvider engine() const {
+    return tq_stt::local::EmbeddedWhisperProvider("whisper-base", model, false, models);
+  }
+
+  std::filesystem::path model;
+  const std::shared_ptr<tq_stt::local::WhisperModelKeeper> models =
+      std::make_shared<tq_stt::local::WhisperModelKeeper>();
+};
+
+TEST_F(StreamWithWhisper, PausesInsideSentencesSplitDoubleAndEndNothing) {
+  const std::string_view scripts[] = {
+      "{0.3} The fishermen had caught {0.8} so much that the boat sat low in the water. {0.4} It was "
+      "un{0.9}believable, said the old woman on the pier. {0.4} We will have to be more {1.0} careful with the nets "
+      "next time. {0.4} Her grandson laughed and carried the {0.7} heaviest basket all the way up the hill. {0.4} "
+      "At the top he sat down on a bench and looked back at the {1.1} village below. {0.4}",
+      "{0.3} When I walked down the street the smell of {0.65} fresh bread came from the bakery. {0.4} They will "
+      "need the keys {1.2} before the meeting on Thursday. {0.4} Last week somebody left the coffee machine {0.9} "
+      "running all night, and nobody noticed until the morning. {0.4} So please check the {0.6} kitchen before you "
+      "leave, and turn off the {0.75} lights in the hall. {0.4}",
+  };
+  for (const std::string_view script : scripts) {
+    const auto take = tq_test::spoken_take(tq_test::Voice::Woman, script);
+    if (!take) GTEST_SKIP() << take.error();
+    const std::string heard = streamed(take->samples);
+    const std::string reference = whole(take->samples).text;
+    SCOPED_TRACE(std::format("streamed: {}\nwhole: {}", heard, reference));
+    // Whisper itself may double a word it mishears; the seams add none.
+    const auto doubled = [](std::string_view text) {
+      const auto words = plain_words(text);
+      return std::ranges::count_if(words | std::views::adjacent<2>,
+                                   [](const auto& pair) { return std::get<0>(pair) == std::get<1>(pair); });
+    };
+    EXPECT_LE(doubled(heard), doubled(reference));
+    EXPECT_LE(sentence_ends(heard), sentence_ends(take->text));
+    EXPECT_LE(tq_test::word_errors(take->text, heard), tq_test::word_errors(take->text, reference) + 1);
+  }
+}
+
+TEST_F(StreamWithWhisper, ASoftLastWordArrives) {
+  const auto take =
+      tq_test::spoken_take(tq_test::Voice::Man, "{0.3} The new office will open next month in {-20dB}Denver. {0.5}");
+  if (!take) GTEST_SKIP() << take.error();
+  EXPECT_EQ(plain_words(streamed(take->samples)).back(), "denver");
+}
+
+}  // namespace
+}  // namespace tq_desktop
