@@ -5,8 +5,11 @@
 
 #include "tq_base/strings.hpp"
 #include "tq_e2e/claimed_port.hpp"
+#include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/user_desktop.hpp"
+#include "tq_test/busy_cores.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/real_speech.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -134,6 +137,48 @@ TEST_F(RealProgram, OnlyTheTestsOwnBuildOpensTheInspectorThatTheEnvironmentNames
     }
     EXPECT_EQ(quelvo.end_by(SIGTERM), "exit status: 0") << program;
   }
+}
+
+/// Real recordings one after the other, with the breath between sentences, until the take lasts `seconds`.
+tq_test::Recording take_of_at_least(double seconds) {
+  tq_test::Recording take{"take", std::vector<float>(16'000 / 4), {}};
+  for (const auto& recording : tq_test::real_recordings()) {
+    if (take.seconds() >= seconds) break;
+    take.samples.append_range(recording.samples);
+    take.samples.resize(take.samples.size() + 16'000 / 5);
+    take.words += (take.words.empty() ? "" : " ") + recording.words;
+  }
+  return take;
+}
+
+// Beside a build, Whisper small is still hearing a take for seconds after its release, and a user who quits then
+// must neither wait for it nor lose the words.
+TEST_F(RealProgram, QuittingDuringAReleaseBesideBusyCoresEndsSoonAndTheWordsAreKept) {
+  const auto model =
+      install_trained_whisper_model("openai/whisper-small", "whisper-small", "Whisper Small (99+ Languages)");
+  if (!model) GTEST_SKIP() << model.error();
+  const tq_test::Recording take = take_of_at_least(7);
+  std::chrono::steady_clock::duration quitting{};
+  {
+    const Program quelvo({"--autostart"});
+    tq_desktop_rig::TargetApp editor;
+    const tq_test::BusyCores loops;
+    press_hotkey();
+    say({.samples = take.samples});
+    release_hotkey();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto asked = std::chrono::steady_clock::now();
+    tray.click("Quit Quelvo");
+    EXPECT_EQ(quelvo.await_exit(), "exit status: 0");
+    quitting = std::chrono::steady_clock::now() - asked;
+    EXPECT_LE(tq_test::word_errors(take.words, editor.text()), 3U) << editor.text();
+  }
+  EXPECT_LE(quitting, std::chrono::seconds(7));
+
+  tray.forget_icon();
+  DrivenApp again({"--autostart"});
+  const Json history = again.ok("list_history");
+  EXPECT_LE(tq_test::word_errors(take.words, history[0]["raw_transcript"].as_string().value_or("")), 3U);
 }
 
 TEST(RealProgramWithoutTray, GetsItsIconWhenATrayComesLate) {
