@@ -170,24 +170,46 @@ bool runs_on_this_machine(const ResolvedSttBackend& backend) {
   return backend.as<ResolvedSttBackend::EmbeddedWhisper>() || backend.as<ResolvedSttBackend::PlatformRecognizer>();
 }
 
+/// The words, and why their end is missing when it is.
+struct Transcribed {
+  tq_types::SttTranscriptionResult transcript;
+  std::optional<std::string> cut_short;
+};
+
+constexpr std::string_view kQuitBeforeItsEnd =
+    "Quelvo quit before the end of the take was transcribed, so its last words are missing.";
+constexpr std::string_view kQuitBeforeAnyWord = "Quelvo quit before the take was transcribed, so its words are lost.";
+
+/// A transcription that quitting gave up on leaves what the take's pauses had heard, `had`, and says what is missing.
+CommandResult<Transcribed> kept_at_quit(const AppState& state, CommandError failure, std::string had,
+                                        std::optional<std::string> language) {
+  if (!state.quitting.get_token().stop_requested()) return std::unexpected(std::move(failure));
+  if (had.empty()) return refuse(kQuitBeforeAnyWord);
+  return Transcribed{{.text = std::move(had), .detected_language = std::move(language)},
+                     std::string(kQuitBeforeItsEnd)};
+}
+
 /// Only what was not heard while the take went on: its tail, with the text before it as the prompt.
-CommandResult<tq_types::SttTranscriptionResult> transcribe_rest(AppState& state, const ResolvedSttBackend& backend,
-                                                                const Speech& speech, const Take& take) {
+CommandResult<Transcribed> transcribe_rest(AppState& state, const ResolvedSttBackend& backend, const Speech& speech,
+                                           const Take& take) {
   auto heard = take.heard_before_release();
-  if (!heard || heard->engine_id != backend.engine_id || heard->samples > speech.samples.size())
-    return transcribe(state, backend, speech, state.quitting.get_token(), &take);
+  if (!heard || heard->engine_id != backend.engine_id || heard->samples > speech.samples.size()) {
+    auto whole = transcribe(state, backend, speech, state.quitting.get_token(), &take);
+    if (!whole) return kept_at_quit(state, std::move(whole.error()), {}, {});
+    return Transcribed{std::move(*whole)};
+  }
   tq_types::SttTranscriptionResult start{.text = std::move(heard->text), .detected_language = heard->language};
-  if (heard->is_whole || heard->samples == speech.samples.size()) return start;
+  if (heard->is_whole || heard->samples == speech.samples.size()) return Transcribed{std::move(start)};
 
   const Speech tail{
       tq_audio::Samples(speech.samples.begin() + static_cast<std::ptrdiff_t>(heard->samples), speech.samples.end()),
       (speech.samples.size() - heard->samples) * 1000 / tq_types::kSpeechSampleRate};
   auto rest = transcribe(state, backend, tail, state.quitting.get_token(), nullptr, start.text);
   // A tail without speech is no failure of a take that had some.
-  if (!rest && rest.error().message() == kNoSpeech) return start;
-  TQ_TRY(auto heard_rest, std::move(rest));
-  start.text = std::format("{} {}", start.text, heard_rest.text);
-  return start;
+  if (!rest && rest.error().message() == kNoSpeech && !start.text.empty()) return Transcribed{std::move(start)};
+  if (!rest) return kept_at_quit(state, std::move(rest.error()), std::move(heard->text_to_last_pause), heard->language);
+  start.text = start.text.empty() ? std::move(rest->text) : std::format("{} {}", start.text, rest->text);
+  return Transcribed{std::move(start)};
 }
 
 }  // namespace
@@ -227,7 +249,8 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
   const ResolvedSttBackend backend = resolve_stt_backend(state);
   // While the transcription finishes: the release was in the field that the words are for.
   auto target_read = std::async(std::launch::async, [&state] { return read_focused_target(state); });
-  TQ_TRY(const auto transcript, transcribe_rest(state, backend, speech, take));
+  TQ_TRY(const auto transcribed, transcribe_rest(state, backend, speech, take));
+  const tq_types::SttTranscriptionResult& transcript = transcribed.transcript;
   FocusedTarget target = target_read.get();
   std::string raw_transcript(tq_base::trim(transcript.text));
   // The model may have been deselected while the user spoke.
@@ -249,7 +272,7 @@ CommandResult<Delivery> deliver_take(AppState& state, const Take& take, const St
 
   const auto kept = keep_dictation(state, *dictation);
   Delivery delivery{{.dictation = std::move(*dictation),
-                     .cut_short = speech.cut_short,
+                     .cut_short = transcribed.cut_short ? transcribed.cut_short : speech.cut_short,
                      .audio_duration_ms = speech.duration_ms,
                      .device_name = status.device_name,
                      .engine_notice = backend.stand_in_notice,

@@ -211,23 +211,27 @@ std::optional<Speculation::Heard> Speculation::finish(const std::function<bool(s
   Heard heard{
       .engine_id = state.engine_id, .text = state.settled_text, .language = state.language, .samples = state.settled};
   const auto done = std::exchange(state.done, nullptr);
-  const bool done_ends_it = done && *done->outcome && done->from == state.settled && is_quiet_after(done->end) &&
+  const bool done_follows = done && *done->outcome && done->from == state.settled &&
                             (state.settled == 0 || (*done->outcome)->engine_id == state.engine_id);
-  if (done_ends_it) {
+  heard.text_to_last_pause = heard.text;
+  if (done_follows) {
     const Transcript& last = **done->outcome;
-    heard.text = joined(heard.text, tq_base::trim(last.result.text));
-    heard.samples = done->to;
-    heard.is_whole = true;
+    heard.text_to_last_pause = joined(heard.text, tq_base::trim(last.result.text));
     if (state.settled == 0) {
       heard.engine_id = last.engine_id;
       heard.language = last.result.detected_language;
     }
   }
+  if (done_follows && is_quiet_after(done->end)) {
+    heard.text = heard.text_to_last_pause;
+    heard.samples = done->to;
+    heard.is_whole = true;
+  }
   tq_base::log::debug("tq_desktop::speculation", "finished",
                       {{"heard_ms", ms_of(heard.samples)},
                        {"whole", heard.is_whole},
                        {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
-  if (heard.samples == 0) return std::nullopt;
+  if (heard.samples == 0 && heard.text_to_last_pause.empty()) return std::nullopt;
   return heard;
 }
 

@@ -46,6 +46,9 @@ class Speculation {
     std::size_t samples = 0;
     /// Whether all after it is quiet, so that nothing is left to hear.
     bool is_whole = false;
+    /// The text, and that of the latest run after it though the speech went on past its pause: the most that is had
+    /// of the take, should the rest never be heard.
+    std::string text_to_last_pause;
   };
 
   /// Eight seconds: longer than most takes, whose accuracy stays that of the whole take, and short enough that a
@@ -63,7 +66,8 @@ class Speculation {
   void heard_pause(Speech so_far, std::size_t end);
 
   /// Ends it. Waits for the run that settles a window, and for the latest run when `is_quiet_after` its end; stops the
-  /// rest. Nothing when nothing was heard, or a failure or a change of engine left a gap.
+  /// rest. Nothing when nothing was heard, or a failure or a change of engine left a gap. It covers no samples when
+  /// only the text to the last pause was heard.
   std::optional<Heard> finish(const std::function<bool(std::size_t end)>& is_quiet_after);
 
   /// Stops every run, without waiting.

@@ -70,7 +70,8 @@ TEST_F(SpeculationWindows, SpeechAfterTheLastPauseLeavesOnlyTheSettledStart) {
   const auto heard = speculation.finish([](std::size_t) { return false; });
   EXPECT_THAT(heard,
               Optional(AllOf(Field(&Speculation::Heard::text, "1200"), Field(&Speculation::Heard::samples, 1200u),
-                             Field(&Speculation::Heard::is_whole, false))));
+                             Field(&Speculation::Heard::is_whole, false),
+                             Field(&Speculation::Heard::text_to_last_pause, "1200 800"))));
 }
 
 TEST_F(SpeculationWindows, OnceAWindowIsDueWhatAFinishedRunHeardIsNotHeardAgain) {
@@ -83,9 +84,13 @@ TEST_F(SpeculationWindows, OnceAWindowIsDueWhatAFinishedRunHeardIsNotHeardAgain)
                              Field(&Speculation::Heard::is_whole, true))));
 }
 
+// What the pause heard is still the most that is had of the take, should the release never hear it whole.
 TEST_F(SpeculationWindows, AShortTakeWithSpeechAfterItsPauseLeavesAllToTheRelease) {
   hear_pauses({{600, {600, ""}}});
-  EXPECT_EQ(speculation.finish([](std::size_t) { return false; }), std::nullopt);
+  EXPECT_THAT(
+      speculation.finish([](std::size_t) { return false; }),
+      Optional(AllOf(Field(&Speculation::Heard::samples, 0u), Field(&Speculation::Heard::is_whole, false),
+                     Field(&Speculation::Heard::text, ""), Field(&Speculation::Heard::text_to_last_pause, "600"))));
 }
 
 TEST(Speculation, TheReleaseWaitsForTheRunOfAPauseThatOnlyQuietFollowed) {
