@@ -184,6 +184,8 @@ constexpr std::string_view kQuitBeforeAnyWord = "Quelvo quit before the take was
 CommandResult<Transcribed> kept_at_quit(const AppState& state, CommandError failure, std::string had,
                                         std::optional<std::string> language) {
   if (!state.quitting.get_token().stop_requested()) return std::unexpected(std::move(failure));
+  tq_base::log::warn("tq_desktop::dictation", had.empty() ? kQuitBeforeAnyWord : kQuitBeforeItsEnd,
+                     {{"error", failure.message()}});
   if (had.empty()) return refuse(kQuitBeforeAnyWord);
   return Transcribed{{.text = std::move(had), .detected_language = std::move(language)},
                      std::string(kQuitBeforeItsEnd)};

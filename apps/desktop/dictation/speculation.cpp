@@ -207,7 +207,11 @@ std::optional<Speculation::Heard> Speculation::finish(const std::function<bool(s
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
 
-  if (state.has_gap) return std::nullopt;
+  if (state.has_gap) {
+    if (state.settled_text.empty()) return std::nullopt;
+    // What was settled before the gap is still the take's start, should the rest never be heard.
+    return Heard{.engine_id = state.engine_id, .language = state.language, .text_to_last_pause = state.settled_text};
+  }
   Heard heard{
       .engine_id = state.engine_id, .text = state.settled_text, .language = state.language, .samples = state.settled};
   const auto done = std::exchange(state.done, nullptr);

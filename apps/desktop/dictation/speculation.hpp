@@ -66,8 +66,8 @@ class Speculation {
   void heard_pause(Speech so_far, std::size_t end);
 
   /// Ends it. Waits for the run that settles a window, and for the latest run when `is_quiet_after` its end; stops the
-  /// rest. Nothing when nothing was heard, or a failure or a change of engine left a gap. It covers no samples when
-  /// only the text to the last pause was heard.
+  /// rest. Nothing when nothing was heard. It covers no samples when only the text to the last pause was heard, or
+  /// when a failure or a change of engine left a gap after what was settled.
   std::optional<Heard> finish(const std::function<bool(std::size_t end)>& is_quiet_after);
 
   /// Stops every run, without waiting.

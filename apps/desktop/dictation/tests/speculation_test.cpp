@@ -125,5 +125,24 @@ TEST(Speculation, AFailedWindowLeavesAllToTheRelease) {
   EXPECT_EQ(speculation.finish([](std::size_t) { return true; }), std::nullopt);
 }
 
+// As a window that quitting stopped: the release may never hear the rest, and what was settled is still the start.
+TEST(Speculation, AWindowThatFailsAfterOneSettledLeavesTheSettledTextAsAllThatIsHad) {
+  std::atomic<int> calls = 0;
+  Speculation speculation(
+      [&](const Speech& speech, std::string_view, std::stop_token) -> CommandResult<Speculation::Transcript> {
+        ++calls;
+        if (speech.samples.size() > 1200) return refuse("it was cancelled");
+        return Speculation::Transcript{"engine", {.text = "the start"}};
+      },
+      std::make_shared<std::atomic<int>>(0), 1000);
+  speculation.heard_pause(speech_of(1200), 1200);
+  ASSERT_TRUE(eventually([&] { return calls == 1 && !speculation.is_running(); }));
+  speculation.heard_pause(speech_of(2600), 2600);
+  ASSERT_TRUE(eventually([&] { return calls == 2 && !speculation.is_running(); }));
+  EXPECT_THAT(speculation.finish([](std::size_t) { return true; }),
+              Optional(AllOf(Field(&Speculation::Heard::samples, 0u), Field(&Speculation::Heard::text, ""),
+                             Field(&Speculation::Heard::text_to_last_pause, "the start"))));
+}
+
 }  // namespace
 }  // namespace tq_desktop
