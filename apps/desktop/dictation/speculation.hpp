@@ -22,9 +22,9 @@ struct Speech;
 /// has gone unsettled, a finished run that heard three eighths of one settles its stretch too, so that the next run
 /// starts after it.
 ///
-/// Whisper's encoder can't be interrupted, and a stopped run goes on at the lowest priority, so what a take may hold is
-/// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any speculation that
-/// shares `giving_way`; otherwise the newer pause waits for the current run to end. Safe from any thread.
+/// A stopped run may go on for a while, as an engine that looks at its stop only now and then does, so what a take may
+/// hold is bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any speculation
+/// that shares `giving_way`; otherwise the newer pause waits for the current run to end. Safe from any thread.
 class Speculation {
  public:
   struct Transcript {
