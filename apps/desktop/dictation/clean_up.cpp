@@ -83,14 +83,17 @@ TqResult<tq_pipeline::PipelineOutput> clean_up(AppState& state, const CleanUpReq
 
   auto output = pipeline_for(state, request, input.tone, state.provider_selection.copy())
                     .process(input, state.quitting.get_token(), state.clock);
-  if (!output && is_unusable_reply(output.error()) && request.mode != tq_types::DictationMode::Command) {
-    // A model that ran on until its limit, or answered nothing, failed this once; the built-in clean-up answers, and
-    // the record names it. A command needs a model: the built-in one would put the spoken instruction in place of the
-    // selection.
-    tq_base::log::warn("tq_desktop::dictation", "model reply unusable, using the built-in clean-up",
+  const bool is_given_up_at_quit = !output && state.quitting.get_token().stop_requested();
+  if (!output && (is_unusable_reply(output.error()) || is_given_up_at_quit) &&
+      request.mode != tq_types::DictationMode::Command) {
+    // A model that ran on until its limit, answered nothing or was given up on at quit failed this once; the built-in
+    // clean-up answers, and the record names it. A command needs a model: the built-in one would put the spoken
+    // instruction in place of the selection.
+    tq_base::log::warn("tq_desktop::dictation", "no usable reply from the model, using the built-in clean-up",
                        {{"error", output.error().message}});
     const ProviderSelection built_in;
-    output = pipeline_for(state, request, input.tone, built_in).process(input, state.quitting.get_token(), state.clock);
+    // It waits for nothing, so quitting need not stop it, and the words already heard are kept.
+    output = pipeline_for(state, request, input.tone, built_in).process(input, {}, state.clock);
   }
   if (!output) {
     if (output.error().kind == TqError::AirGappedViolation) {

@@ -152,19 +152,38 @@ struct Transcript {
   std::optional<std::string> cut_short;
 };
 
+constexpr std::string_view kQuitBeforeItsEnd =
+    "Quelvo quit before the end of the take was transcribed, so its last words are missing.";
+constexpr std::string_view kQuitBeforeAnyWord = "Quelvo quit before the take was transcribed, so its words are lost.";
+
+/// A transcription that quitting gave up on, said plainly: the engine's own words for it would be of a cancelled job.
+CommandResult<Transcript> given_up_at_quit(const AppState& state, CommandError failure) {
+  if (!state.quitting.get_token().stop_requested() || failure.message() == kNoSpeech)
+    return std::unexpected(std::move(failure));
+  tq_base::log::warn("tq_desktop::dictation", kQuitBeforeAnyWord, {{"error", failure.message()}});
+  return refuse(kQuitBeforeAnyWord);
+}
+
 /// By the stream that heard the take as it went on, which leaves only its tail; else the whole take.
 CommandResult<Transcript> transcribe_take(AppState& state, const ResolvedSttBackend& backend, const Take& take) {
   if (TakeStream* stream = take.stream()) {
-    TQ_TRY(auto heard, stream->finish());
+    auto finished = stream->finish();
+    if (!finished) return given_up_at_quit(state, std::move(finished.error()));
+    TakeStream::Heard heard = std::move(*finished);
     if (tq_base::is_blank(heard.text)) return refuse(kNoSpeech);
+    if (heard.is_missing_its_end && state.quitting.get_token().stop_requested()) {
+      tq_base::log::warn("tq_desktop::dictation", kQuitBeforeItsEnd, {{"cause", heard.cut_short.value_or("")}});
+      heard.cut_short = std::string(kQuitBeforeItsEnd);
+    }
     const auto cut_short = take.cut_short();
     if (cut_short) heard.cut_short = heard.cut_short ? std::format("{} {}", *cut_short, *heard.cut_short) : cut_short;
     return Transcript{{.text = std::move(heard.text), .detected_language = std::move(heard.language)},
                       std::move(heard.cut_short)};
   }
   TQ_TRY(const auto speech, take.speech());
-  TQ_TRY(auto heard, transcribe(state, backend, speech, take));
-  return Transcript{std::move(heard), speech.cut_short};
+  auto heard = transcribe(state, backend, speech, take);
+  if (!heard) return given_up_at_quit(state, std::move(heard.error()));
+  return Transcript{std::move(*heard), speech.cut_short};
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ void LiveDictation::shut_down() {
     }
   }
   finisher_.finish();
-  // On a busy machine a stopped encoder may take minutes to end at the priority that it has, and nothing waits for it.
+  // A stopped engine may still be ending, and nothing waits for it.
   const auto stopped = std::move(recording_.lock()->stopped);
   for (const auto& speculation : stopped) speculation->let_go();
 }

@@ -302,6 +302,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     // The words up to the last pause were heard.
     heard.text = joined_at_seam(heard.text, latest);
     if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
+    heard.is_missing_its_end = true;
     heard.cut_short = also(
         std::move(heard.cut_short),
         std::format("The end of the dictation could not be transcribed, so it is missing: {}", rest.error().message()));

@@ -31,7 +31,7 @@ struct TakeStreamSizes {
 /// always at a pause where Whisper heard both sides. Where no two runs agree for three windows, the latest run's text
 /// settles whole. What Whisper falls too far behind to hear is let go, and the release says so.
 ///
-/// Whisper's encoder can't be interrupted, and a stopped run goes on at the lowest priority, so what a take may hold is
+/// A stopped run may go on for a moment, and an engine other than Whisper to its end, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares
 /// `giving_way`, and no run starts while another stream's stopped run goes on. Safe from any thread.
 class TakeStream {
@@ -54,6 +54,8 @@ class TakeStream {
     std::optional<std::string> language;
     /// What was not heard, and why, where the take was not heard whole.
     std::optional<std::string> cut_short;
+    /// The tail failed or was stopped, so what followed the last pause is missing.
+    bool is_missing_its_end = false;
   };
 
   explicit TakeStream(Transcribe transcribe, GivingWay giving_way = std::make_shared<std::atomic<int>>(0),

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-#include "giving_way.hpp"
 #include "speech_input.hpp"
 #include "step_threads.hpp"
+#include "stoppable_graphs.hpp"
 #include "tq_audio/samples.hpp"
 #include "tq_base/clock.hpp"
 #include "tq_base/unicode.hpp"
@@ -58,7 +58,8 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
   whisper_full_params parameters = run_parameters(input, whisper_is_multilingual(&context) != 0);
   parameters.abort_callback = [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested(); };
   parameters.abort_callback_user_data = &stop;
-  // The encoder, which takes most of the time, looks at the abort only once it is done.
+  // Also within the encoder, which takes most of the time and looks at the abort above only once it is done.
+  const StoppableGraphs stoppable(stop);
   parameters.encoder_begin_callback = [](whisper_context*, whisper_state*, void* token) {
     return !static_cast<std::stop_token*>(token)->stop_requested();
   };
@@ -115,9 +116,7 @@ TqResult<SttTranscriptionResult> EmbeddedWhisperProvider::transcribe(const SttAu
 
   const auto start = tq_base::system_clock().instant();
   TQ_TRY(const WhisperLease lease, lease_model(models_, model_path_, use_gpu_));
-  TqResult<void> recognized;
-  run_giving_way_once_stopped(stop, [&] { recognized = recognize(lease.context(), lease.state(), input, stop); });
-  TQ_CHECK(recognized);
+  TQ_CHECK(recognize(lease.context(), lease.state(), input, stop));
   return SttTranscriptionResult{.text = text_of(lease.state()),
                                 .detected_language = input.language,
                                 .latency_ms = tq_base::system_clock().elapsed_ms_since(start)};

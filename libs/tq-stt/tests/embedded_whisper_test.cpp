@@ -1,16 +1,12 @@
 #include <gmock/gmock.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <charconv>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <latch>
-#include <mutex>
-#include <sstream>
+#include <thread>
 
-#include "giving_way.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/sha256.hpp"
 #include "tq_stt/local.hpp"
@@ -33,37 +29,6 @@ using tq_test::error_text;
 using tq_test::must;
 using tq_test::reciting_whisper_model;
 using tq_test::weightless_whisper_model;
-
-struct SeenThread {
-  pid_t id = 0;
-  int nice = 0;
-  /// Processor time, in clock ticks.
-  long ticks = 0;
-};
-
-/// This process's threads whose names start with `prefix`.
-std::vector<SeenThread> threads_named(std::string_view prefix) {
-  std::vector<SeenThread> seen;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    const auto name = tq_base::read_file(task.path() / "comm");
-    const auto stat = tq_base::read_file(task.path() / "stat");
-    if (!name || !stat || !name->starts_with(prefix)) continue;
-    SeenThread thread;
-    const std::string id = task.path().filename().string();
-    std::from_chars(id.data(), id.data() + id.size(), thread.id);
-    // After the name: the state, then 10 numbers, then the time in user and in kernel mode.
-    std::istringstream fields(stat->substr(stat->rfind(')') + 2));
-    std::string skipped;
-    for (int field = 0; field < 11; ++field) fields >> skipped;
-    long user = 0, kernel = 0;
-    fields >> user >> kernel;
-    thread.ticks = user + kernel;
-    errno = 0;
-    thread.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread.id));
-    if (errno == 0) seen.push_back(thread);
-  }
-  return seen;
-}
 
 struct EmbeddedWhisper : testing::Test {
   auto transcribe_file(const std::filesystem::path& model) const {
@@ -123,72 +88,45 @@ TEST_F(EmbeddedWhisper, GivesNoTextOnceStopped) {
   EXPECT_THAT(error_text(transcribe(reciting_whisper_model("Hello."))), HasSubstr("cancelled"));
 }
 
-// The encoder looks at the abort only once it is done, and a take that went on replaces it at once.
-TEST_F(EmbeddedWhisper, GivesWayOnceStoppedInTheEncoder) {
-  samples.resize(30 * 16'000, 0.1f);
-  const auto model = folder.write("model.bin", weightless_whisper_model({.width = 384, .layers = 4}));
-  std::optional<tq_types::TqResult<tq_types::SttTranscriptionResult>> result;
-  std::jthread running([&] { result = transcribe_file(model); });
-  // A tenth of a second of processor time is well past the spectrogram, and well before the encoder's end.
-  const auto in_the_encoder = [] {
-    return std::ranges::any_of(threads_named("tq-whisper-"),
-                               [](const SeenThread& thread) { return thread.ticks >= sysconf(_SC_CLK_TCK) / 10; });
+/// What this process's threads have run so far, OpenMP's teams among them.
+std::chrono::microseconds processor_time() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto of = [](const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
   };
-  ASSERT_TRUE(tq_test::eventually(in_the_encoder));
+  return of(usage.ru_utime) + of(usage.ru_stime);
+}
+
+// The encoder is most of a run's work. Stopped within it, a run that went on to its end would keep cores from the
+// run that took its place, and a program that quits waiting.
+TEST_F(EmbeddedWhisper, StopsWithinTheEncoderAndItsStateHearsTheNextTake) {
+  samples.resize(30 * 16'000, 0.1f);
+  // A language named, since detecting one runs an encoder of its own.
+  input = {samples, "en"};
+  const auto model = folder.write("model.bin", weightless_whisper_model({.width = 384, .layers = 4}));
+  const EmbeddedWhisperProvider provider(
+      "test", model, true, std::make_shared<WhisperModelKeeper>(std::chrono::minutes(3), QuantizedCopies::Ignored));
+  must(provider.transcribe(input, {}));
+  const auto before_whole = processor_time();
+  must(provider.transcribe(input, {}));
+  const auto whole = processor_time() - before_whole;
+
+  const auto started = processor_time();
+  std::atomic<bool> ended = false;
+  std::optional<tq_types::TqResult<tq_types::SttTranscriptionResult>> result;
+  std::jthread running([&] {
+    result = provider.transcribe(input, stop.get_token());
+    ended = true;
+  });
+  // A tenth of the work is past the spectrogram, and well before the encoder's end.
+  while (!ended && processor_time() - started < whole / 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stop.request_stop();
-  const auto stopped = threads_named("tq-whisper-");
-  EXPECT_FALSE(stopped.empty());
-  for (const auto& thread : stopped) EXPECT_EQ(thread.nice, kGivenWayNice) << thread.id;
   running.join();
   EXPECT_THAT(error_text(*result), HasSubstr("cancelled"));
-  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
-}
+  EXPECT_LT(processor_time() - started, whole / 2) << "of " << whole.count() << " us";
 
-TEST(GivingWay, TakesTheJobsThreadsAndTheirsOnceStopped) {
-  enum class Stop { Never, Before, During };
-  for (const Stop when : {Stop::Never, Stop::Before, Stop::During}) {
-    std::stop_source stop;
-    if (when == Stop::Before) stop.request_stop();
-    std::latch running(3), released(1);
-    std::mutex guard;
-    std::vector<pid_t> threads;
-    int later_nice = -1;
-    const auto note = [&] {
-      const std::scoped_lock noting(guard);
-      threads.push_back(gettid());
-    };
-    std::jthread runner([&] {
-      run_giving_way_once_stopped(stop.get_token(), [&] {
-        note();
-        std::vector<std::jthread> started;
-        for (int index = 0; index < 2; ++index)
-          started.emplace_back([&] {
-            note();
-            running.count_down();
-            released.wait();
-          });
-        running.count_down();
-        released.wait();
-        std::jthread([&] { later_nice = getpriority(PRIO_PROCESS, 0); }).join();
-      });
-    });
-    running.wait();
-    if (when == Stop::During) stop.request_stop();
-    const int expected = when == Stop::Never ? 0 : kGivenWayNice;
-    for (const pid_t thread : threads) {
-      EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(thread)), expected) << static_cast<int>(when);
-      // Never the idle class, which a process that ends waits for on busy cores.
-      EXPECT_EQ(sched_getscheduler(thread), SCHED_OTHER) << static_cast<int>(when);
-    }
-    released.count_down();
-    runner.join();
-    EXPECT_EQ(later_nice, expected) << static_cast<int>(when);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);
-  }
-}
-
-TEST(GivingWay, PassesTheJobsFailureOn) {
-  EXPECT_THROW(run_giving_way_once_stopped({}, [] { throw std::runtime_error("no"); }), std::runtime_error);
+  EXPECT_EQ(must(provider.transcribe(input, {})).text, "");
 }
 
 TEST(WhisperParameters, DetectTheLanguageUnlessOneIsNamedOrTheModelKnowsOnlyEnglish) {

@@ -1,12 +1,17 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <ranges>
 #include <thread>
 
 #include "tq_base/strings.hpp"
+#include "tq_base/unicode.hpp"
 #include "tq_e2e/claimed_port.hpp"
+#include "tq_e2e/installed_whisper.hpp"
 #include "tq_e2e/user_desktop.hpp"
+#include "tq_test/busy_cores.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/real_speech.hpp"
 
 namespace tq_e2e {
 namespace {
@@ -133,6 +138,63 @@ TEST_F(RealProgram, OnlyTheTestsOwnBuildOpensTheInspectorThatTheEnvironmentNames
       EXPECT_FALSE(is_listening()) << program;
     }
     EXPECT_EQ(quelvo.end_by(SIGTERM), "exit status: 0") << program;
+  }
+}
+
+/// Real recordings one after the other, with the breath between sentences, until the take lasts `seconds`.
+tq_test::Recording take_of_at_least(double seconds) {
+  tq_test::Recording take{"take", std::vector<float>(16'000 / 4), {}};
+  for (const auto& recording : tq_test::real_recordings()) {
+    if (take.seconds() >= seconds) break;
+    take.samples.append_range(recording.samples);
+    take.samples.resize(take.samples.size() + 16'000 / 5);
+    take.words += (take.words.empty() ? "" : " ") + recording.words;
+  }
+  return take;
+}
+
+/// As many of `words` from their start as `count`.
+std::string start_of(std::string_view words, std::size_t count) {
+  std::string start;
+  for (const std::string_view word : tq_base::split_whitespace(words) | std::views::take(count))
+    start += (start.empty() ? "" : " ") + std::string(word);
+  return start;
+}
+
+// Beside a build, Whisper small is still hearing a take for seconds after its release. A user who quits then must not
+// wait long for it, and what was heard must be inserted and kept: all of a short take, or the start of a long one.
+// Where nothing was heard yet, as when the machine is busier still, Quelvo must say that the words are lost.
+TEST_F(RealProgram, QuittingDuringAReleaseBesideBusyCoresEndsSoonAndKeepsTheWordsHeard) {
+  const auto model =
+      install_trained_whisper_model("openai/whisper-small", "whisper-small", "Whisper Small (99+ Languages)");
+  if (!model) GTEST_SKIP() << model.error();
+  for (const double seconds : {7.0, 30.0}) {
+    const tq_test::Recording take = take_of_at_least(seconds);
+    std::string inserted;
+    bool said_lost = false;
+    {
+      const Program quelvo({"--autostart"});
+      tq_desktop_rig::TargetApp editor;
+      const tq_test::BusyCores loops;
+      press_hotkey();
+      say({.samples = take.samples});
+      release_hotkey();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto asked = std::chrono::steady_clock::now();
+      tray.click("Quit Quelvo");
+      EXPECT_EQ(quelvo.await_exit(), "exit status: 0");
+      EXPECT_LE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(7)) << seconds;
+      inserted = editor.text();
+      said_lost = quelvo.errors().contains("so its words are lost");
+    }
+    tray.forget_icon();
+    DrivenApp again({"--autostart"});
+    const std::string kept(again.ok("list_history")[0]["raw_transcript"].as_string().value_or(""));
+    const std::size_t words = tq_test::word_count(kept);
+    EXPECT_EQ(words == 0, said_lost) << seconds << " s: \"" << kept << "\"";
+    EXPECT_LE(tq_test::word_errors(start_of(take.words, words), kept), 2 + words / 10) << kept;
+    EXPECT_LE(tq_test::word_errors(kept, inserted), 1U) << inserted;
+    tray.forget_icon();
   }
 }
 

@@ -22,6 +22,8 @@ class StagedBridge final : public MeetingBridge {
   /// As when a password prompt took the focus while the text was on its way.
   std::atomic<bool> loses_focus_to_prompt = false;
   std::atomic<bool> leaves_paste_unconfirmed = false;
+  /// As an engine that was stopped: each transcription that ends from now on fails.
+  std::atomic<bool> is_stopped = false;
   tq_base::Guarded<std::vector<std::string>> pasted;
   /// The length of the audio of each transcription.
   tq_base::Guarded<std::vector<std::size_t>> heard;
@@ -42,7 +44,9 @@ class StagedBridge final : public MeetingBridge {
   TqResult<std::string> transcribe_pcm16k(std::span<const float> samples, std::string_view, bool) override {
     heard.lock()->push_back(samples.size());
     if (const auto hear = hears_sound.copy()) return hear(samples);
-    return hears.copy()();
+    std::string text = hears.copy()();
+    if (is_stopped) return fail(TqError::Transcription, "it was cancelled");
+    return text;
   }
   bool is_mic_muted() override { return muted; }
   TqResult<tq_types::Insertion> paste_text(std::string_view text) override {

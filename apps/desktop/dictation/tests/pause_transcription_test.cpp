@@ -224,6 +224,10 @@ class HeldEngine {
     const std::scoped_lock lock(mutex_);
     return most_alive_;
   }
+  int alive() const {
+    const std::scoped_lock lock(mutex_);
+    return alive_;
+  }
   /// Answers them all, and waits until none is left.
   void answer_all() {
     std::unique_lock lock(mutex_);
@@ -325,6 +329,45 @@ TEST_F(HeldTranscriptionTest, QuittingDoesNotWaitForAStoppedTranscription) {
   });
   EXPECT_TRUE(eventually([&] { return has_quit.load(); }));
   engine->answer_all();
+}
+
+/// A release that is still being transcribed when quitting gives up on it, as the engine then stops.
+class QuitDuringReleaseTest : public HeldTranscriptionTest {
+ protected:
+  CommandAnswer quit_while_releasing(std::size_t release_call) {
+    std::optional<CommandAnswer> answer;
+    std::jthread releasing([&] { answer = stop(); });
+    EXPECT_TRUE(eventually([&] { return engine->calls() == release_call; }));
+    std::jthread quitting([&] { rig.core().shut_down(); });
+    EXPECT_TRUE(eventually([&] { return rig.state().quitting.stop_requested(); }));
+    bridge->is_stopped = true;
+    engine->answer(release_call);
+    releasing.join();
+    return std::move(*answer);
+  }
+};
+
+TEST_F(QuitDuringReleaseTest, WhatThePausesHeardIsKeptAndInsertedAndTheMissingEndIsNamed) {
+  engine->answer(1);
+  rig.ok("start_live_dictation");
+  speak_then_pause();
+  ASSERT_TRUE(eventually([&] { return engine->calls() == 1 && engine->alive() == 0; }));
+  speak(0.5);
+  const auto answer = quit_while_releasing(2);
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ((*answer)["dictation"]["record"]["raw_transcript"], "please send");
+  EXPECT_EQ((*answer)["cut_short"],
+            "Quelvo quit before the end of the take was transcribed, so its last words are missing.");
+  EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send."));
+}
+
+TEST_F(QuitDuringReleaseTest, WithNothingHeardItSaysPlainlyThatTheWordsAreLost) {
+  rig.ok("start_live_dictation");
+  speak(1);
+  const auto answer = quit_while_releasing(1);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().message(), "Quelvo quit before the take was transcribed, so its words are lost.");
+  EXPECT_THAT(bridge->pasted.copy(), IsEmpty());
 }
 
 }  // namespace
