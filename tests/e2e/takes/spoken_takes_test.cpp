@@ -117,7 +117,7 @@ TEST_F(SpokenTakes, FiveMinutesOfProseArriveWholeAndInOrder) {
   EXPECT_LE(error_percent(prose, heard), error_percent(prose, reference.text) + 2)
       << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
   // The first sentence and the last, which a take that lost its start or its end would miss.
-  EXPECT_THAT(heard, testing::AllOf(testing::HasSubstr("fog lay thick"), testing::HasSubstr("tears in her eyes")));
+  EXPECT_THAT(heard, testing::AllOf(testing::HasSubstr("cold morning"), testing::HasSubstr("tears in her eyes")));
 }
 
 TEST_F(SpokenTakes, ASoftLastWordArrives) {
