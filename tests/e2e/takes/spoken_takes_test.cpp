@@ -19,6 +19,7 @@
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
 #include "tq_test/spoken_take.hpp"
+#include "tq_test/written_forms.hpp"
 
 // Whole takes in a real voice through the whole program, each beside whisper.cpp's own program on the same file and
 // weights: what a user dictates that the short recordings don't show.
@@ -168,6 +169,20 @@ TEST_F(SpokenTakes, ASoftLastWordArrives) {
   const std::string heard = dictated(sentence);
   const auto reference = whisper_cli_transcript(model, sentence.samples);
   EXPECT_EQ(plain_words(heard).back(), "denver") << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
+}
+
+// The clean-up after the engine keeps them too.
+TEST_F(SpokenTakes, WrittenFormsReachTheEditorAsWhisperCliWritesThem) {
+  for (const std::string_view sentence :
+       {"Let's meet at three thirty tomorrow afternoon.",
+        "Please write to nora dot berg at example dot com before Friday.", "She said, \"Not yet,\" and left.",
+        "Sales grew by fifteen percent last year."}) {
+    const SpokenTake spoken = take(Voice::Woman, std::format("{{0.3}} {} {{0.5}}", sentence));
+    const std::string heard = dictated(spoken);
+    const auto reference = whisper_cli_transcript(model, spoken.samples);
+    EXPECT_THAT(tq_test::written_forms_missing(reference.text, heard), testing::IsEmpty())
+        << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
+  }
 }
 
 TEST_F(SpokenTakes, PausesInsideSentencesSplitDoubleAndLoseNoWordAndEndNoSentence) {
