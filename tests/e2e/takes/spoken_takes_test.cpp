@@ -98,7 +98,7 @@ std::set<std::string> seam_faults(std::string_view script, std::string_view said
     std::smatch found;
     if (!std::regex_search(lower, found, pair)) {
       // A sentence's end heard otherwise is a matter for the word errors.
-      if (!seam.ends_a_sentence) faults.insert(std::format("{} … {} parted or lost", seam.before, seam.after));
+      if (!seam.ends_a_sentence) faults.insert(std::format("\"{} {}\" parted or lost", seam.before, seam.after));
       continue;
     }
     const bool ended = found[1].str().find_first_of(".?!") != std::string::npos;
