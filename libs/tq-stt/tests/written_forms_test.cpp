@@ -1,13 +1,11 @@
+#include "tq_test/written_forms.hpp"
+
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <format>
-#include <iterator>
 #include <ranges>
-#include <set>
 
 #include "tq_audio/codec.hpp"
-#include "tq_base/ascii.hpp"
 #include "tq_base/files.hpp"
 #include "tq_base/process.hpp"
 #include "tq_base/strings.hpp"
@@ -42,24 +40,6 @@ constexpr std::string_view kSentences[] = {
     "Open the file at slash home slash notes slash plan dot text.",
     "The train leaves at nine fifteen a.m. from platform two.",
 };
-
-/// The written forms of a transcript, such as "3:30", "$12.50", "we're" or "\"Not": its words that hold more than
-/// letters, each as its shape, with a run of letters as "a" and one of digits as "9" ("9:9", "$9.9", "a'a", "\"a"), so
-/// that a form misheard in its letters or digits still counts as written. A sentence's comma or stop after a word is no
-/// form of its own.
-std::multiset<std::string> written_forms(std::string_view transcript) {
-  std::multiset<std::string> forms;
-  for (auto word : tq_base::split_whitespace(transcript)) {
-    while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
-    std::string shape;
-    for (const char c : word) {
-      const char kind = tq_base::ascii::is_letter(c) ? 'a' : tq_base::ascii::is_digit(c) ? '9' : c;
-      if (shape.empty() || shape.back() != kind || (kind != 'a' && kind != '9')) shape += kind;
-    }
-    if (shape != "a" && !shape.empty()) forms.insert(shape);
-  }
-  return forms;
-}
 
 /// Whisper's own program on the same files, with the same greedy decoding as ours.
 std::vector<std::string> whisper_cli_transcripts(const std::filesystem::path& model,
@@ -103,9 +83,8 @@ TEST_P(WrittenForms, AreAllThatWhisperCliWritesWithTheSameWeights) {
   std::size_t errors = 0, reference_errors = 0, words = 0;
   for (const auto& [take, reference] : std::views::zip(takes, references)) {
     const std::string heard = must(engine.transcribe({take.samples, "en"}, {})).text;
-    std::multiset<std::string> missing;
-    std::ranges::set_difference(written_forms(reference), written_forms(heard), std::inserter(missing, missing.end()));
-    EXPECT_THAT(missing, testing::IsEmpty()) << "we heard: " << heard << "\nwhisper-cli: " << reference;
+    EXPECT_THAT(tq_test::written_forms_missing(reference, heard), testing::IsEmpty())
+        << "we heard: " << heard << "\nwhisper-cli: " << reference;
     errors += tq_test::word_errors(take.text, heard);
     reference_errors += tq_test::word_errors(take.text, reference);
     words += tq_test::word_count(take.text);

@@ -86,8 +86,8 @@ std::string paused_inside_sentences(int take) {
            "nets next time. {0.4} Her grandson laughed and carried the {0.7} heaviest basket all the way up the hill. "
            "{0.4} At the top he sat down on a bench and looked back at the {1.1} village below. {0.4}";
   }
-  return "{0.3} When I walked down the street the smell of {0.65} fresh bread came from the bakery. {0.4} They will "
-         "need the keys {1.2} before the meeting on Thursday. {0.4} Last week somebody left the coffee machine {0.9} "
+  return "{0.3} When I walked down the street, the {0.65} smell of fresh bread came from the bakery. {0.4} They will "
+         "need the {1.2} keys before the meeting on Thursday. {0.4} Last week somebody left the coffee machine {0.9} "
          "running all night, and nobody noticed until the morning. {0.4} So please check the {0.6} kitchen before you "
          "leave, and turn off the {0.75} lights in the hall. {0.4}";
 }

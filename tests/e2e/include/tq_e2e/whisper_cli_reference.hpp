@@ -14,7 +14,7 @@ struct ReferenceTranscript {
 };
 
 /// whisper-cli with the weights that Quelvo loads for `model` (its quantized copy where there is one), with the same
-/// greedy decoding, on the whole take at once.
+/// greedy decoding, on the whole take at once. Its text comes as one line.
 ReferenceTranscript whisper_cli_transcript(const std::filesystem::path& model, std::span<const float> samples);
 
 }  // namespace tq_e2e
