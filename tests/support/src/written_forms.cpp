@@ -2,29 +2,66 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "tq_base/ascii.hpp"
 #include "tq_base/unicode.hpp"
 
 namespace tq_test {
+namespace {
+
+/// A run of letters as "a", of digits as "9", the rest as it stands; a sentence's comma or stop after it left off.
+std::string shape_of(std::string_view word) {
+  while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
+  std::string shape;
+  for (const char c : word) {
+    const char kind = tq_base::ascii::is_letter(c) ? 'a' : tq_base::ascii::is_digit(c) ? '9' : c;
+    if (shape.empty() || shape.back() != kind || (kind != 'a' && kind != '9')) shape += kind;
+  }
+  return shape;
+}
+
+bool is_form(std::string_view shape) { return shape != "a" && !shape.empty(); }
+
+/// The shapes of each run of two or three neighbouring words written without the spaces between them.
+std::set<std::string> joined_shapes(const std::vector<std::string_view>& words,
+                                    std::size_t around = std::string::npos) {
+  std::set<std::string> shapes;
+  for (std::size_t first = 0; first < words.size(); ++first) {
+    std::string joined(words[first]);
+    for (std::size_t last = first + 1; last < std::min(words.size(), first + 3); ++last) {
+      joined += words[last];
+      if (around == std::string::npos || (first <= around && around <= last)) shapes.insert(shape_of(joined));
+    }
+  }
+  return shapes;
+}
+
+}  // namespace
 
 std::multiset<std::string> written_forms(std::string_view transcript) {
   std::multiset<std::string> forms;
-  for (auto word : tq_base::split_whitespace(transcript)) {
-    while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
-    std::string shape;
-    for (const char c : word) {
-      const char kind = tq_base::ascii::is_letter(c) ? 'a' : tq_base::ascii::is_digit(c) ? '9' : c;
-      if (shape.empty() || shape.back() != kind || (kind != 'a' && kind != '9')) shape += kind;
-    }
-    if (shape != "a" && !shape.empty()) forms.insert(shape);
+  for (const auto word : tq_base::split_whitespace(transcript)) {
+    if (std::string shape = shape_of(word); is_form(shape)) forms.insert(std::move(shape));
   }
   return forms;
 }
 
 std::multiset<std::string> written_forms_missing(std::string_view reference, std::string_view heard) {
   std::multiset<std::string> missing;
-  std::ranges::set_difference(written_forms(reference), written_forms(heard), std::inserter(missing, missing.end()));
+  const auto heard_forms = written_forms(heard);
+  std::ranges::set_difference(written_forms(reference), heard_forms, std::inserter(missing, missing.end()));
+  const auto reference_words = tq_base::split_whitespace(reference);
+  const auto heard_joined = joined_shapes(tq_base::split_whitespace(heard));
+  std::erase_if(missing, [&](const std::string& form) {
+    if (heard_joined.contains(form)) return true;
+    for (std::size_t index = 0; index < reference_words.size(); ++index) {
+      if (shape_of(reference_words[index]) != form) continue;
+      for (const auto& joined : joined_shapes(reference_words, index))
+        if (heard_forms.contains(joined)) return true;
+    }
+    return false;
+  });
   return missing;
 }
 

@@ -1,0 +1,28 @@
+#include "tq_test/written_forms.hpp"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+TEST(WrittenForms, AreMissingWhereTheMarksAreGoneButNotWhereOnlyTheSpacingDiffers) {
+  struct Case {
+    std::string_view reference, heard;
+    std::multiset<std::string> missing;
+  };
+  const Case cases[] = {
+      {"Write to nora.berg@example.com today.", "Write to nora.berg at example.com today.", {"a.a@a.a"}},
+      {"She said, \"Not yet,\" and left.", "She said, not yet, and left.", {"\"a", "a,\""}},
+      {"Meet at 3:30 tomorrow.", "Meet at 3 30 tomorrow.", {"9:9"}},
+      {"It rose 15%.", "It rose 15 percent.", {"9%"}},
+      // Misheard letters or digits keep the form.
+      {"Meet at 3:30 tomorrow.", "Meet at 4:15 tomorrow.", {}},
+      // Whisper may write a space beside a form or not, as the order of a sum tips it.
+      {"The train leaves at 9.15am today.", "The train leaves at 9.15 am today.", {}},
+      {"The train leaves at 9.15 am today.", "The train leaves at 9.15am today.", {}},
+      {"ExampleDoft.com", "Example Doft, come", {"a.a"}},
+  };
+  for (const auto& [reference, heard, missing] : cases)
+    EXPECT_EQ(tq_test::written_forms_missing(reference, heard), missing) << reference << " / " << heard;
+}
+
+}  // namespace
