@@ -28,7 +28,9 @@ std::vector<std::string> WaylandUserDesktop::hotkey_bindings() {
   // As the Personalization page writes them.
   return {std::format("bindsym --no-repeat Control+Shift+space exec \"'{}' --dictation press\"", program),
           std::format("bindsym --release Control+Shift+space exec \"'{}' --dictation release\"", program),
-          std::format("bindsym Control+Shift+t exec \"'{}' --dictation toggle\"", program)};
+          // Held past the compositor's repeat delay, as a tap on a loaded machine can be, a binding without
+          // --no-repeat runs its command again.
+          std::format("bindsym --no-repeat Control+Shift+t exec \"'{}' --dictation toggle\"", program)};
 }
 
 void WaylandUserDesktop::say(const tq_desktop_rig::Sound& words) const {
