@@ -99,6 +99,28 @@ struct TakeStream::State {
     move_settled_to(to);
   }
 
+  /// At the release no later run comes to make the last seam longer, so it goes where the latest hearing agrees with
+  /// an earlier one, however short the stretch before it.
+  void settle_where_hearings_agree() {
+    if (hearings.size() < 2) return;
+    const Hearing latest = hearings.back();
+    for (auto earlier = hearings.rbegin() + 1; earlier != hearings.rend(); ++earlier) {
+      const auto words = words_agreeing(earlier->text, latest.text);
+      if (!words) continue;
+      auto [agreed, rest] = split_after_words(latest.text, *words);
+      settle(earlier->to, agreed);
+      after_seam = rest;
+      hearings = {{latest.to, std::move(rest)}};
+      return;
+    }
+  }
+
+  /// Where the release hears the rest from: the settled point, the safer seam, or, where more than `most` is
+  /// unsettled, the latest hearing's end, a pause. Whisper takes longer the more it hears beyond its shortest window.
+  std::size_t tail_start(std::size_t most) const {
+    return hearings.empty() || end() - settled <= most ? settled : hearings.back().to;
+  }
+
   /// Nothing after the take's sample `from` that could be a word, however softly said.
   bool is_quiet_after(std::size_t from) const {
     return !holds_a_word(std::span(unsettled).subspan(from - settled), tq_types::kSpeechSampleRate,
@@ -268,12 +290,14 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   state.is_finishing = true;
   state.is_wanted = false;
   state.note_change();
-  // The coordinator keeps what a run that ended heard.
-  state.changed.wait(lock, [&] { return !state.current || !state.current->must_finish; });
+  // The coordinator keeps what a run that ended heard. Only a run that heard up to the quiet at the end is waited for:
+  // the rest after the last seam costs one run, and waiting for any other run would add what is left of it.
+  state.changed.wait(lock, [&] { return !state.current || !state.current->outcome; });
   if (state.current && state.is_quiet_after(state.current->to))
     state.changed.wait(lock, [&] { return !state.current; });
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
+  state.settle_where_hearings_agree();
 
   Heard heard{.engine_id = state.engine_id, .text = state.settled_text, .language = state.language};
   if (state.lost > 0) {
@@ -281,9 +305,10 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                                   (ms_of(state.lost) + 500) / 1000);
   }
   const bool is_heard_whole = !state.hearings.empty() && state.is_quiet_after(state.hearings.back().to);
+  const std::size_t from = state.tail_start(2 * sizes_.window);
   tq_base::log::debug("tq_desktop::take_stream", "finished",
                       {{"settled_ms", ms_of(state.settled)},
-                       {"tail_ms", ms_of(state.unsettled.size())},
+                       {"tail_ms", ms_of(state.end() - from)},
                        {"whole", is_heard_whole},
                        {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
   if (is_heard_whole) {
@@ -292,15 +317,20 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   }
   if (state.is_quiet_after(state.settled)) return heard;
 
-  const tq_audio::Samples tail = std::move(state.unsettled);
-  const std::string before = said_before(state.settled_text);
+  // From the settled point, a word that the last seam cut is left out as the run that heard across it says; from the
+  // latest hearing's end, that hearing's text comes first.
   const std::string latest = state.hearings.empty() ? "" : state.hearings.back().text;
-  const std::string after_seam = state.after_seam;
+  const bool follows_latest = from != state.settled;
+  const std::string heard_across = follows_latest ? "" : state.after_seam;
+  if (follows_latest) heard.text = joined_at_seam(heard.text, latest);
+  const tq_audio::Samples tail(state.unsettled.begin() + static_cast<std::ptrdiff_t>(from - state.settled),
+                               state.unsettled.end());
+  const std::string before = said_before(heard.text);
   lock.unlock();
   auto rest = transcribe_(tail, before, {});
   if (!rest) {
     // The words up to the last pause were heard.
-    heard.text = joined_at_seam(heard.text, latest);
+    if (!follows_latest) heard.text = joined_at_seam(heard.text, latest);
     if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
     heard.is_missing_its_end = true;
     heard.cut_short = also(
@@ -312,7 +342,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     heard.engine_id = rest->engine_id;
     heard.language = rest->result.detected_language;
   }
-  heard.text = joined_at_seam(heard.text, without_cut_start(rest->result.text, after_seam));
+  heard.text = joined_at_seam(heard.text, without_cut_start(rest->result.text, heard_across));
   return heard;
 }
 

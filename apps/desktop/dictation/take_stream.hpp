@@ -71,9 +71,10 @@ class TakeStream {
   /// The take so far ends in a pause after speech.
   void heard_pause();
 
-  /// Ends the take: waits for a run that settles, and for the latest run when only quiet follows it; stops the rest,
-  /// and hears what is left on this thread. An error only when nothing was heard: a failed tail leaves the text
-  /// before it, and says what was lost.
+  /// Ends the take: waits for the latest run only when quiet alone follows it, and stops the rest. The last seam goes
+  /// where the latest hearing agrees with an earlier one, however short the stretch, or, where more than two windows
+  /// are unsettled still, at the latest hearing's end; what follows it is heard on this thread. An error only when
+  /// nothing was heard: a failed tail leaves the text before it, and says what was lost.
   CommandResult<Heard> finish();
 
   /// Stops every run, without waiting.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <future>
 #include <latch>
+#include <thread>
 
 #include "dictation/joining.hpp"
 #include "tq_audio/samples.hpp"
@@ -224,6 +225,19 @@ TEST_F(StreamTest, TheSoftLastWordIsHeard) {
   EXPECT_EQ(must(stream.finish()).text, script.text());
 }
 
+TEST_F(StreamTest, AfterALongStretchThatNoRunAgreedWithTheReleaseHearsOnlyWhatFollowedTheLatestRun) {
+  // Over two windows without a pause: one run hears it all, and none after it.
+  script.say("The report that we sent on the first day of the month was read by nobody at all.");
+  play_up_to_the_end();
+  ASSERT_GT(script.sound.size(), 2 * kSizes.window);
+  const std::size_t heard_up_to = script.sound.size();
+  script.say("Then the rest came.", kBetweenWords);
+  play_up_to_the_end();
+
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+  EXPECT_LE(engine.heard.copy().back(), script.sound.size() - heard_up_to + kPause / 2);
+}
+
 TEST_F(StreamTest, AFailedTailKeepsWhatWasSettledAndSaysWhatWasLost) {
   for (int sentence = 0; sentence < 12; ++sentence) script.say(std::format("Sentence {} is here.", sentence));
   play_up_to_the_end();
@@ -274,6 +288,31 @@ TEST(TakeStream, TheReleaseWaitsForTheRunOfAPauseThatOnlyQuietFollowed) {
   engine_done.count_down();
   EXPECT_EQ(must(heard.get()).text, "6000");
   EXPECT_EQ(calls, 1);
+}
+
+TEST(TakeStream, TheReleaseStopsARunThatSpeechFollowedAndHearsTheTakeItself) {
+  std::atomic<int> calls = 0;
+  TakeStream stream(
+      [&](std::span<const float> speech, std::string_view,
+          const std::stop_token& stop) -> CommandResult<TakeStream::Transcript> {
+        // The run of a window ends only when it is stopped.
+        if (++calls == 1) {
+          while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return refuse("stopped");
+        }
+        return TakeStream::Transcript{"engine", {.text = std::to_string(speech.size())}};
+      },
+      std::make_shared<std::atomic<int>>(0), kSizes);
+  stream.append(tq_audio::Samples(kSizes.window, 0.2f));
+  stream.heard_pause();
+  ASSERT_TRUE(eventually([&] { return calls == 1; }));
+  stream.append(tq_audio::Samples(6'000, 0.3f));
+
+  auto heard = std::async(std::launch::async, [&] { return stream.finish(); });
+  const bool released = heard.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!released) stream.cancel();
+  ASSERT_TRUE(released) << "the release waited for the run";
+  EXPECT_EQ(must(heard.get()).text, std::to_string(kSizes.window + 6'000));
 }
 
 TEST(TakeStream, NoRunStartsWhileAnotherTakesStoppedRunGoesOn) {
