@@ -95,7 +95,9 @@ struct TakeStream::State {
   }
 
   void settle(std::size_t to, std::string_view text) {
-    settled_text = joined_at_seam(settled_text, text);
+    settled_text = joined_at_seam(settled_text, text, after_seam);
+    tq_base::log::debug("tq_desktop::take_stream", "settled",
+                        {{"to_ms", ms_of(to)}, {"words", tq_base::split_whitespace(text).size()}});
     move_settled_to(to);
   }
 
@@ -160,7 +162,7 @@ void TakeStream::coordinate(const std::stop_token& stop) {
           state.language = heard.result.detected_language;
         }
         std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
-        state.hearings.push_back({ended->to, without_cut_start(heard.result.text, state.after_seam)});
+        state.hearings.push_back({ended->to, as_heard_across(heard.result.text, state.after_seam)});
         try_settle(state);
       }
     }
@@ -287,7 +289,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                        {"whole", is_heard_whole},
                        {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
   if (is_heard_whole) {
-    heard.text = joined_at_seam(heard.text, state.hearings.back().text);
+    heard.text = joined_at_seam(heard.text, state.hearings.back().text, state.after_seam);
     return heard;
   }
   if (state.is_quiet_after(state.settled)) return heard;
@@ -300,7 +302,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   auto rest = transcribe_(tail, before, {});
   if (!rest) {
     // The words up to the last pause were heard.
-    heard.text = joined_at_seam(heard.text, latest);
+    heard.text = joined_at_seam(heard.text, latest, after_seam);
     if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
     heard.is_missing_its_end = true;
     heard.cut_short = also(
@@ -312,7 +314,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     heard.engine_id = rest->engine_id;
     heard.language = rest->result.detected_language;
   }
-  heard.text = joined_at_seam(heard.text, without_cut_start(rest->result.text, after_seam));
+  heard.text = joined_at_seam(heard.text, as_heard_across(rest->result.text, after_seam), after_seam);
   return heard;
 }
 
