@@ -13,6 +13,9 @@ namespace {
 
 /// A word cut at a seam is heard as this many words at most.
 constexpr std::size_t kMostCutWords = 2;
+/// A run that ends at a pause may leave out this many words before it, a sentence that it heard begin but not end.
+/// The run that heard across the pause has them, but they lie before the seam, so the run from it doesn't.
+constexpr std::size_t kMostLackedWords = 6;
 /// Whisper may repeat this many words of its prompt's end.
 constexpr std::size_t kMostRepeatedWords = 8;
 /// Agreement is looked for over this many of the earlier hearing's last words.
@@ -121,10 +124,10 @@ std::string as_heard_across(std::string_view text, std::string_view heard_across
   const Words heard(text), across(heard_across);
   // The fewest words changed first: words of `text` cut at the seam, words of `heard_across` that it lacks or heard
   // otherwise. Two words agree, or the last of a short hearing across.
-  for (std::size_t changed = 0; changed <= 2 * kMostCutWords; ++changed) {
+  for (std::size_t changed = 0; changed <= kMostCutWords + kMostLackedWords; ++changed) {
     for (std::size_t cut = 0; cut <= std::min(changed, kMostCutWords); ++cut) {
       const std::size_t missed = changed - cut;
-      if (missed > kMostCutWords || missed >= across.plain.size()) continue;
+      if (missed > kMostLackedWords || missed >= across.plain.size()) continue;
       const std::size_t compared = std::min<std::size_t>(2, across.plain.size() - missed);
       if (cut + compared > heard.plain.size()) continue;
       if (!same_words(std::span(heard.plain).subspan(cut, compared), std::span(across.plain).subspan(missed, compared)))

@@ -21,9 +21,10 @@ struct WordSplit {
 WordSplit split_after_words(std::string_view text, std::size_t count);
 
 /// `text`, heard from a seam on, begun as `heard_across`, what a hearing across the seam heard after it, begins: that
-/// hearing had the words at the seam whole and with what came before them. So the end of a word that the seam cut goes,
-/// a word or two that `text` heard otherwise or lost at its start are those of `heard_across`, and its first word takes
-/// their case. Unchanged where the two agree on no two words near their starts.
+/// hearing had the words at the seam whole and with what came before them. So the end of a word that the seam cut goes;
+/// a word or two that `text` heard otherwise or lost at its start, and the words before the seam that the run which
+/// ended there left out, are those of `heard_across`; and its first word takes their case. Unchanged where the two
+/// agree on no two words near their starts.
 std::string as_heard_across(std::string_view text, std::string_view heard_across);
 
 /// The text of a stretch and of the one after it, as one text. `before` is trusted where it ends, since it was heard

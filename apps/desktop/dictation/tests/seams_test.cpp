@@ -67,6 +67,8 @@ TEST(Seams, AStretchBeginsAsTheHearingAcrossItsSeamHeardIt) {
       {"heavyest basket all the way up", "heaviest basket all the way", "heaviest basket all the way up"},
       {"hill. At the top he sat", "the hill. At the top", "the hill. At the top he sat"},
       {"Thursday. Last week", "on Thursday.", "on Thursday. Last week"},
+      // Words before the seam that the run which ended there left out.
+      {"Keys before the meeting.", "They will need the keys before the", "They will need the keys before the meeting."},
       // The case of the hearing that had the words before.
       {"Thursday. Last week somebody", "Thursday. Last week", "Thursday. Last week somebody"},
       {"Last week somebody left", "last week somebody", "last week somebody left"},
