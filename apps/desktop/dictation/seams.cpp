@@ -13,6 +13,9 @@ namespace {
 
 /// A word cut at a seam is heard as this many words at most.
 constexpr std::size_t kMostCutWords = 2;
+/// A run that ends at a pause may leave out this many words before it, a sentence that it heard begin but not end.
+/// The run that heard across the pause has them, but they lie before the seam, so the run from it doesn't.
+constexpr std::size_t kMostLackedWords = 6;
 /// Whisper may repeat this many words of its prompt's end.
 constexpr std::size_t kMostRepeatedWords = 8;
 /// Agreement is looked for over this many of the earlier hearing's last words.
@@ -117,14 +120,28 @@ std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_
   return best.transform([&](std::size_t at) { return heard.pieces_through(at); });
 }
 
-std::string without_cut_start(std::string_view text, std::string_view heard_across) {
+std::string as_heard_across(std::string_view text, std::string_view heard_across) {
   const Words heard(text), across(heard_across);
-  const std::size_t compared = std::min<std::size_t>(2, across.plain.size());
-  if (compared == 0) return std::string(tq_base::trim(text));
-  const auto first_across = std::span(across.plain).first(compared);
-  for (std::size_t cut = 0; cut <= kMostCutWords && cut + compared <= heard.plain.size(); ++cut) {
-    if (!same_words(std::span(heard.plain).subspan(cut, compared), first_across)) continue;
-    return std::string(tq_base::trim(after_pieces(text, heard.pieces, heard.pieces_through(cut))));
+  // The fewest words changed first: words of `text` cut at the seam, words of `heard_across` that it lacks or heard
+  // otherwise. Two words agree, or the last of a short hearing across.
+  for (std::size_t changed = 0; changed <= kMostCutWords + kMostLackedWords; ++changed) {
+    for (std::size_t cut = 0; cut <= std::min(changed, kMostCutWords); ++cut) {
+      const std::size_t missed = changed - cut;
+      if (missed > kMostLackedWords || missed >= across.plain.size()) continue;
+      const std::size_t compared = std::min<std::size_t>(2, across.plain.size() - missed);
+      if (cut + compared > heard.plain.size()) continue;
+      if (!same_words(std::span(heard.plain).subspan(cut, compared), std::span(across.plain).subspan(missed, compared)))
+        continue;
+      const std::string_view first_agreeing = across.pieces[across.piece_of[missed]];
+      const std::string_view lacked =
+          tq_base::trim(heard_across.substr(0, first_agreeing.data() - heard_across.data()));
+      std::string rest(tq_base::trim(after_pieces(text, heard.pieces, heard.pieces_through(cut))));
+      const std::string_view word = core_of(first_agreeing);
+      if (!rest.empty() && !word.empty() && core_of(tq_base::split_whitespace(rest).front()).data() == rest.data()) {
+        rest = with_first_letter(rest, tq_base::is_uppercase(tq_base::first_char(word).value));
+      }
+      return lacked.empty() ? rest : std::format("{} {}", lacked, rest);
+    }
   }
   return std::string(tq_base::trim(text));
 }
@@ -136,7 +153,7 @@ WordSplit split_after_words(std::string_view text, std::size_t count) {
   return {std::string(tq_base::trim(first)), std::string(tq_base::trim(rest))};
 }
 
-std::string joined_at_seam(std::string_view before, std::string_view after) {
+std::string joined_at_seam(std::string_view before, std::string_view after, std::string_view heard_across) {
   before = tq_base::trim(before);
   after = tq_base::trim(after);
   const Words said(before), heard(after);
@@ -161,7 +178,14 @@ std::string joined_at_seam(std::string_view before, std::string_view after) {
 
   std::string joined(before);
   const bool paused = drop_ellipsis(joined);
-  const std::string rest = continuing(after, joined, !paused && ends_a_sentence(joined));
+  const Words across(heard_across), rest_words(after);
+  const std::size_t compared = std::min<std::size_t>(2, across.plain.size());
+  const bool starts_as_heard_across =
+      compared > 0 && rest_words.plain.size() >= compared &&
+      std::ranges::equal(std::span(rest_words.pieces).first(rest_words.pieces_through(compared)),
+                         std::span(across.pieces).first(across.pieces_through(compared)));
+  const std::string rest =
+      starts_as_heard_across ? std::string(after) : continuing(after, joined, !paused && ends_a_sentence(joined));
   const char32_t first = tq_base::first_char(rest).value;
   const bool sticks = std::u32string_view(U",.;:!?").contains(first);
   return joined + (sticks ? "" : " ") + rest;

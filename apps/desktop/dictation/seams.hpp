@@ -20,14 +20,17 @@ struct WordSplit {
 };
 WordSplit split_after_words(std::string_view text, std::size_t count);
 
-/// `text`, heard from a seam on, without the end of a word that the seam cut: the words before those that a hearing
-/// across the seam, `heard_across`, says came first. That hearing had the whole word, which the text before the seam
-/// already holds.
-std::string without_cut_start(std::string_view text, std::string_view heard_across);
+/// `text`, heard from a seam on, begun as `heard_across`, what a hearing across the seam heard after it, begins: that
+/// hearing had the words at the seam whole and with what came before them. So the end of a word that the seam cut goes;
+/// a word or two that `text` heard otherwise or lost at its start, and the words before the seam that the run which
+/// ended there left out, are those of `heard_across`; and its first word takes their case. Unchanged where the two
+/// agree on no two words near their starts.
+std::string as_heard_across(std::string_view text, std::string_view heard_across);
 
 /// The text of a stretch and of the one after it, as one text. `before` is trusted where it ends, since it was heard
-/// with what followed: a sentence goes on in lower case unless `before` ended it. Words that `after` says again of
+/// with what followed: a sentence goes on in lower case unless `before` ended it, except where `after` begins as
+/// `heard_across`, a hearing that had both sides, begins, whose case stands. Words that `after` says again of
 /// `before`'s end are dropped, and a trailing ellipsis, Whisper's mark of a pause, with them.
-std::string joined_at_seam(std::string_view before, std::string_view after);
+std::string joined_at_seam(std::string_view before, std::string_view after, std::string_view heard_across = {});
 
 }  // namespace tq_desktop

@@ -95,24 +95,29 @@ struct TakeStream::State {
   }
 
   void settle(std::size_t to, std::string_view text) {
-    settled_text = joined_at_seam(settled_text, text);
+    settled_text = joined_at_seam(settled_text, text, after_seam);
+    tq_base::log::debug("tq_desktop::take_stream", "settled",
+                        {{"to_ms", ms_of(to)}, {"words", tq_base::split_whitespace(text).size()}});
     move_settled_to(to);
   }
 
-  /// At the release no later run comes to make the last seam longer, so it goes where the latest hearing agrees with
-  /// an earlier one, however short the stretch before it.
-  void settle_where_hearings_agree() {
-    if (hearings.size() < 2) return;
+  /// Settles up to where the latest hearing agrees with an earlier one that heard `shortest` or more past the settled
+  /// point, with the latest's words; whether it found one.
+  bool settle_where_hearings_agree(std::size_t shortest) {
+    if (hearings.empty()) return false;
     const Hearing latest = hearings.back();
     for (auto earlier = hearings.rbegin() + 1; earlier != hearings.rend(); ++earlier) {
+      if (earlier->to - settled < shortest) break;
       const auto words = words_agreeing(earlier->text, latest.text);
       if (!words) continue;
       auto [agreed, rest] = split_after_words(latest.text, *words);
       settle(earlier->to, agreed);
+      // What the latest run heard after the seam is a hearing from there on.
       after_seam = rest;
       hearings = {{latest.to, std::move(rest)}};
-      return;
+      return true;
     }
+    return false;
   }
 
   /// Where the release hears the rest from: the settled point, the safer seam, or, where more than `most` is
@@ -182,7 +187,7 @@ void TakeStream::coordinate(const std::stop_token& stop) {
           state.language = heard.result.detected_language;
         }
         std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
-        state.hearings.push_back({ended->to, without_cut_start(heard.result.text, state.after_seam)});
+        state.hearings.push_back({ended->to, as_heard_across(heard.result.text, state.after_seam)});
         try_settle(state);
       }
     }
@@ -264,18 +269,8 @@ void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
 void TakeStream::try_settle(State& state) {
   if (state.hearings.empty()) return;
   const State::Hearing latest = state.hearings.back();
-  for (auto earlier = state.hearings.rbegin() + 1; earlier != state.hearings.rend(); ++earlier) {
-    // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
-    if (earlier->to - state.settled < sizes_.window / 4) break;
-    const auto words = words_agreeing(earlier->text, latest.text);
-    if (!words) continue;
-    auto [agreed, rest] = split_after_words(latest.text, *words);
-    state.settle(earlier->to, agreed);
-    // What the latest run heard after the seam is a hearing from there on.
-    state.after_seam = rest;
-    state.hearings = {{latest.to, std::move(rest)}};
-    return;
-  }
+  // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
+  if (state.settle_where_hearings_agree(sizes_.window / 4)) return;
   if (latest.to - state.settled >= 3 * sizes_.window) {
     state.settle(latest.to, latest.text);
     state.hearings.clear();
@@ -297,7 +292,8 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     state.changed.wait(lock, [&] { return !state.current; });
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
-  state.settle_where_hearings_agree();
+  // No later run comes to make the last seam longer, so it goes where two hearings agree, however short the stretch.
+  state.settle_where_hearings_agree(0);
 
   Heard heard{.engine_id = state.engine_id, .text = state.settled_text, .language = state.language};
   if (state.lost > 0) {
@@ -312,7 +308,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                        {"whole", is_heard_whole},
                        {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
   if (is_heard_whole) {
-    heard.text = joined_at_seam(heard.text, state.hearings.back().text);
+    heard.text = joined_at_seam(heard.text, state.hearings.back().text, state.after_seam);
     return heard;
   }
   if (state.is_quiet_after(state.settled)) return heard;
@@ -321,8 +317,9 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   // latest hearing's end, that hearing's text comes first.
   const std::string latest = state.hearings.empty() ? "" : state.hearings.back().text;
   const bool follows_latest = from != state.settled;
-  const std::string heard_across = follows_latest ? "" : state.after_seam;
-  if (follows_latest) heard.text = joined_at_seam(heard.text, latest);
+  const std::string after_seam = state.after_seam;
+  const std::string heard_across = follows_latest ? "" : after_seam;
+  if (follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam);
   const tq_audio::Samples tail(state.unsettled.begin() + static_cast<std::ptrdiff_t>(from - state.settled),
                                state.unsettled.end());
   const std::string before = said_before(heard.text);
@@ -330,7 +327,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   auto rest = transcribe_(tail, before, {});
   if (!rest) {
     // The words up to the last pause were heard.
-    if (!follows_latest) heard.text = joined_at_seam(heard.text, latest);
+    if (!follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam);
     if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
     heard.is_missing_its_end = true;
     heard.cut_short = also(
@@ -342,7 +339,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     heard.engine_id = rest->engine_id;
     heard.language = rest->result.detected_language;
   }
-  heard.text = joined_at_seam(heard.text, without_cut_start(rest->result.text, heard_across));
+  heard.text = joined_at_seam(heard.text, as_heard_across(rest->result.text, heard_across), heard_across);
   return heard;
 }
 

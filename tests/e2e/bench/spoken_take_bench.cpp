@@ -3,12 +3,12 @@
 #include "measures.hpp"
 #include "tq_base/log.hpp"
 #include "tq_e2e/installed_whisper.hpp"
-#include "tq_e2e/seam_faults.hpp"
 #include "tq_e2e/spoken_scripts.hpp"
 #include "tq_e2e/whisper_cli_reference.hpp"
 #include "tq_test/bench.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
+#include "tq_test/seam_faults.hpp"
 #include "tq_test/spoken_take.hpp"
 #include "tq_test/written_forms.hpp"
 
@@ -49,7 +49,7 @@ Figures measured(tq_test::Voice voice, const std::string& script, std::chrono::m
   const auto reference = whisper_cli_transcript(*model, take->samples);
   const std::string heard(*release.record["raw_transcript"].as_string());
   const std::size_t words = tq_test::word_count(take->text);
-  const auto beyond = seam_faults_beyond(script, take->text, heard, reference.text);
+  const auto beyond = tq_test::seam_faults_beyond(script, take->text, heard, reference.text);
   for (const auto& fault : beyond) tq_base::log::warn("bench", "a seam fault of ours", {{"fault", fault}});
   return {.ours_ms = release.ms,
           .program_ms = reference.ms,
@@ -58,7 +58,7 @@ Figures measured(tq_test::Voice voice, const std::string& script, std::chrono::m
           .seconds = take->seconds(),
           .words = words,
           .ours_seam_faults = beyond.size(),
-          .program_seam_faults = seam_faults(script, take->text, reference.text).size()};
+          .program_seam_faults = tq_test::seam_faults(script, take->text, reference.text).size()};
 }
 
 const Figures& prose() {

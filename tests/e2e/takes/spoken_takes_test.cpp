@@ -6,12 +6,12 @@
 #include "tq_base/log.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_e2e/installed_whisper.hpp"
-#include "tq_e2e/seam_faults.hpp"
 #include "tq_e2e/spoken_scripts.hpp"
 #include "tq_e2e/user_desktop.hpp"
 #include "tq_e2e/whisper_cli_reference.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
+#include "tq_test/seam_faults.hpp"
 #include "tq_test/spoken_take.hpp"
 
 // Whole takes in a real voice through the whole program, each beside whisper.cpp's own program on the same file and
@@ -82,7 +82,8 @@ TEST_F(SpokenTakes, ASoftLastWordArrives) {
   const SpokenTake sentence = take(Voice::Man, soft_last_word());
   const std::string heard = dictated(sentence);
   const auto reference = whisper_cli_transcript(model, sentence.samples);
-  EXPECT_EQ(plain_words(heard).back(), "denver") << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
+  EXPECT_EQ(tq_test::plain_words(heard).back(), "denver")
+      << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
 }
 
 }  // namespace

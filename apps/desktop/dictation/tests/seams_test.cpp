@@ -47,14 +47,35 @@ TEST(Seams, AStretchGoesOnAsOneTextWithTheMarksOfTheHearingThatHadBothSides) {
       {"The keys.", "", "The keys."},
   };
   for (const auto& [before, after, joined] : rows) EXPECT_EQ(joined_at_seam(before, after), joined) << after;
+
+  // Where the stretch begins as a hearing across the seam had it, that hearing's case stands.
+  EXPECT_EQ(joined_at_seam("Before the meeting on", "Thursday. Last week", "Thursday. Last"),
+            "Before the meeting on Thursday. Last week");
+  EXPECT_EQ(joined_at_seam("Before the meeting on", "Thursday. Last week"),
+            "Before the meeting on thursday. Last week");
+  EXPECT_EQ(joined_at_seam("He had caught...", "so much fish.", "so much fish"), "He had caught so much fish.");
 }
 
-TEST(Seams, AWordCutAtTheSeamIsLeftToTheHearingThatHadItWhole) {
-  EXPECT_EQ(without_cut_start("Believeable, said the old woman.", "said the old woman on the pier."),
-            "said the old woman.");
-  EXPECT_EQ(without_cut_start("Said the old woman.", "said the old woman on the pier."), "Said the old woman.");
-  EXPECT_EQ(without_cut_start("And then a long way home.", "said the old woman."), "And then a long way home.");
-  EXPECT_EQ(without_cut_start("Said the old woman.", ""), "Said the old woman.");
+TEST(Seams, AStretchBeginsAsTheHearingAcrossItsSeamHeardIt) {
+  const struct {
+    std::string_view text, heard_across, begun;
+  } rows[] = {
+      // The end of a word that the seam cut.
+      {"Believeable, said the old woman.", "said the old woman on the pier.", "said the old woman."},
+      {"Said the old woman.", "said the old woman on the pier.", "said the old woman."},
+      // A word heard otherwise, or lost, at the stretch's start.
+      {"heavyest basket all the way up", "heaviest basket all the way", "heaviest basket all the way up"},
+      {"hill. At the top he sat", "the hill. At the top", "the hill. At the top he sat"},
+      {"Thursday. Last week", "on Thursday.", "on Thursday. Last week"},
+      // Words before the seam that the run which ended there left out.
+      {"Keys before the meeting.", "They will need the keys before the", "They will need the keys before the meeting."},
+      // The case of the hearing that had the words before.
+      {"Thursday. Last week somebody", "Thursday. Last week", "Thursday. Last week somebody"},
+      {"Last week somebody left", "last week somebody", "last week somebody left"},
+      {"And then a long way home.", "said the old woman.", "And then a long way home."},
+      {"Said the old woman.", "", "Said the old woman."},
+  };
+  for (const auto& [text, heard_across, begun] : rows) EXPECT_EQ(as_heard_across(text, heard_across), begun) << text;
 }
 
 TEST(Seams, SplitsAfterWordsWithoutTheSpacesAtTheCut) {

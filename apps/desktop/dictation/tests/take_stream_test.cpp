@@ -95,6 +95,8 @@ class WhisperLike {
   tq_base::Guarded<std::vector<std::size_t>> heard;
   tq_base::Guarded<std::string> fails;
   bool guesses_cut_words = false;
+  /// Leaves out the words of a sentence that the stretch ends before its end.
+  bool drops_unfinished_sentence = false;
 
  private:
   std::string hear(std::span<const float> speech, std::string_view before) const {
@@ -123,6 +125,10 @@ class WhisperLike {
       }
       if (!word.empty()) words.push_back(std::move(word));
       start = end;
+    }
+    if (drops_unfinished_sentence) {
+      const auto finished = std::ranges::find_last_if(words, [](const auto& word) { return ends_a_sentence(word); });
+      if (!finished.empty()) words.erase(std::next(finished.begin()), words.end());
     }
     if (words.empty()) return "";
     if (ends_a_sentence(before)) words.front()[0] = static_cast<char>(std::toupper(words.front()[0]));
@@ -179,6 +185,7 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
     std::string_view what;
     std::function<void(Script&)> say;
     bool guesses_cut_words = false;
+    bool drops_unfinished_sentence = false;
   };
   const auto pause_inside_a_word = [](Script& said) {
     said.say("It was simply", kBetweenWords);
@@ -195,10 +202,18 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
        }},
       {"a pause inside a word", pause_inside_a_word},
       {"a pause inside a word that the hearing before it guessed whole", pause_inside_a_word, true},
+      {"a pause inside a sentence whose start the hearing that ended there left out",
+       [](Script& said) {
+         said.say("The bread came from the bakery.", kPause);
+         said.say("They will need the", kPause);
+         said.say("keys before the meeting.", kPause);
+       },
+       false, true},
   };
   for (const Case& test : cases) {
     StreamRig rig;
     rig.engine.guesses_cut_words = test.guesses_cut_words;
+    rig.engine.drops_unfinished_sentence = test.drops_unfinished_sentence;
     // Long enough for seams: the same words twice over.
     test.say(rig.script);
     test.say(rig.script);

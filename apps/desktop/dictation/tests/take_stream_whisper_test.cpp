@@ -10,6 +10,7 @@
 #include "tq_stt/local.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
+#include "tq_test/seam_faults.hpp"
 #include "tq_test/spoken_take.hpp"
 #include "tq_test/trained_whisper_model.hpp"
 
@@ -19,26 +20,10 @@ namespace tq_desktop {
 namespace {
 
 using tq_test::must;
+using tq_test::plain_words;
 
 constexpr std::size_t kBlock = 320;
 constexpr std::size_t kPause = 4 * kBlock;
-
-std::vector<std::string> plain_words(std::string_view text) {
-  std::vector<std::string> words;
-  for (const auto word : tq_base::split_whitespace(text)) {
-    std::string plain;
-    for (const char c : word)
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') plain += static_cast<char>(std::tolower(c));
-    if (!plain.empty()) words.push_back(std::move(plain));
-  }
-  return words;
-}
-
-std::size_t sentence_ends(std::string_view text) {
-  return static_cast<std::size_t>(std::ranges::count_if(tq_base::split_whitespace(text), [](std::string_view word) {
-    return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
-  }));
-}
 
 class StreamWithWhisper : public testing::Test {
  protected:
@@ -112,8 +97,10 @@ TEST_F(StreamWithWhisper, PausesInsideSentencesSplitDoubleAndEndNothing) {
                                    [](const auto& pair) { return std::get<0>(pair) == std::get<1>(pair); });
     };
     EXPECT_LE(doubled(heard), doubled(reference));
-    EXPECT_LE(sentence_ends(heard), sentence_ends(take->text));
-    EXPECT_LE(tq_test::word_errors(take->text, heard), tq_test::word_errors(take->text, reference) + 1);
+    EXPECT_THAT(tq_test::seam_faults_beyond(script, take->text, heard, reference), testing::IsEmpty());
+    // A stretch heard on its own may hear a word or two otherwise than the whole take, as the threads' count tips it
+    // ("It will need" for "They will need"): a seam's fault shows above, a lost stretch here.
+    EXPECT_LE(tq_test::word_errors(take->text, heard), tq_test::word_errors(take->text, reference) + 2);
   }
 }
 

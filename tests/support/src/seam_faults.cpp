@@ -1,4 +1,4 @@
-#include "tq_e2e/seam_faults.hpp"
+#include "tq_test/seam_faults.hpp"
 
 #include <algorithm>
 #include <format>
@@ -10,7 +10,7 @@
 #include "tq_base/strings.hpp"
 #include "tq_base/unicode.hpp"
 
-namespace tq_e2e {
+namespace tq_test {
 
 std::vector<std::string> plain_words(std::string_view text) {
   std::string plain;
@@ -100,4 +100,4 @@ std::set<std::string> seam_faults_beyond(std::string_view script, std::string_vi
   return beyond;
 }
 
-}  // namespace tq_e2e
+}  // namespace tq_test

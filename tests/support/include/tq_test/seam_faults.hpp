@@ -6,7 +6,7 @@
 #include <vector>
 
 // How a transcript of a scripted take went wrong where the speaker paused, in the marks of `tq_test::spoken_take`.
-namespace tq_e2e {
+namespace tq_test {
 
 /// Lower case, without punctuation.
 std::vector<std::string> plain_words(std::string_view text);
@@ -20,4 +20,4 @@ std::set<std::string> seam_faults(std::string_view script, std::string_view said
 std::set<std::string> seam_faults_beyond(std::string_view script, std::string_view said, std::string_view heard,
                                          std::string_view reference);
 
-}  // namespace tq_e2e
+}  // namespace tq_test
