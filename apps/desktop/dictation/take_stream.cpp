@@ -242,6 +242,9 @@ void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
 void TakeStream::try_settle(State& state) {
   if (state.hearings.empty()) return;
   const State::Hearing latest = state.hearings.back();
+  // Until a run heard a window, the take is heard whole at each pause: a seam would cut what Whisper writes as one form
+  // across a pause, such as a phone number.
+  if (state.settled_text.empty() && latest.to - state.settled < sizes_.window) return;
   for (auto earlier = state.hearings.rbegin() + 1; earlier != state.hearings.rend(); ++earlier) {
     // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
     if (earlier->to - state.settled < sizes_.window / 4) break;
