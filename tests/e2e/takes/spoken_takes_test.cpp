@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <format>
+#include <ranges>
 #include <thread>
 
 #include "tq_base/log.hpp"
@@ -13,6 +14,7 @@
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
 #include "tq_test/spoken_take.hpp"
+#include "tq_test/written_forms.hpp"
 
 // Whole takes in a real voice through the whole program, each beside whisper.cpp's own program on the same file and
 // weights: what a user dictates that the short recordings don't show.
@@ -83,6 +85,25 @@ TEST_F(SpokenTakes, ASoftLastWordArrives) {
   const std::string heard = dictated(sentence);
   const auto reference = whisper_cli_transcript(model, sentence.samples);
   EXPECT_EQ(plain_words(heard).back(), "denver") << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
+}
+
+// Dictated one after another into one field, as a user does: each keeps the forms of whisper-cli on the same file.
+TEST_F(SpokenTakes, WrittenFormsReachTheEditorAsWhisperCliWritesThemWithTheSameWeights) {
+  std::size_t errors = 0, reference_errors = 0, words = 0;
+  for (const auto [index, sentence] : std::views::enumerate(tq_test::kDictationsWithWrittenForms)) {
+    const SpokenTake spoken =
+        take(index % 2 == 0 ? Voice::Woman : Voice::Man, std::format("{{0.3}} {} {{0.5}}", sentence));
+    const std::string heard = dictated(spoken);
+    const auto reference = whisper_cli_transcript(model, spoken.samples);
+    EXPECT_THAT(tq_test::written_forms_missing(reference.text, heard), testing::IsEmpty())
+        << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
+    errors += tq_test::word_errors(spoken.text, heard);
+    reference_errors += tq_test::word_errors(spoken.text, reference.text);
+    words += tq_test::word_count(spoken.text);
+  }
+  const auto percent = [&](std::size_t part) { return 100.0 * static_cast<double>(part) / static_cast<double>(words); };
+  RecordProperty("word_errors", std::format("{} of {} words; whisper-cli {}", errors, words, reference_errors));
+  EXPECT_LE(percent(errors), percent(reference_errors) + 2);
 }
 
 }  // namespace
