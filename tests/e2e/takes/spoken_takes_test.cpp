@@ -30,11 +30,20 @@ double error_percent(const SpokenTake& take, std::string_view heard) {
          static_cast<double>(tq_test::word_count(take.text));
 }
 
+struct WhisperModel {
+  std::string_view repository, id, display_name;
+};
+constexpr WhisperModel kBase{"openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)"};
+constexpr WhisperModel kSmall{"openai/whisper-small", "whisper-small", "Whisper Small (99+ Languages)"};
+
+void PrintTo(const WhisperModel& whisper, std::ostream* out) { *out << whisper.id; }
+
 class SpokenTakes : public testing::Test, protected UserDesktop {
  protected:
-  void SetUp() override {
-    auto installed =
-        install_trained_whisper_model("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)");
+  void SetUp() override { start_with(kBase); }
+
+  void start_with(const WhisperModel& whisper) {
+    auto installed = install_trained_whisper_model(whisper.repository, whisper.id, whisper.display_name);
     if (!installed) GTEST_SKIP() << installed.error();
     model = *installed;
     app.emplace(std::vector<std::string>{"--autostart"});
@@ -87,8 +96,13 @@ TEST_F(SpokenTakes, ASoftLastWordArrives) {
   EXPECT_EQ(plain_words(heard).back(), "denver") << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
 }
 
+class WrittenForms : public SpokenTakes, public testing::WithParamInterface<WhisperModel> {
+ protected:
+  void SetUp() override { start_with(GetParam()); }
+};
+
 // Dictated one after another into one field, as a user does: each keeps the forms of whisper-cli on the same file.
-TEST_F(SpokenTakes, WrittenFormsReachTheEditorAsWhisperCliWritesThemWithTheSameWeights) {
+TEST_P(WrittenForms, ReachTheEditorAsWhisperCliWritesThemWithTheSameWeights) {
   std::size_t errors = 0, reference_errors = 0, words = 0;
   for (const auto [index, sentence] : std::views::enumerate(tq_test::kDictationsWithWrittenForms)) {
     const SpokenTake spoken =
@@ -105,6 +119,10 @@ TEST_F(SpokenTakes, WrittenFormsReachTheEditorAsWhisperCliWritesThemWithTheSameW
   RecordProperty("word_errors", std::format("{} of {} words; whisper-cli {}", errors, words, reference_errors));
   EXPECT_LE(percent(errors), percent(reference_errors) + 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, WrittenForms, testing::Values(kBase, kSmall), [](const auto& whisper) {
+  return std::string(whisper.param.id.substr(whisper.param.id.find('-') + 1));
+});
 
 }  // namespace
 }  // namespace tq_e2e
