@@ -101,6 +101,12 @@ struct TakeStream::State {
     move_settled_to(to);
   }
 
+  /// Until a run heard a window, the take is heard whole at each pause: a seam would cut what Whisper writes as one form
+  /// across a pause, such as a phone number.
+  bool may_settle(std::size_t window) const {
+    return !settled_text.empty() || (!hearings.empty() && hearings.back().to - settled >= window);
+  }
+
   /// Settles up to where the latest hearing agrees with an earlier one that heard `shortest` or more past the settled
   /// point, with the latest's words; whether it found one.
   bool settle_where_hearings_agree(std::size_t shortest) {
@@ -269,6 +275,7 @@ void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
 void TakeStream::try_settle(State& state) {
   if (state.hearings.empty()) return;
   const State::Hearing latest = state.hearings.back();
+  if (!state.may_settle(sizes_.window)) return;
   // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
   if (state.settle_where_hearings_agree(sizes_.window / 4)) return;
   if (latest.to - state.settled >= 3 * sizes_.window) {
@@ -293,7 +300,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
   // No later run comes to make the last seam longer, so it goes where two hearings agree, however short the stretch.
-  state.settle_where_hearings_agree(0);
+  if (state.may_settle(sizes_.window)) state.settle_where_hearings_agree(0);
 
   Heard heard{.engine_id = state.engine_id, .text = state.settled_text, .language = state.language};
   if (state.lost > 0) {

@@ -25,22 +25,6 @@ namespace {
 using namespace tq_stt::local;
 using tq_test::must;
 
-/// Dictations whose written form matters, as a person says them.
-constexpr std::string_view kSentences[] = {
-    "Let's meet at three thirty tomorrow afternoon.",
-    "Please write to nora dot berg at example dot com before Friday.",
-    "The ticket costs twelve dollars and fifty cents.",
-    "Sales grew by fifteen percent last year.",
-    "She said, \"Not yet,\" and left.",
-    "Are you coming to the meeting on Monday?",
-    "We need three things: milk, eggs, and bread.",
-    "The average rose from two point five to three point one.",
-    "Call me at five five five, one two three, four five six seven.",
-    "It's the company's best year, and we're proud of it.",
-    "Open the file at slash home slash notes slash plan dot text.",
-    "The train leaves at nine fifteen a.m. from platform two.",
-};
-
 /// Whisper's own program on the same files, with the same greedy decoding as ours.
 std::vector<std::string> whisper_cli_transcripts(const std::filesystem::path& model,
                                                  const std::vector<std::filesystem::path>& wavs) {
@@ -70,7 +54,7 @@ TEST_P(WrittenForms, AreAllThatWhisperCliWritesWithTheSameWeights) {
   const tq_test::TempDir folder;
   std::vector<tq_test::SpokenTake> takes;
   std::vector<std::filesystem::path> wavs;
-  for (const auto [index, sentence] : std::views::enumerate(kSentences)) {
+  for (const auto [index, sentence] : std::views::enumerate(tq_test::kDictationsWithWrittenForms)) {
     auto take = tq_test::spoken_take(index % 2 == 0 ? tq_test::Voice::Woman : tq_test::Voice::Man,
                                      std::format("{{0.3}} {} {{0.5}}", sentence));
     if (!take) GTEST_SKIP() << take.error();

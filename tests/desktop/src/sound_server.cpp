@@ -1,7 +1,9 @@
 #include "tq_desktop_rig/sound_server.hpp"
 
 #include <csignal>
+#include <cstring>
 #include <format>
+#include <optional>
 
 #include "tq_base/process.hpp"
 #include "tq_base/strings.hpp"
@@ -10,6 +12,21 @@
 
 namespace tq_desktop_rig {
 namespace {
+
+constexpr std::uint32_t kDeviceRate = 48000;
+
+/// At the devices' rate, resampled finely, as a microphone records: the sound server's own resampler is a coarse one,
+/// after which Whisper small writes some forms otherwise than on the sound itself.
+Sound at_device_rate(const Sound& sound) {
+  const std::string_view raw(reinterpret_cast<const char*>(sound.samples.data()), sound.samples.size() * sizeof(float));
+  const std::string bytes = run("sox",
+                                {"-t", "f32", "-r", std::to_string(sound.sample_rate), "-c", "1", "-", "-t", "f32",
+                                 "-r", std::to_string(kDeviceRate), "-c", "1", "-", "rate", "-v"},
+                                raw);
+  Sound resampled{.samples = std::vector<float>(bytes.size() / sizeof(float)), .sample_rate = kDeviceRate};
+  std::memcpy(resampled.samples.data(), bytes.data(), resampled.samples.size() * sizeof(float));
+  return resampled;
+}
 
 /// A microphone hears what is played into this sink.
 std::string feed_of(const std::string& microphone) { return microphone + "-feed"; }
@@ -40,7 +57,10 @@ SoundServer::SoundServer() : address_("PULSE_SERVER", "unix:" + (folder_ / "sock
 
 void SoundServer::speak(const Sound& sound, const std::string& microphone) const { play(sound, feed_of(microphone)); }
 
-void SoundServer::play(const Sound& sound, const std::string& speakers) const {
+void SoundServer::play(const Sound& given, const std::string& speakers) const {
+  std::optional<Sound> resampled;
+  if (given.sample_rate != kDeviceRate) resampled = at_device_rate(given);
+  const Sound& sound = resampled ? *resampled : given;
   // It plays in real time, so a long take needs its own length besides the usual patience.
   const auto length = std::chrono::milliseconds(sound.samples.size() * 1000 / sound.sample_rate);
   const auto played = tq_base::run_process(

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <format>
+#include <ranges>
 #include <thread>
 
 #include "tq_base/log.hpp"
@@ -13,6 +14,7 @@
 #include "tq_test/real_speech.hpp"
 #include "tq_test/seam_faults.hpp"
 #include "tq_test/spoken_take.hpp"
+#include "tq_test/written_forms.hpp"
 
 // Whole takes in a real voice through the whole program, each beside whisper.cpp's own program on the same file and
 // weights: what a user dictates that the short recordings don't show.
@@ -28,11 +30,20 @@ double error_percent(const SpokenTake& take, std::string_view heard) {
          static_cast<double>(tq_test::word_count(take.text));
 }
 
+struct WhisperModel {
+  std::string_view repository, id, display_name;
+};
+constexpr WhisperModel kBase{"openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)"};
+constexpr WhisperModel kSmall{"openai/whisper-small", "whisper-small", "Whisper Small (99+ Languages)"};
+
+void PrintTo(const WhisperModel& whisper, std::ostream* out) { *out << whisper.id; }
+
 class SpokenTakes : public testing::Test, protected UserDesktop {
  protected:
-  void SetUp() override {
-    auto installed =
-        install_trained_whisper_model("openai/whisper-base", "whisper-base", "Whisper Base (99+ Languages)");
+  void SetUp() override { start_with(kBase); }
+
+  void start_with(const WhisperModel& whisper) {
+    auto installed = install_trained_whisper_model(whisper.repository, whisper.id, whisper.display_name);
     if (!installed) GTEST_SKIP() << installed.error();
     model = *installed;
     app.emplace(std::vector<std::string>{"--autostart"});
@@ -85,6 +96,34 @@ TEST_F(SpokenTakes, ASoftLastWordArrives) {
   EXPECT_EQ(tq_test::plain_words(heard).back(), "denver")
       << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
 }
+
+class WrittenForms : public SpokenTakes, public testing::WithParamInterface<WhisperModel> {
+ protected:
+  void SetUp() override { start_with(GetParam()); }
+};
+
+// Dictated one after another into one field, as a user does: each keeps the forms of whisper-cli on the same file.
+TEST_P(WrittenForms, ReachTheEditorAsWhisperCliWritesThemWithTheSameWeights) {
+  std::size_t errors = 0, reference_errors = 0, words = 0;
+  for (const auto [index, sentence] : std::views::enumerate(tq_test::kDictationsWithWrittenForms)) {
+    const SpokenTake spoken =
+        take(index % 2 == 0 ? Voice::Woman : Voice::Man, std::format("{{0.3}} {} {{0.5}}", sentence));
+    const std::string heard = dictated(spoken);
+    const auto reference = whisper_cli_transcript(model, spoken.samples);
+    EXPECT_THAT(tq_test::written_forms_missing(reference.text, heard), testing::IsEmpty())
+        << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
+    errors += tq_test::word_errors(spoken.text, heard);
+    reference_errors += tq_test::word_errors(spoken.text, reference.text);
+    words += tq_test::word_count(spoken.text);
+  }
+  const auto percent = [&](std::size_t part) { return 100.0 * static_cast<double>(part) / static_cast<double>(words); };
+  RecordProperty("word_errors", std::format("{} of {} words; whisper-cli {}", errors, words, reference_errors));
+  EXPECT_LE(percent(errors), percent(reference_errors) + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WrittenForms, testing::Values(kBase, kSmall), [](const auto& whisper) {
+  return std::string(whisper.param.id.substr(whisper.param.id.find('-') + 1));
+});
 
 }  // namespace
 }  // namespace tq_e2e

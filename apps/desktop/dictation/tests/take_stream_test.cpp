@@ -84,6 +84,7 @@ class WhisperLike {
     return [this](std::span<const float> speech, std::string_view before,
                   std::stop_token) -> CommandResult<TakeStream::Transcript> {
       heard.lock()->push_back(speech.size());
+      told_before.lock()->emplace_back(before);
       if (auto failure = fails.copy(); !failure.empty()) return refuse(failure);
       return TakeStream::Transcript{"engine", {.text = hear(speech, before)}};
     };
@@ -93,6 +94,8 @@ class WhisperLike {
   std::size_t longest_heard() const { return std::ranges::max(heard.copy()); }
 
   tq_base::Guarded<std::vector<std::size_t>> heard;
+  /// What each run was told was said before it: nothing for a run from the take's start.
+  tq_base::Guarded<std::vector<std::string>> told_before;
   tq_base::Guarded<std::string> fails;
   bool guesses_cut_words = false;
   /// Leaves out the words of a sentence that the stretch ends before its end.
@@ -220,6 +223,17 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
     rig.play_up_to_the_end();
     EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << test.what;
   }
+}
+
+// Whisper writes a phone number said with pauses in it as "555-123-4567" only where it hears the whole number.
+TEST_F(StreamTest, ATakeShorterThanAWindowIsHeardWholeAtEachPause) {
+  // Pauses just long enough to be heard, so that three fit in a window.
+  for (const std::string_view said : {"Call", "me", "now."}) script.say(said, kPause / 2 + kBetweenWords);
+  ASSERT_LT(script.sound.size(), kSizes.window);
+  play_up_to_the_end();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+  EXPECT_GE(engine.calls(), 3U);
+  EXPECT_THAT(engine.told_before.copy(), testing::Each(testing::IsEmpty()));
 }
 
 TEST_F(StreamTest, AVoicelessWindowLeavesTheStreamGoing) {
