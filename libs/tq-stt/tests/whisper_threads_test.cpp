@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "openmp_settings.hpp"
 #include "processor_share.hpp"
+#include "scheduler_turns.hpp"
 #include "step_threads.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/whisper_models.hpp"
@@ -86,6 +89,25 @@ TEST(ProcessorShare, SeesBusyLoopsOnTheAllowedProcessors) {
   const auto after = must(read_processor_times());
   // A loaded machine only adds to them.
   EXPECT_GE(others_busy_processors(*before, after), 0.6 * tq_test::BusyCores::allowed_cores().size());
+}
+
+/// On a thread of its own, whose niceness it raises, which can't be undone.
+TEST(ShortSchedulerTurns, ShortensTheTurnsOfTheThreadAndOfThoseItStartsKeepsTheNicenessAndPutsTheTurnBack) {
+  std::jthread([] {
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 3), 0);
+    const auto before = ShortSchedulerTurns::current_ns();
+    if (!before) GTEST_SKIP() << "the kernel tells no turn";
+    std::optional<std::uint64_t> during, started;
+    {
+      const ShortSchedulerTurns turns;
+      during = ShortSchedulerTurns::current_ns();
+      std::jthread([&] { started = ShortSchedulerTurns::current_ns(); }).join();
+    }
+    EXPECT_LT(during, before);
+    EXPECT_EQ(started, during);
+    EXPECT_EQ(ShortSchedulerTurns::current_ns(), before);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 3);
+  }).join();
 }
 
 /// A whisper call with the decoder on fewer threads than the encoder: what the caller set up still runs, and all is
