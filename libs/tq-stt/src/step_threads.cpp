@@ -38,6 +38,7 @@ StepThreads::~StepThreads() {
   tq_base::log::debug("tq_stt::whisper", "steps ended",
                       {{"encoder_threads", threads_.encoder},
                        {"decoder_threads", threads_.decoder},
+                       {"pinned", threads_.pinned},
                        {"before_encoder_ms", ms_between(started_, encoder_began_)},
                        {"encoder_ms", ms_between(encoder_began_, decoder_began_)},
                        {"decoder_ms", ms_between(decoder_began_, ended)}});

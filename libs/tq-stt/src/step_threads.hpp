@@ -14,7 +14,8 @@ namespace tq_stt::local {
 /// whisper.cpp takes one for both. It chains itself before the parameters' encoder callback and logits filter, so it
 /// must outlive the call, and it is made and ended on the thread that calls: the decoder's count is that thread's
 /// OpenMP setting. It puts the parameters' callbacks and that setting back as they were. Its threads take short turns
-/// on the processors meanwhile, and it logs how long the encoder and the decoder took.
+/// on the processors meanwhile, each on its own where `threads` say so, and it logs how long the encoder and the
+/// decoder took.
 class StepThreads {
  public:
   StepThreads(whisper_full_params& parameters, WhisperThreads threads);
