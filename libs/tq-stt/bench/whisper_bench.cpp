@@ -241,8 +241,9 @@ TQ_BENCHMARK(WhisperBaseAutoLanguageAfterALongTake) {
 
 /// Beside one busy loop on each core, as a build makes it, against the same cores idle: taking turns, so that both
 /// meet the machine as it is, and each after a pause as long as the take, as when it is spoken.
-TQ_BENCHMARK(WhisperBaseBesideBusyCores) {
-  const InstalledModel installed("openai/whisper-base", tq_stt::local::WhisperWeights::Q8_0);
+tq_test::Measurement beside_busy_cores(std::string_view repository, std::string_view size,
+                                       tq_stt::local::WhisperWeights weights) {
+  const InstalledModel installed(repository, weights);
   const auto engine = installed.engine();
   const auto& recording = tq_test::real_recording(kFiveSeconds);
   const tq_types::SttAudioInput input{recording.samples, "en"};
@@ -261,12 +262,19 @@ TQ_BENCHMARK(WhisperBaseBesideBusyCores) {
   }
   std::ranges::sort(idle);
   std::ranges::sort(busy);
-  return {.what = std::format("Release to text, whisper base Q8_0, real 5 s, beside a busy loop on each of {} cores, "
+  return {.what = std::format("Release to text, whisper {} {}, real 5 s, beside a busy loop on each of {} cores, "
                               "against them idle",
-                              tq_test::BusyCores::allowed_cores().size()),
+                              size, name_of(weights), tq_test::BusyCores::allowed_cores().size()),
           .figure = busy[2],
           .reference = idle[2],
           .target = tq_test::at_most_times_reference(3)};
+}
+
+TQ_BENCHMARK(WhisperBaseBesideBusyCores) {
+  return beside_busy_cores("openai/whisper-base", "base", tq_stt::local::WhisperWeights::Q8_0);
+}
+TQ_BENCHMARK(WhisperSmallBesideBusyCores) {
+  return beside_busy_cores("openai/whisper-small", "small", tq_stt::local::WhisperWeights::Q4_0);
 }
 
 TQ_BENCHMARK(WhisperBaseReleaseToText) { return release_to_text("openai/whisper-base", "base"); }

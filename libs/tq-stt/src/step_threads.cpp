@@ -1,6 +1,7 @@
 #include "step_threads.hpp"
 
 #include "openmp_settings.hpp"
+#include "tq_base/log.hpp"
 
 namespace tq_stt::local {
 
@@ -14,13 +15,12 @@ StepThreads::StepThreads(whisper_full_params& parameters, WhisperThreads threads
       most_threads_(omp_get_max_threads()),
       dynamic_(omp_get_dynamic() != 0) {
   parameters.n_threads = threads.encoder;
-  if (threads.decoder == threads.encoder) return;
   parameters.encoder_begin_callback = on_encoder_begin;
   parameters.encoder_begin_callback_user_data = this;
   parameters.logits_filter_callback = on_logits;
   parameters.logits_filter_callback_user_data = this;
   // The language's detection runs the encoder before the callback.
-  omp_set_dynamic(0);
+  if (threads.decoder != threads.encoder) omp_set_dynamic(0);
 }
 
 StepThreads::~StepThreads() {
@@ -31,23 +31,39 @@ StepThreads::~StepThreads() {
   omp_set_dynamic(dynamic_);
   omp_set_num_threads(most_threads_);
   whisper_ran();
+  const auto ms_between = [](std::optional<Clock::time_point> from, std::optional<Clock::time_point> to) {
+    return from && to ? std::chrono::duration_cast<std::chrono::milliseconds>(*to - *from).count() : 0;
+  };
+  const auto ended = Clock::now();
+  tq_base::log::debug("tq_stt::whisper", "steps ended",
+                      {{"encoder_threads", threads_.encoder},
+                       {"decoder_threads", threads_.decoder},
+                       {"pinned", threads_.pinned},
+                       {"before_encoder_ms", ms_between(started_, encoder_began_)},
+                       {"encoder_ms", ms_between(encoder_began_, decoder_began_)},
+                       {"decoder_ms", ms_between(decoder_began_, ended)}});
 }
 
 bool StepThreads::on_encoder_begin(whisper_context* context, whisper_state* state, void* self) {
-  const auto& steps = *static_cast<StepThreads*>(self);
+  auto& steps = *static_cast<StepThreads*>(self);
+  steps.encoder_began_ = Clock::now();
+  steps.decoder_began_.reset();
   // The count that the call asks for holds again, for this window's encoder.
-  omp_set_dynamic(0);
+  if (steps.threads_.decoder != steps.threads_.encoder) omp_set_dynamic(0);
   return !steps.encoder_begin_ || steps.encoder_begin_(context, state, steps.encoder_begin_data_);
 }
 
 void StepThreads::on_logits(whisper_context* context, whisper_state* state, const whisper_token_data* tokens,
                             int token_count, float* logits, void* self) {
-  const auto& steps = *static_cast<StepThreads*>(self);
+  auto& steps = *static_cast<StepThreads*>(self);
+  if (!steps.decoder_began_) steps.decoder_began_ = Clock::now();
   // The first logits come after the prompt's step. With dynamic threads, libgomp gives a parallel region no more
   // than the setting's count less the load; with a count of 1 that is 1 whatever the load. No other count is as
   // certain, which is why the decoder gets 1 or all.
-  omp_set_dynamic(1);
-  omp_set_num_threads(steps.threads_.decoder);
+  if (steps.threads_.decoder != steps.threads_.encoder) {
+    omp_set_dynamic(1);
+    omp_set_num_threads(steps.threads_.decoder);
+  }
   if (steps.logits_filter_)
     steps.logits_filter_(context, state, tokens, token_count, logits, steps.logits_filter_data_);
 }

@@ -2,6 +2,10 @@
 
 #include <whisper.h>
 
+#include <chrono>
+#include <optional>
+
+#include "scheduler_turns.hpp"
 #include "whisper_threads.hpp"
 
 namespace tq_stt::local {
@@ -9,7 +13,9 @@ namespace tq_stt::local {
 /// Gives one call of whisper.cpp's `whisper_full` the encoder's thread count and then the decoder's, where
 /// whisper.cpp takes one for both. It chains itself before the parameters' encoder callback and logits filter, so it
 /// must outlive the call, and it is made and ended on the thread that calls: the decoder's count is that thread's
-/// OpenMP setting. It puts the parameters' callbacks and that setting back as they were.
+/// OpenMP setting. It puts the parameters' callbacks and that setting back as they were. Its threads take short turns
+/// on the processors meanwhile, each on its own where `threads` say so, and it logs how long the encoder and the
+/// decoder took.
 class StepThreads {
  public:
   StepThreads(whisper_full_params& parameters, WhisperThreads threads);
@@ -22,6 +28,9 @@ class StepThreads {
   static void on_logits(whisper_context* context, whisper_state* state, const whisper_token_data* tokens,
                         int token_count, float* logits, void* self);
 
+  using Clock = std::chrono::steady_clock;
+
+  const ShortSchedulerTurns turns_;
   whisper_full_params& parameters_;
   WhisperThreads threads_;
   whisper_encoder_begin_callback encoder_begin_;
@@ -30,6 +39,8 @@ class StepThreads {
   void* logits_filter_data_;
   int most_threads_;
   bool dynamic_;
+  Clock::time_point started_ = Clock::now();
+  std::optional<Clock::time_point> encoder_began_, decoder_began_;
 };
 
 }  // namespace tq_stt::local

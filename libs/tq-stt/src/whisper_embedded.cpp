@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "pinned_team.hpp"
 #include "speech_input.hpp"
 #include "step_threads.hpp"
 #include "stoppable_graphs.hpp"
@@ -72,7 +73,11 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
 
   const auto run = [&](std::optional<int> window) -> TqResult<void> {
     parameters.audio_ctx = window.value_or(0);
-    const StepThreads steps(parameters, whisper_threads());
+    const WhisperThreads threads = whisper_threads();
+    const StepThreads steps(parameters, threads);
+    // After the steps' short turns, which the threads that the team starts then take too.
+    std::optional<PinnedTeam> pinned;
+    if (threads.pinned) pinned.emplace(threads.encoder);
     if (std::string_view(parameters.language) == "auto") fit_language_detection(context, state, parameters, samples);
     const int status =
         whisper_full_with_state(&context, &state, parameters, samples.data(), static_cast<int>(samples.size()));

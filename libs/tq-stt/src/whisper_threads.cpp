@@ -101,11 +101,7 @@ WhisperThreads whisper_threads_for(int cores, double others_busy) {
   cores = std::max(1, cores);
   // Less than half a processor's worth is the desktop's own stir: a window's repaint, the capture.
   if (cores == 1 || others_busy < 0.5) return {cores, cores};
-  const int busy = std::min(cores, static_cast<int>(std::lround(others_busy)));
-  // Where most cores are shared, three threads beside each busy one give the encoder three quarters of them. Beside
-  // fewer, the free cores do better without.
-  if (2 * busy < cores) return {cores, 1};
-  return {std::min(4 * cores, cores + 3 * busy), 1};
+  return {cores, cores, true};
 }
 
 WhisperThreads whisper_threads() {

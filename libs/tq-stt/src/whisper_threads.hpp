@@ -3,19 +3,21 @@
 // How many threads Whisper's steps run on.
 namespace tq_stt::local {
 
-/// The encoder's few large steps, and the decoder's many small ones after it.
+/// The encoder's few large steps, and the decoder's many small ones after it; and whether each thread keeps to a
+/// processor of its own.
 struct WhisperThreads {
   int encoder = 1;
   int decoder = 1;
+  bool pinned = false;
 
   bool operator==(const WhisperThreads&) const = default;
 };
 
 /// Each step ends only when its slowest thread does, and on a core that another program keeps busy a thread waits
-/// a millisecond or more for its turn. On free cores a thread each. Beside other work the decoder gets one thread,
-/// which never waits for another: a token of base then took 25 ms instead of 250, and never more than twice its time
-/// on idle cores. Where most cores are shared, the encoder gets more threads than cores, so that its share of the
-/// shared ones grows while its large steps hide the waits.
+/// a millisecond or more for its turn. On free cores a thread each. Beside other work too, but each kept to a core of
+/// its own, with short turns on it: left free, two would meet on one core while another had none of them, and more
+/// threads than cores would each wait for the others on theirs. A small model's 5 s take then took 1.4 s beside a
+/// busy loop on each of 4 cores instead of 2.3 s.
 ///
 /// `cores` are the physical cores that this process may use; `others_busy` the processors' worth of them that other
 /// programs keep busy.

@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "openmp_settings.hpp"
+#include "pinned_team.hpp"
 #include "processor_share.hpp"
+#include "scheduler_turns.hpp"
 #include "step_threads.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/whisper_models.hpp"
@@ -20,20 +24,19 @@ namespace {
 using namespace tq_stt::local;
 using tq_test::must;
 
-TEST(WhisperThreads, AThreadACoreWhenFreeAndBesideOtherWorkOneForTheDecoderAndMoreForTheEncoderWhereMostAreBusy) {
+TEST(WhisperThreads, AThreadACoreAndBesideOtherWorkEachKeptToItsCore) {
   const struct {
     int cores;
     double others_busy;
     WhisperThreads threads;
   } cases[] = {
-      {1, 0, {1, 1}},   {1, 1, {1, 1}},     {0, 0, {1, 1}},   {4, 0, {4, 4}},    {4, 0.4, {4, 4}},
-      {4, 1, {4, 1}},   {4, 1.6, {10, 1}},  {4, 4, {16, 1}},  {4, 9, {16, 1}},   {15, 0, {15, 15}},
-      {15, 2, {15, 1}}, {15, 7.4, {15, 1}}, {15, 8, {39, 1}}, {15, 15, {60, 1}},
+      {1, 0, {1, 1}},       {1, 1, {1, 1}},       {0, 0, {1, 1}},       {4, 0, {4, 4}},    {4, 0.4, {4, 4}},
+      {4, 1, {4, 4, true}}, {4, 4, {4, 4, true}}, {4, 9, {4, 4, true}}, {15, 0, {15, 15}}, {15, 15, {15, 15, true}},
   };
   for (const auto& [cores, others_busy, threads] : cases) {
     const auto chosen = whisper_threads_for(cores, others_busy);
     EXPECT_EQ(chosen, threads) << cores << " cores, " << others_busy << " busy: " << chosen.encoder << ", "
-                               << chosen.decoder;
+                               << chosen.decoder << (chosen.pinned ? ", pinned" : "");
   }
 }
 
@@ -42,7 +45,7 @@ TEST(WhisperThreads, AFirstTakeIsMeasuredFromItsStart) {
   whisper_will_run();
   const tq_test::BusyCores busy;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(whisper_threads().decoder, 1);
+  EXPECT_TRUE(whisper_threads().pinned);
 }
 
 TEST(ProcessorShare, CountsTheAllowedProcessorsBusyTimeButNotIdleWaitingOrGuestTime) {
@@ -86,6 +89,59 @@ TEST(ProcessorShare, SeesBusyLoopsOnTheAllowedProcessors) {
   const auto after = must(read_processor_times());
   // A loaded machine only adds to them.
   EXPECT_GE(others_busy_processors(*before, after), 0.6 * tq_test::BusyCores::allowed_cores().size());
+}
+
+/// The processors that each member of a team of `threads` led by this thread may run on, by member.
+std::vector<cpu_set_t> team_affinities(int threads) {
+  std::vector<cpu_set_t> affinities(static_cast<std::size_t>(threads));
+  GOMP_parallel(
+      [](void* data) {
+        auto& seen = *static_cast<std::vector<cpu_set_t>*>(data);
+        (void)sched_getaffinity(0, sizeof(cpu_set_t), &seen[static_cast<std::size_t>(omp_get_thread_num())]);
+      },
+      &affinities, static_cast<unsigned>(threads), 0);
+  return affinities;
+}
+
+TEST(PinnedTeam, KeepsEachMemberOfTheTeamToAProcessorOfItsOwnAndLetsAllGoAfterwards) {
+  std::jthread([] {
+    const int processors = static_cast<int>(tq_test::BusyCores::allowed_cores().size());
+    if (processors < 2) GTEST_SKIP() << "one processor";
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    for (int call = 0; call < 2; ++call) {
+      {
+        const PinnedTeam pinned(processors);
+        cpu_set_t seen;
+        CPU_ZERO(&seen);
+        for (const auto& affinity : team_affinities(processors)) {
+          EXPECT_EQ(CPU_COUNT(&affinity), 1);
+          CPU_OR(&seen, &seen, &affinity);
+        }
+        EXPECT_TRUE(CPU_EQUAL(&seen, &allowed));
+      }
+      for (const auto& affinity : team_affinities(processors)) EXPECT_TRUE(CPU_EQUAL(&affinity, &allowed));
+    }
+  }).join();
+}
+
+/// On a thread of its own, whose niceness it raises, which can't be undone.
+TEST(ShortSchedulerTurns, ShortensTheTurnsOfTheThreadAndOfThoseItStartsKeepsTheNicenessAndPutsTheTurnBack) {
+  std::jthread([] {
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 3), 0);
+    const auto before = ShortSchedulerTurns::current_ns();
+    if (!before) GTEST_SKIP() << "the kernel tells no turn";
+    std::optional<std::uint64_t> during, started;
+    {
+      const ShortSchedulerTurns turns;
+      during = ShortSchedulerTurns::current_ns();
+      std::jthread([&] { started = ShortSchedulerTurns::current_ns(); }).join();
+    }
+    EXPECT_LT(during, before);
+    EXPECT_EQ(started, during);
+    EXPECT_EQ(ShortSchedulerTurns::current_ns(), before);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), 3);
+  }).join();
 }
 
 /// A whisper call with the decoder on fewer threads than the encoder: what the caller set up still runs, and all is
@@ -144,7 +200,7 @@ TEST(StepThreads, TheWordsOfARealModelAreTheSameBesideBusyCores) {
     const tq_test::BusyCores busy;
     // Long enough for the share to be measured, as while a take is spoken.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_EQ(whisper_threads().decoder, 1);
+    ASSERT_TRUE(whisper_threads().pinned);
     std::size_t index = 0;
     for (const auto& recording : tq_test::real_recordings()) {
       if (recording.seconds() > 3.5) continue;
