@@ -101,8 +101,8 @@ struct TakeStream::State {
     move_settled_to(to);
   }
 
-  /// Until a run heard a window, the take is heard whole at each pause: a seam would cut what Whisper writes as one form
-  /// across a pause, such as a phone number.
+  /// Until a run heard a window, the take is heard whole at each pause: a seam would cut what Whisper writes as one
+  /// form across a pause, such as a phone number.
   bool may_settle(std::size_t window) const {
     return !settled_text.empty() || (!hearings.empty() && hearings.back().to - settled >= window);
   }
