@@ -126,6 +126,14 @@ struct TakeStream::State {
     return false;
   }
 
+  /// Settles what the latest hearing heard, up to its end, a pause.
+  void settle_latest_hearing() {
+    const Hearing latest = hearings.back();
+    settle(latest.to, latest.text);
+    hearings.clear();
+    after_seam.clear();
+  }
+
   /// Where the release hears the rest from: the settled point, the safer seam, or, where more than `most` is
   /// unsettled, the latest hearing's end, a pause. Whisper takes longer the more it hears beyond its shortest window.
   std::size_t tail_start(std::size_t most) const {
@@ -273,16 +281,12 @@ void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
 }
 
 void TakeStream::try_settle(State& state) {
-  if (state.hearings.empty()) return;
-  const State::Hearing latest = state.hearings.back();
-  if (!state.may_settle(sizes_.window)) return;
+  if (state.hearings.empty() || !state.may_settle(sizes_.window)) return;
   // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
-  if (state.settle_where_hearings_agree(sizes_.window / 4)) return;
-  if (latest.to - state.settled >= 3 * sizes_.window) {
-    state.settle(latest.to, latest.text);
-    state.hearings.clear();
-    state.after_seam.clear();
-  }
+  state.settle_where_hearings_agree(sizes_.window / 4);
+  // Where no two runs agreed for long, or where Whisper fell so far behind the speech that hearing each stretch twice
+  // would leave it further behind at every run, until the oldest went unheard.
+  if (state.end() - state.settled >= 3 * sizes_.window) state.settle_latest_hearing();
 }
 
 CommandResult<TakeStream::Heard> TakeStream::finish() {

@@ -12,6 +12,7 @@
 #include "tq_base/guarded.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_test/check.hpp"
+#include "tq_test/seam_faults.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using testing::HasSubstr;
 using tq_test::eventually;
 using tq_test::must;
+using namespace std::chrono_literals;
 
 constexpr std::size_t kWordSamples = 4'000;
 constexpr std::size_t kBetweenWords = 800;
@@ -82,10 +84,11 @@ class WhisperLike {
 
   TakeStream::Transcribe transcribe() {
     return [this](std::span<const float> speech, std::string_view before,
-                  std::stop_token) -> CommandResult<TakeStream::Transcript> {
+                  const std::stop_token& stop) -> CommandResult<TakeStream::Transcript> {
       heard.lock()->push_back(speech.size());
       told_before.lock()->emplace_back(before);
       if (auto failure = fails.copy(); !failure.empty()) return refuse(failure);
+      if (takes_per_second_heard > 0us && !takes(speech, stop)) return refuse("stopped");
       return TakeStream::Transcript{"engine", {.text = hear(speech, before)}};
     };
   }
@@ -100,8 +103,20 @@ class WhisperLike {
   bool guesses_cut_words = false;
   /// Leaves out the words of a sentence that the stretch ends before its end.
   bool drops_unfinished_sentence = false;
+  /// How long it takes for each second that it hears, unless stopped.
+  std::chrono::microseconds takes_per_second_heard{0};
 
  private:
+  /// Whether it took its time unstopped.
+  bool takes(std::span<const float> speech, const std::stop_token& stop) const {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    const auto seconds = static_cast<double>(speech.size()) / 16'000.0;
+    never.wait_for(lock, stop, takes_per_second_heard * seconds, [] { return false; });
+    return !stop.stop_requested();
+  }
+
   std::string hear(std::span<const float> speech, std::string_view before) const {
     std::vector<std::string> words;
     for (std::size_t start = 0; start < speech.size();) {
@@ -148,6 +163,9 @@ constexpr TakeStreamSizes kSizes{.window = 32'000, .most_unsettled = 160'000};
 
 /// A script heard with windows of two seconds, fed as a microphone does: each pause once the one before was heard.
 struct StreamRig {
+  explicit StreamRig(TakeStreamSizes sizes = kSizes)
+      : stream{engine.transcribe(), std::make_shared<std::atomic<int>>(0), sizes} {}
+
   /// Hands on the script's sound up to its end, with a pause heard at each pause in it.
   void play_up_to_the_end() {
     const std::span<const float> sound(script.sound);
@@ -164,9 +182,25 @@ struct StreamRig {
     handed_on = sound.size();
   }
 
+  /// Hands on the script's sound as a microphone does, `lasts` for each second of it, whether the runs keep up or not.
+  void play_as_spoken(std::chrono::microseconds lasts) {
+    const std::span<const float> sound(script.sound);
+    const auto started = std::chrono::steady_clock::now();
+    for (std::size_t quiet = 0; played < sound.size(); ++played) {
+      quiet = sound[played] == 0 ? quiet + 1 : 0;
+      if (quiet != kPause / 2) continue;
+      std::this_thread::sleep_until(started + lasts * (static_cast<double>(played) / 16'000.0));
+      stream.append(sound.subspan(handed_on, played + 1 - handed_on));
+      handed_on = played + 1;
+      stream.heard_pause();
+    }
+    stream.append(sound.subspan(handed_on));
+    handed_on = sound.size();
+  }
+
   Script script;
   WhisperLike engine{script};
-  TakeStream stream{engine.transcribe(), std::make_shared<std::atomic<int>>(0), kSizes};
+  TakeStream stream;
   std::size_t played = 0, handed_on = 0;
 };
 
@@ -181,6 +215,25 @@ TEST_F(StreamTest, ATakeOfTenMinutesKeepsEveryWordInOrderAtTheSameCostPerPause) 
   play_up_to_the_end();
   EXPECT_EQ(must(stream.finish()).text, script.text());
   EXPECT_LE(engine.longest_heard(), 3 * kSizes.window);
+}
+
+// Each stretch heard twice would leave such an engine further behind at every run, until the oldest speech went
+// unheard.
+TEST(TakeStream, AnEngineThatHearsLittleFasterThanTheSpeechFallsNoFurtherBehindAndLosesNoWord) {
+  // As far behind as the program lets Whisper fall, in windows.
+  StreamRig rig({.window = kSizes.window, .most_unsettled = 15 * kSizes.window});
+  for (int sentence = 0; rig.script.sound.size() < 120 * 16'000; ++sentence) {
+    rig.script.say(std::format("The report number {} was late", sentence), kPause * 2);
+    rig.script.say("and then we", kPause);
+    rig.script.say("sent it on.", kPause * 3);
+  }
+  // Long enough that a busy processor's late turns don't count.
+  const auto speech_second = 40ms;
+  rig.engine.takes_per_second_heard = speech_second * 2 / 3;
+  rig.play_as_spoken(speech_second);
+  const auto heard = must(rig.stream.finish());
+  EXPECT_EQ(heard.cut_short, std::nullopt);
+  EXPECT_EQ(tq_test::plain_words(heard.text), tq_test::plain_words(rig.script.text()));
 }
 
 TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
