@@ -98,6 +98,11 @@ std::string continuing(std::string_view after, std::string_view before, bool sta
   return with_first_letter(after, false);
 }
 
+bool begins_in_lower_case(std::string_view text) {
+  const std::string_view word = core_of(tq_base::split_whitespace(text).front());
+  return !word.empty() && word.data() == text.data() && tq_base::is_lowercase(tq_base::first_char(word).value);
+}
+
 }  // namespace
 
 std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_view later) {
@@ -153,7 +158,12 @@ WordSplit split_after_words(std::string_view text, std::size_t count) {
   return {std::string(tq_base::trim(first)), std::string(tq_base::trim(rest))};
 }
 
-std::string joined_at_seam(std::string_view before, std::string_view after, std::string_view heard_across) {
+std::string_view without_final_stop(std::string_view text) {
+  text = tq_base::trim_end(text);
+  return text.ends_with('.') && !text.ends_with("..") ? tq_base::trim_end(text.substr(0, text.size() - 1)) : text;
+}
+
+std::string joined_at_seam(std::string_view before, std::string_view after, std::string_view heard_across, bool blind) {
   before = tq_base::trim(before);
   after = tq_base::trim(after);
   const Words said(before), heard(after);
@@ -178,6 +188,7 @@ std::string joined_at_seam(std::string_view before, std::string_view after, std:
 
   std::string joined(before);
   const bool paused = drop_ellipsis(joined);
+  if (blind && begins_in_lower_case(after)) joined = without_final_stop(joined);
   const Words across(heard_across), rest_words(after);
   const std::size_t compared = std::min<std::size_t>(2, across.plain.size());
   const bool starts_as_heard_across =

@@ -31,6 +31,14 @@ std::string as_heard_across(std::string_view text, std::string_view heard_across
 /// with what followed: a sentence goes on in lower case unless `before` ended it, except where `after` begins as
 /// `heard_across`, a hearing that had both sides, begins, whose case stands. Words that `after` says again of
 /// `before`'s end are dropped, and a trailing ellipsis, Whisper's mark of a pause, with them.
-std::string joined_at_seam(std::string_view before, std::string_view after, std::string_view heard_across = {});
+///
+/// At a `blind` seam no hearing had both sides, and `after` was heard with a prompt that ended as `before` does but
+/// without its stop, which Whisper puts wherever the speech it hears ends: whether `after` begins in lower case then
+/// says whether the speaker only paused there, and the stop goes where it does.
+std::string joined_at_seam(std::string_view before, std::string_view after, std::string_view heard_across = {},
+                           bool blind = false);
+
+/// `text` without the stop that ends it, if it ends in one: what a hearing after a blind seam is told was said.
+std::string_view without_final_stop(std::string_view text);
 
 }  // namespace tq_desktop

@@ -24,8 +24,10 @@ constexpr auto kGivingWayLook = 50ms;
 
 std::uint64_t ms_of(std::size_t samples) { return samples * 1000 / tq_types::kSpeechSampleRate; }
 
-/// The settled text's end, from a word's start, which is also a character's.
-std::string said_before(std::string_view settled_text) {
+/// The settled text's end, from a word's start, which is also a character's. After a blind seam, without the stop
+/// that Whisper put where the hearing before it ended.
+std::string said_before(std::string_view settled_text, bool after_blind_seam) {
+  if (after_blind_seam) settled_text = without_final_stop(settled_text);
   if (settled_text.size() <= kSaidBeforeChars) return std::string(settled_text);
   std::string_view end = settled_text.substr(settled_text.size() - kSaidBeforeChars);
   if (const auto space = end.find(' '); space != std::string_view::npos) end.remove_prefix(space + 1);
@@ -77,6 +79,8 @@ struct TakeStream::State {
   std::vector<Hearing> hearings;
   /// What the run that settled the last seam heard after it, which it heard across.
   std::string after_seam;
+  /// No run heard across the last seam.
+  bool seam_is_blind = false;
   /// Samples that were never heard.
   std::size_t lost = 0;
   RoomLevel room;
@@ -94,8 +98,9 @@ struct TakeStream::State {
     settled = to;
   }
 
-  void settle(std::size_t to, std::string_view text) {
-    settled_text = joined_at_seam(settled_text, text, after_seam);
+  void settle(std::size_t to, std::string_view text, bool leaves_a_blind_seam = false) {
+    settled_text = joined_at_seam(settled_text, text, after_seam, seam_is_blind);
+    seam_is_blind = leaves_a_blind_seam;
     tq_base::log::debug("tq_desktop::take_stream", "settled",
                         {{"to_ms", ms_of(to)}, {"words", tq_base::split_whitespace(text).size()}});
     move_settled_to(to);
@@ -129,7 +134,7 @@ struct TakeStream::State {
   /// Settles what the latest hearing heard, up to its end, a pause.
   void settle_latest_hearing() {
     const Hearing latest = hearings.back();
-    settle(latest.to, latest.text);
+    settle(latest.to, latest.text, true);
     hearings.clear();
     after_seam.clear();
   }
@@ -252,24 +257,24 @@ void TakeStream::start_run(State& state, std::vector<std::pair<std::shared_ptr<R
   run->must_finish = run->to - run->from >= sizes_.window;
   ++state.running;
   state.current = run;
-  workers.emplace_back(
-      run, std::jthread([transcribe = transcribe_, speech = state.unsettled, before = said_before(state.settled_text),
-                         run, state = state_, giving_way = giving_way_] {
-        const auto started = tq_base::system_clock().instant();
-        auto outcome = transcribe(speech, before, run->stop.get_token());
-        const std::scoped_lock ending(state->mutex);
-        tq_base::log::debug("tq_desktop::take_stream", "run ended",
-                            {{"from_ms", ms_of(run->from)},
-                             {"to_ms", ms_of(run->to)},
-                             {"must_finish", run->must_finish},
-                             {"stopped", run->is_stopped},
-                             {"heard", outcome.has_value()},
-                             {"took_ms", tq_base::system_clock().elapsed_ms_since(started)}});
-        run->outcome = std::move(outcome);
-        --state->running;
-        if (run->is_stopped) --*giving_way;
-        state->note_change();
-      }));
+  workers.emplace_back(run, std::jthread([transcribe = transcribe_, speech = state.unsettled,
+                                          before = said_before(state.settled_text, state.seam_is_blind), run,
+                                          state = state_, giving_way = giving_way_] {
+                         const auto started = tq_base::system_clock().instant();
+                         auto outcome = transcribe(speech, before, run->stop.get_token());
+                         const std::scoped_lock ending(state->mutex);
+                         tq_base::log::debug("tq_desktop::take_stream", "run ended",
+                                             {{"from_ms", ms_of(run->from)},
+                                              {"to_ms", ms_of(run->to)},
+                                              {"must_finish", run->must_finish},
+                                              {"stopped", run->is_stopped},
+                                              {"heard", outcome.has_value()},
+                                              {"took_ms", tq_base::system_clock().elapsed_ms_since(started)}});
+                         run->outcome = std::move(outcome);
+                         --state->running;
+                         if (run->is_stopped) --*giving_way;
+                         state->note_change();
+                       }));
 }
 
 void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
@@ -319,7 +324,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                        {"whole", is_heard_whole},
                        {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
   if (is_heard_whole) {
-    heard.text = joined_at_seam(heard.text, state.hearings.back().text, state.after_seam);
+    heard.text = joined_at_seam(heard.text, state.hearings.back().text, state.after_seam, state.seam_is_blind);
     return heard;
   }
   if (state.is_quiet_after(state.settled)) return heard;
@@ -330,15 +335,17 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   const bool follows_latest = from != state.settled;
   const std::string after_seam = state.after_seam;
   const std::string heard_across = follows_latest ? "" : after_seam;
-  if (follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam);
+  const bool last_seam_is_blind = state.seam_is_blind;
+  if (follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);
+  const bool tail_seam_is_blind = follows_latest || last_seam_is_blind;
   const tq_audio::Samples tail(state.unsettled.begin() + static_cast<std::ptrdiff_t>(from - state.settled),
                                state.unsettled.end());
-  const std::string before = said_before(heard.text);
+  const std::string before = said_before(heard.text, tail_seam_is_blind);
   lock.unlock();
   auto rest = transcribe_(tail, before, {});
   if (!rest) {
     // The words up to the last pause were heard.
-    if (!follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam);
+    if (!follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);
     if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
     heard.is_missing_its_end = true;
     heard.cut_short = also(
@@ -350,7 +357,8 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     heard.engine_id = rest->engine_id;
     heard.language = rest->result.detected_language;
   }
-  heard.text = joined_at_seam(heard.text, as_heard_across(rest->result.text, heard_across), heard_across);
+  heard.text =
+      joined_at_seam(heard.text, as_heard_across(rest->result.text, heard_across), heard_across, tail_seam_is_blind);
   return heard;
 }
 

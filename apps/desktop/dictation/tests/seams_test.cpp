@@ -56,6 +56,24 @@ TEST(Seams, AStretchGoesOnAsOneTextWithTheMarksOfTheHearingThatHadBothSides) {
   EXPECT_EQ(joined_at_seam("He had caught...", "so much fish.", "so much fish"), "He had caught so much fish.");
 }
 
+// Told what was said without its stop, Whisper goes on in lower case where the speaker only paused.
+TEST(Seams, AtASeamThatNoHearingHadBothSidesOfTheCaseAfterItSaysWhetherTheSentenceEnded) {
+  const struct {
+    std::string_view before, after, joined;
+  } rows[] = {
+      {"The fishermen had caught.", "so much that the boat sat low.",
+       "The fishermen had caught so much that the boat sat low."},
+      {"The boat sat low in the water.", "It was unbelievable.", "The boat sat low in the water. It was unbelievable."},
+      {"We will have to be more...", "careful.", "We will have to be more careful."},
+      {"Who was there?", "nobody.", "Who was there? Nobody."},
+      {"They left.", "I stayed.", "They left. I stayed."},
+  };
+  for (const auto& [before, after, joined] : rows) EXPECT_EQ(joined_at_seam(before, after, {}, true), joined) << after;
+  EXPECT_EQ(without_final_stop("The fishermen had caught. "), "The fishermen had caught");
+  EXPECT_EQ(without_final_stop("He had caught..."), "He had caught...");
+  EXPECT_EQ(without_final_stop("Who was there?"), "Who was there?");
+}
+
 TEST(Seams, AStretchBeginsAsTheHearingAcrossItsSeamHeardIt) {
   const struct {
     std::string_view text, heard_across, begun;

@@ -233,7 +233,7 @@ TEST(TakeStream, AnEngineThatHearsLittleFasterThanTheSpeechFallsNoFurtherBehindA
   rig.play_as_spoken(speech_second);
   const auto heard = must(rig.stream.finish());
   EXPECT_EQ(heard.cut_short, std::nullopt);
-  EXPECT_EQ(tq_test::plain_words(heard.text), tq_test::plain_words(rig.script.text()));
+  EXPECT_EQ(heard.text, rig.script.text());
 }
 
 TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
