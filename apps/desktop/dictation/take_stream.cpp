@@ -19,6 +19,10 @@ using namespace std::chrono_literals;
 
 /// Whisper keeps less of a prompt than this, and the vocabulary stands before it.
 constexpr std::size_t kSaidBeforeChars = 1000;
+/// A seam that no run heard across goes only where the speech stops this long: the gap before a consonant is shorter.
+constexpr std::size_t kBlindSeamPause = tq_types::kSpeechSampleRate / 4;
+/// Quiet is measured in blocks of 20 ms.
+constexpr std::size_t kQuietBlock = tq_types::kSpeechSampleRate / 50;
 /// While another stream's stopped run goes on, a pause looks this often whether it has ended.
 constexpr auto kGivingWayLook = 50ms;
 
@@ -101,8 +105,9 @@ struct TakeStream::State {
   void settle(std::size_t to, std::string_view text, bool leaves_a_blind_seam = false) {
     settled_text = joined_at_seam(settled_text, text, after_seam, seam_is_blind);
     seam_is_blind = leaves_a_blind_seam;
-    tq_base::log::debug("tq_desktop::take_stream", "settled",
-                        {{"to_ms", ms_of(to)}, {"words", tq_base::split_whitespace(text).size()}});
+    tq_base::log::debug(
+        "tq_desktop::take_stream", "settled",
+        {{"to_ms", ms_of(to)}, {"words", tq_base::split_whitespace(text).size()}, {"blind", leaves_a_blind_seam}});
     move_settled_to(to);
   }
 
@@ -131,18 +136,47 @@ struct TakeStream::State {
     return false;
   }
 
-  /// Settles what the latest hearing heard, up to its end, a pause.
-  void settle_latest_hearing() {
-    const Hearing latest = hearings.back();
-    settle(latest.to, latest.text, true);
+  /// Whether the take's sample `at` stands in a pause of `kBlindSeamPause` or more, however softly the take is said.
+  bool is_in_a_pause(std::size_t at) const {
+    const float softest = room.softest_word_rms();
+    const auto is_quiet_from = [&](std::size_t from) {
+      return is_quiet(std::span(unsettled).subspan(from - settled, kQuietBlock), tq_types::kSpeechSampleRate, softest);
+    };
+    std::size_t quiet = 0;
+    for (std::size_t from = at;
+         quiet < kBlindSeamPause && from >= settled + kQuietBlock && is_quiet_from(from - kQuietBlock);
+         from -= kQuietBlock) {
+      quiet += kQuietBlock;
+    }
+    for (std::size_t from = at; quiet < kBlindSeamPause && from + kQuietBlock <= end() && is_quiet_from(from);
+         from += kQuietBlock) {
+      quiet += kQuietBlock;
+    }
+    return quiet >= kBlindSeamPause;
+  }
+
+  /// The latest hearing that ends in a pause, where a seam that no run heard across cuts no word.
+  const Hearing* latest_ending_in_a_pause() const {
+    for (auto hearing = hearings.rbegin(); hearing != hearings.rend(); ++hearing) {
+      if (is_in_a_pause(hearing->to)) return &*hearing;
+    }
+    return nullptr;
+  }
+
+  /// Settles what the latest hearing that ends in a pause heard, up to its end.
+  void settle_latest_hearing_in_a_pause() {
+    const Hearing* found = latest_ending_in_a_pause();
+    if (!found) return;
+    const Hearing hearing = *found;
+    settle(hearing.to, hearing.text, true);
     hearings.clear();
     after_seam.clear();
   }
 
-  /// Where the release hears the rest from: the settled point, the safer seam, or, where more than `most` is
-  /// unsettled, the latest hearing's end, a pause. Whisper takes longer the more it hears beyond its shortest window.
-  std::size_t tail_start(std::size_t most) const {
-    return hearings.empty() || end() - settled <= most ? settled : hearings.back().to;
+  /// Where more than `most` is unsettled, the hearing after whose end the release hears the rest: the latest that ends
+  /// in a pause. Whisper takes longer the more it hears beyond its shortest window.
+  const Hearing* hearing_to_follow(std::size_t most) const {
+    return end() - settled <= most ? nullptr : latest_ending_in_a_pause();
   }
 
   /// Nothing after the take's sample `from` that could be a word, however softly said.
@@ -291,7 +325,7 @@ void TakeStream::try_settle(State& state) {
   state.settle_where_hearings_agree(sizes_.window / 4);
   // Where no two runs agreed for long, or where Whisper fell so far behind the speech that hearing each stretch twice
   // would leave it further behind at every run, until the oldest went unheard.
-  if (state.end() - state.settled >= 3 * sizes_.window) state.settle_latest_hearing();
+  if (state.end() - state.settled >= 3 * sizes_.window) state.settle_latest_hearing_in_a_pause();
 }
 
 CommandResult<TakeStream::Heard> TakeStream::finish() {
@@ -317,7 +351,8 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                                   (ms_of(state.lost) + 500) / 1000);
   }
   const bool is_heard_whole = !state.hearings.empty() && state.is_quiet_after(state.hearings.back().to);
-  const std::size_t from = state.tail_start(2 * sizes_.window);
+  const State::Hearing* followed = state.hearing_to_follow(2 * sizes_.window);
+  const std::size_t from = followed ? followed->to : state.settled;
   tq_base::log::debug("tq_desktop::take_stream", "finished",
                       {{"settled_ms", ms_of(state.settled)},
                        {"tail_ms", ms_of(state.end() - from)},
@@ -329,15 +364,15 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   }
   if (state.is_quiet_after(state.settled)) return heard;
 
-  // From the settled point, a word that the last seam cut is left out as the run that heard across it says; from the
-  // latest hearing's end, that hearing's text comes first.
+  // From the settled point, a word that the last seam cut is left out as the run that heard across it says; from a
+  // hearing's end, that hearing's text comes first.
   const std::string latest = state.hearings.empty() ? "" : state.hearings.back().text;
-  const bool follows_latest = from != state.settled;
+  const bool follows_a_hearing = followed != nullptr;
   const std::string after_seam = state.after_seam;
-  const std::string heard_across = follows_latest ? "" : after_seam;
+  const std::string heard_across = follows_a_hearing ? "" : after_seam;
   const bool last_seam_is_blind = state.seam_is_blind;
-  if (follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);
-  const bool tail_seam_is_blind = follows_latest || last_seam_is_blind;
+  if (follows_a_hearing) heard.text = joined_at_seam(heard.text, followed->text, after_seam, last_seam_is_blind);
+  const bool tail_seam_is_blind = follows_a_hearing || last_seam_is_blind;
   const tq_audio::Samples tail(state.unsettled.begin() + static_cast<std::ptrdiff_t>(from - state.settled),
                                state.unsettled.end());
   const std::string before = said_before(heard.text, tail_seam_is_blind);
@@ -345,7 +380,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   auto rest = transcribe_(tail, before, {});
   if (!rest) {
     // The words up to the last pause were heard.
-    if (!follows_latest) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);
+    if (!follows_a_hearing) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);
     if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
     heard.is_missing_its_end = true;
     heard.cut_short = also(

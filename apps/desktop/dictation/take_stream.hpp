@@ -31,8 +31,10 @@ struct TakeStreamSizes {
 /// always at a pause where Whisper heard both sides, and the text after it begins as that later run heard it. Nothing
 /// settles before a run heard a window, so a shorter take is heard whole, with its written forms as Whisper writes
 /// them. Where three windows are unsettled when a run ends, because no two runs agreed for long or because Whisper fell
-/// behind the speech, the latest run's text settles whole, at its end: heard twice, each stretch would leave a slow
-/// engine further behind at every run. What Whisper falls too far behind to hear is let go, and the release says so.
+/// behind the speech, the latest run's text that ends in a pause settles whole, at its end: heard twice, each stretch
+/// would leave a slow engine further behind at every run. The next run is told the text without its final stop, and
+/// the case of its first word says whether a sentence ended there. What Whisper falls too far behind to hear is let
+/// go, and the release says so.
 ///
 /// A stopped run may go on for a moment, and an engine other than Whisper to its end, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares
@@ -76,7 +78,8 @@ class TakeStream {
 
   /// Ends the take: waits for the latest run only when quiet alone follows it, and stops the rest. The last seam goes
   /// where the latest hearing agrees with an earlier one, however short the stretch, or, where more than two windows
-  /// are unsettled still, at the latest hearing's end; what follows it is heard on this thread. An error only when
+  /// are unsettled still, at the end of the latest hearing that ends in a pause; what follows it is heard on this
+  /// thread. An error only when
   /// nothing was heard: a failed tail leaves the text before it, and says what was lost.
   CommandResult<Heard> finish();
 

@@ -103,6 +103,8 @@ class WhisperLike {
   bool guesses_cut_words = false;
   /// Leaves out the words of a sentence that the stretch ends before its end.
   bool drops_unfinished_sentence = false;
+  /// Where its stretch ends in the gap between two words, it guesses how the phrase goes on.
+  bool guesses_past_a_gap = false;
   /// How long it takes for each second that it hears, unless stopped.
   std::chrono::microseconds takes_per_second_heard{0};
 
@@ -143,6 +145,11 @@ class WhisperLike {
       }
       if (!word.empty()) words.push_back(std::move(word));
       start = end;
+    }
+    const auto last_sound = std::ranges::find_last_if(speech, [](float sample) { return sample != 0; });
+    const auto quiet_at_end = static_cast<std::size_t>(speech.end() - last_sound.begin()) - 1;
+    if (guesses_past_a_gap && !words.empty() && quiet_at_end > 0 && quiet_at_end < kPause / 2) {
+      words.emplace_back("guessed");
     }
     if (drops_unfinished_sentence) {
       const auto finished = std::ranges::find_last_if(words, [](const auto& word) { return ends_a_sentence(word); });
@@ -318,6 +325,20 @@ TEST_F(StreamTest, AfterALongStretchThatNoRunAgreedWithTheReleaseHearsOnlyWhatFo
 
   EXPECT_EQ(must(stream.finish()).text, script.text());
   EXPECT_LE(engine.heard.copy().back(), script.sound.size() - heard_up_to + kPause / 2);
+}
+
+// The pause watch hands on the take at the gap before a consonant too.
+TEST_F(StreamTest, TheReleaseFollowsOnlyAHearingThatEndedInAPause) {
+  engine.guesses_past_a_gap = true;
+  script.say("The report that we sent on the first day of the month was read by nobody at all.");
+  ASSERT_GT(script.sound.size(), 2 * kSizes.window);
+  // After "read".
+  const std::size_t gap = 14 * (kWordSamples + kBetweenWords);
+  stream.append(std::span(script.sound).first(gap));
+  stream.heard_pause();
+  ASSERT_TRUE(eventually([&] { return engine.calls() == 1 && !stream.is_running(); }));
+  stream.append(std::span(script.sound).subspan(gap));
+  EXPECT_EQ(must(stream.finish()).text, script.text());
 }
 
 TEST_F(StreamTest, AFailedTailKeepsWhatWasSettledAndSaysWhatWasLost) {
