@@ -50,8 +50,8 @@ void fit_language_detection(whisper_context& context, whisper_state& state, whis
   (void)take_whisper_complaint();
 }
 
-TqResult<void> recognize(whisper_context& context, whisper_state& state, const SttAudioInput& input,
-                         std::stop_token stop) {
+TqResult<void> recognize(WhisperLease& lease, const SttAudioInput& input, std::stop_token stop) {
+  whisper_context& context = lease.context();
   // Language detection fails on less than one frame, and one NaN would spread over the whole spectrogram.
   tq_audio::Samples samples(std::max<std::size_t>(input.samples.size(), WHISPER_HOP_LENGTH));
   std::ranges::transform(input.samples, samples.begin(), [](float x) { return std::isfinite(x) ? x : 0.0f; });
@@ -71,9 +71,12 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
   // Non-speech tokens stay allowed: they include the marks of times, addresses and quotations. The notes on sounds
   // that they also make are dropped from the text afterwards.
 
-  const auto run = [&](std::optional<int> window) -> TqResult<void> {
+  const auto run = [&](std::optional<int> window, WhisperThreads threads) -> TqResult<void> {
+    const int frames = window.value_or(whisper_model_n_audio_ctx(&context));
+    if (needs_a_new_state(lease.window(), frames)) TQ_CHECK(lease.renew_state());
+    lease.ran_with(frames);
+    whisper_state& state = lease.state();
     parameters.audio_ctx = window.value_or(0);
-    const WhisperThreads threads = whisper_threads();
     const StepThreads steps(parameters, threads);
     // After the steps' short turns, which the threads that the team starts then take too.
     std::optional<PinnedTeam> pinned;
@@ -86,10 +89,12 @@ TqResult<void> recognize(whisper_context& context, whisper_state& state, const S
     return {};
   };
   // The encoder's cost grows with its window, which is 30 s unless it is fitted to the take.
-  const auto window = fitted_window(samples.size(), whisper_model_n_audio_state(&context),
-                                    whisper_is_multilingual(&context) != 0, input.prompt && input.continues_prompt);
-  TQ_CHECK(run(window));
-  if (window && ran_away(text_tokens(context, state), samples)) return run(std::nullopt);
+  const WhisperThreads threads = whisper_threads();
+  const auto window =
+      fitted_window(samples.size(), whisper_model_n_audio_state(&context), whisper_is_multilingual(&context) != 0,
+                    input.prompt && input.continues_prompt, threads.pinned);
+  TQ_CHECK(run(window, threads));
+  if (window && ran_away(text_tokens(context, lease.state()), samples)) return run(std::nullopt, whisper_threads());
   return {};
 }
 
@@ -120,8 +125,8 @@ TqResult<SttTranscriptionResult> EmbeddedWhisperProvider::transcribe(const SttAu
   }
 
   const auto start = tq_base::system_clock().instant();
-  TQ_TRY(const WhisperLease lease, lease_model(models_, model_path_, use_gpu_));
-  TQ_CHECK(recognize(lease.context(), lease.state(), input, stop));
+  TQ_TRY(WhisperLease lease, lease_model(models_, model_path_, use_gpu_));
+  TQ_CHECK(recognize(lease, input, stop));
   return SttTranscriptionResult{.text = text_of(lease.state()),
                                 .detected_language = input.language,
                                 .latency_ms = tq_base::system_clock().elapsed_ms_since(start)};

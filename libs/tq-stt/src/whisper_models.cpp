@@ -104,7 +104,11 @@ struct WhisperLease::Model {
   WhisperContext context;
   /// Destroyed before the context that they belong to. One at most: calls overlap only while a stopped one goes on,
   /// and what they took is given back once they end.
-  tq_base::Guarded<std::vector<WhisperState>> idle_states;
+  struct IdleState {
+    WhisperState state;
+    std::optional<int> window;
+  };
+  tq_base::Guarded<std::vector<IdleState>> idle_states;
 };
 
 struct WhisperLease::Slot {
@@ -132,28 +136,31 @@ struct WhisperLease::Slot {
 
 namespace {
 
-WhisperState take_idle_state(WhisperLease::Model& model) {
+WhisperLease::Model::IdleState take_idle_state(WhisperLease::Model& model) {
   auto idle = model.idle_states.lock();
-  if (idle->empty()) return nullptr;
-  WhisperState last = std::move(idle->back());
+  if (idle->empty()) return {};
+  auto last = std::move(idle->back());
   idle->pop_back();
   return last;
 }
 
 }  // namespace
 
-WhisperLease::WhisperLease(std::shared_ptr<Model> model, whisper_state* state, Slot* slot)
-    : model_(std::move(model)), state_(state), slot_(slot) {}
+WhisperLease::WhisperLease(std::shared_ptr<Model> model, whisper_state* state, Slot* slot, std::optional<int> window)
+    : model_(std::move(model)), state_(state), slot_(slot), window_(window) {}
 
 WhisperLease::WhisperLease(WhisperLease&& other) noexcept
-    : model_(std::move(other.model_)), state_(std::exchange(other.state_, nullptr)), slot_(other.slot_) {}
+    : model_(std::move(other.model_)),
+      state_(std::exchange(other.state_, nullptr)),
+      slot_(other.slot_),
+      window_(other.window_) {}
 
 WhisperLease::~WhisperLease() {
   if (!state_) return;
   WhisperState state(state_);
   if (slot_) {
     auto idle = model_->idle_states.lock();
-    if (idle->empty()) idle->push_back(std::move(state));
+    if (idle->empty()) idle->push_back({std::move(state), window_});
   }
   if (state) {
     // A state is tens of megabytes, and the heap keeps what is freed unless it is told to give it back.
@@ -168,6 +175,14 @@ WhisperLease::~WhisperLease() {
 }
 
 whisper_context& WhisperLease::context() const { return *model_->context; }
+
+tq_types::TqResult<void> WhisperLease::renew_state() {
+  TQ_TRY(WhisperState renewed, new_whisper_state(*model_->context));
+  WhisperState old(std::exchange(state_, renewed.release()));
+  window_.reset();
+  return {};
+}
+
 const fs::path& WhisperLease::file() const { return model_->identity.path; }
 
 WhisperModelKeeper::WhisperModelKeeper(std::chrono::milliseconds idle_limit, QuantizedCopies copies)
@@ -290,7 +305,7 @@ tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease(const fs::path& model
     model = std::make_shared<WhisperLease::Model>(model_path, identity, std::move(*context));
   }
 
-  WhisperState state = take_idle_state(*model);
+  auto [state, window] = take_idle_state(*model);
   if (!state) {
     TQ_TRY(state, new_whisper_state(*model->context));
   }
@@ -298,7 +313,7 @@ tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease(const fs::path& model
     held.model = model;
     ++held.leases;
   });
-  return WhisperLease(std::move(model), state.release(), slot_.get());
+  return WhisperLease(std::move(model), state.release(), slot_.get(), window);
 }
 
 tq_types::TqResult<WhisperLease> WhisperModelKeeper::lease_once(const fs::path& model_path, bool use_gpu) {

@@ -21,8 +21,8 @@ class WhisperLease {
   struct Model;
   struct Slot;
 
-  /// Without a slot, the state is freed with the lease.
-  WhisperLease(std::shared_ptr<Model> model, whisper_state* state, Slot* slot);
+  /// Without a slot, the state is freed with the lease. `window` is the one that the state last ran with.
+  WhisperLease(std::shared_ptr<Model> model, whisper_state* state, Slot* slot, std::optional<int> window = {});
   WhisperLease(WhisperLease&&) noexcept;
   WhisperLease& operator=(WhisperLease&&) = delete;
   /// Hands the state back for the next call.
@@ -30,6 +30,11 @@ class WhisperLease {
 
   whisper_context& context() const;
   whisper_state& state() const { return *state_; }
+  /// The encoder's window in frames that the state last ran with, as `ran_with` said; none for a new state.
+  std::optional<int> window() const { return window_; }
+  void ran_with(int window) { window_ = window; }
+  /// Frees the state and makes a new one in its place, which holds nothing of earlier calls.
+  tq_types::TqResult<void> renew_state();
   /// The file that was loaded: the model's own, or its quantized copy.
   const std::filesystem::path& file() const;
 
@@ -37,6 +42,7 @@ class WhisperLease {
   std::shared_ptr<Model> model_;
   whisper_state* state_;
   Slot* slot_;
+  std::optional<int> window_;
 };
 
 /// Whether a keeper loads the quantized copy of a model (`quantized_whisper.hpp`) and makes the copies that are
