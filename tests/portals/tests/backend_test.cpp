@@ -354,11 +354,13 @@ TEST_P(WaylandBackEnd, AReaderThatStallsOnWhatQuelvoOffersHoldsUpNothingElse) {
         ASSERT_TRUE(eventually([] { return !installed_backend()->keyboard->needs_desktop_binding(); }));
         const std::string picture_sized(8 << 20, 'x');
         ASSERT_TRUE(tq_mac_copy_to_clipboard(picture_sized.c_str()));
-        const auto stalled = reader.stall("text/plain;charset=utf-8");
-        // Quelvo has begun to write.
+        // Quelvo has begun to write. A read asked for while the desktop still takes in the new offer is never
+        // answered on a starved machine, so it is asked again.
+        tq_base::FileDescriptor stalled;
         ASSERT_TRUE(eventually([&] {
+          stalled = reader.stall("text/plain;charset=utf-8");
           pollfd readable{.fd = stalled.number(), .events = POLLIN};
-          return ::poll(&readable, 1, 0) > 0;
+          return stalled.is_open() && ::poll(&readable, 1, 1000) > 0;
         }));
         std::atomic<bool> ran = false;
         installed_backend()->main_loop->post([&] { ran = true; });
