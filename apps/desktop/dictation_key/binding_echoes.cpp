@@ -17,14 +17,17 @@ std::optional<DictationKey> key_of_binding_command(std::string_view command) {
   return parse_dictation_key(key);
 }
 
-void BindingEchoes::expect(DictationKey key, Clock::time_point now) { expected_.push_back({key, now}); }
-
-bool BindingEchoes::is_echo(DictationKey key, Clock::time_point now) {
+bool BindingEchoes::is_echo(Way way, DictationKey key, Clock::time_point now) {
+  if (way == Way::Brought && !compositor_tells_) return false;
   std::erase_if(expected_, [&](const Expected& expected) { return now - expected.since > kEchoWait; });
-  const auto echo = std::ranges::find(expected_, key, &Expected::key);
-  if (echo == expected_.end()) return false;
-  expected_.erase(echo);
-  return true;
+  const auto echo = std::ranges::find_if(
+      expected_, [&](const Expected& expected) { return expected.way != way && expected.key == key; });
+  if (echo != expected_.end()) {
+    expected_.erase(echo);
+    return true;
+  }
+  expected_.push_back({way, key, now});
+  return false;
 }
 
 }  // namespace tq_dictation_key

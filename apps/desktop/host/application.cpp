@@ -17,6 +17,7 @@ using tq_base::Json;
 using tq_desktop::AppState;
 using tq_desktop::Core;
 using tq_desktop::TrayToggle;
+using tq_dictation_key::BindingEchoes;
 
 tq_types::TqResult<std::unique_ptr<AppState>> open_state(const fs::path& data_dir) {
   auto bridge = tq_os_bridge::create_default_bridge();
@@ -125,12 +126,12 @@ void Application::show_hub() {
 }
 
 void Application::run_bound_dictation_key(DictationKey key) {
-  binding_echoes_.expect(key, tq_dictation_key::BindingEchoes::Clock::now());
+  if (binding_echoes_.is_echo(BindingEchoes::Way::Told, key, BindingEchoes::Clock::now())) return;
   drive_dictation_key({.key = key});
 }
 
 void Application::press_dictation_key(DictationRequest request) {
-  if (binding_echoes_.is_echo(request.key, tq_dictation_key::BindingEchoes::Clock::now())) return;
+  if (binding_echoes_.is_echo(BindingEchoes::Way::Brought, request.key, BindingEchoes::Clock::now())) return;
   drive_dictation_key(request);
 }
 

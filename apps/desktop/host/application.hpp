@@ -23,9 +23,11 @@ class Application final : private tq_desktop::Frontend {
   void show_hub();
   /// From a key binding of the desktop's own, as the hotkey's edges.
   void press_dictation_key(DictationRequest request);
-  /// The same, as the compositor tells that it ran the binding: earlier than the binding's command can, which then
-  /// brings the same key again.
+  /// The same, as the compositor tells that it ran the binding. The binding's command brings the same key again, as a
+  /// rule later, but on a busy machine sometimes first: each key counts once.
   void run_bound_dictation_key(DictationKey key);
+  /// The compositor tells of its bindings, so that each key that a binding's command brings comes twice.
+  void hear_compositor_bindings() { binding_echoes_.hear_compositor_tell(); }
   /// Returns at once; `run` returns when the core has shut down.
   void quit();
 
