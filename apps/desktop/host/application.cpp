@@ -126,13 +126,26 @@ void Application::show_hub() {
 }
 
 void Application::run_bound_dictation_key(DictationKey key) {
-  if (binding_echoes_.is_echo(BindingEchoes::Way::Told, key, BindingEchoes::Clock::now())) return;
-  drive_dictation_key({.key = key});
+  take_dictation_key(BindingEchoes::Way::Told, {.key = key});
 }
 
 void Application::press_dictation_key(DictationRequest request) {
-  if (binding_echoes_.is_echo(BindingEchoes::Way::Brought, request.key, BindingEchoes::Clock::now())) return;
-  drive_dictation_key(request);
+  take_dictation_key(BindingEchoes::Way::Brought, request);
+}
+
+void Application::take_dictation_key(BindingEchoes::Way way, DictationRequest request) {
+  drive_overdue_dictation_keys();
+  switch (binding_echoes_.arrive(way, request, BindingEchoes::Clock::now())) {
+    case BindingEchoes::Verdict::Counts: return drive_dictation_key(request);
+    case BindingEchoes::Verdict::Echo: return;
+    case BindingEchoes::Verdict::Waits:
+      return platform_.main_loop->post_after(BindingEchoes::kToldWait, [this] { drive_overdue_dictation_keys(); });
+  }
+}
+
+void Application::drive_overdue_dictation_keys() {
+  for (const DictationRequest& request : binding_echoes_.overdue(BindingEchoes::Clock::now()))
+    drive_dictation_key(request);
 }
 
 void Application::drive_dictation_key(DictationRequest request) {
