@@ -173,25 +173,6 @@ TEST_P(RemoteKeyboardAndClipboard, ClipboardSignalsThatThePortalsDidNotSendAreIg
   EXPECT_GE(saved.front().payloads.size(), 2u);
 }
 
-// KDE's portal never answers a read of a form that the clipboard lacks, which held a save for the bus's 25 seconds.
-TEST_P(RemoteKeyboardAndClipboard, AReadOfAFormThatTheClipboardLacksEndsByItsDeadline) {
-  tq_portal_rig::WaylandEditor editor("Mine.");
-  const auto session = new_session();
-  ASSERT_TRUE(session->get());
-  const auto keyboard = session->get();
-  const auto read_a_picture = [&] {
-    auto read = std::async(std::launch::async, [&] {
-      return keyboard->read("image/png", std::chrono::steady_clock::now() + 1s, 1 << 20).value_or("");
-    });
-    EXPECT_EQ(read.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(read.get(), "");
-  };
-  read_a_picture();
-  editor.copy();
-  ASSERT_TRUE(tq_test::eventually([&] { return keyboard->others_forms().has_value(); }));
-  read_a_picture();
-}
-
 TEST_P(RemoteKeyboardAndClipboard, APasteRightAfterTheStartWaitsForTheSessionToOpen) {
   tq_portal_rig::WaylandEditor editor;
   const auto session = new_session();

@@ -12,7 +12,8 @@ namespace {
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
-constexpr int kCallTimeoutMs = PortalBus::kCallTimeLimit.count();
+/// Answers that mean "now", from a portal that has to start first.
+constexpr int kCallTimeoutMs = 25'000;
 
 enum Response : std::uint32_t { Success = 0, Cancelled = 1 };
 constexpr std::string_view kRefused = "it was refused";
@@ -111,13 +112,12 @@ std::uint32_t PortalBus::version(const char* interface) const {
 }
 
 Reply PortalBus::call(const char* interface, const char* method, GVariant* parameters, GUnixFDList* fds,
-                      Ref<GUnixFDList>* fds_out, std::chrono::milliseconds time_limit) const {
+                      Ref<GUnixFDList>* fds_out) const {
   GError* error = nullptr;
   GUnixFDList* returned_fds = nullptr;
   Variant reply(g_dbus_connection_call_with_unix_fd_list_sync(
       connection_.get(), kPortalName, kPortalPath, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-      static_cast<int>(std::max(time_limit, std::chrono::milliseconds(1)).count()), fds,
-      fds_out ? &returned_fds : nullptr, nullptr, &error));
+      kCallTimeoutMs, fds, fds_out ? &returned_fds : nullptr, nullptr, &error));
   if (fds_out) fds_out->reset(returned_fds);
   if (!reply) return std::unexpected(take_message(error));
   return reply;

@@ -33,9 +33,6 @@ class Subscription {
 /// made first would fix the connection's id as none. Safe from any thread.
 class PortalBus {
  public:
-  /// For answers that mean "now", from a portal that has to start first.
-  static constexpr std::chrono::milliseconds kCallTimeLimit{25'000};
-
   /// Fails when there is no session bus or no portal, or the desktop does not know `app_id`, which needs a desktop
   /// file of that name.
   static tq_base::Result<std::shared_ptr<PortalBus>, std::string> open(std::string_view app_id);
@@ -50,10 +47,9 @@ class PortalBus {
   /// 0 where the desktop has no such portal.
   std::uint32_t version(const char* interface) const;
 
-  /// A method that answers at once, given up after `time_limit`: a portal may leave a call that it refuses unanswered.
-  /// `parameters` may be floating.
+  /// A method that answers at once. `parameters` may be floating.
   Reply call(const char* interface, const char* method, GVariant* parameters, GUnixFDList* fds = nullptr,
-             Ref<GUnixFDList>* fds_out = nullptr, std::chrono::milliseconds time_limit = kCallTimeLimit) const;
+             Ref<GUnixFDList>* fds_out = nullptr) const;
 
   /// A method that answers later through a request object: gives the `a{sv}` results of its response, or why there
   /// are none. `parameters` gets the handle token to put in its options. Waits at most `time_limit`, on any thread.

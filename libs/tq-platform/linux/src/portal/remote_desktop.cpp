@@ -300,10 +300,8 @@ tq_base::Result<std::string, Unread> RemoteKeyboard::read(const std::string& for
                                                           std::size_t byte_limit) {
   if (!has_clipboard_ || !is_open()) return std::unexpected(Unread::Refused);
   Ref<GUnixFDList> fds;
-  // KDE's portal never answers a read of a form that the clipboard does not hold.
-  const auto reply =
-      bus_->call(kClipboard, "SelectionRead", g_variant_new("(os)", shared_->session.c_str(), form.c_str()), nullptr,
-                 &fds, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+  const auto reply = bus_->call(kClipboard, "SelectionRead",
+                                g_variant_new("(os)", shared_->session.c_str(), form.c_str()), nullptr, &fds);
   if (!reply || !fds) return std::unexpected(Unread::Refused);
   std::int32_t index = 0;
   g_variant_get(reply->get(), "(h)", &index);
