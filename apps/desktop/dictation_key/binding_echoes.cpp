@@ -17,14 +17,31 @@ std::optional<DictationKey> key_of_binding_command(std::string_view command) {
   return parse_dictation_key(key);
 }
 
-void BindingEchoes::expect(DictationKey key, Clock::time_point now) { expected_.push_back({key, now}); }
+BindingEchoes::Verdict BindingEchoes::arrive(Way way, DictationRequest request, Clock::time_point now) {
+  if (way == Way::Brought && !compositor_tells_) return Verdict::Counts;
+  std::erase_if(copies_, [&](const Copy& copy) { return !copy.waiting && now - copy.since > kEchoWait; });
+  const auto other = std::ranges::find_if(
+      copies_, [&](const Copy& copy) { return copy.way != way && copy.request.key == request.key; });
+  if (other != copies_.end()) {
+    // A told copy stands in for its brought one that still waits.
+    const bool counts = other->waiting;
+    copies_.erase(other);
+    return counts ? Verdict::Counts : Verdict::Echo;
+  }
+  const bool waits = way == Way::Brought;
+  copies_.push_back({way, request, now, waits});
+  return waits ? Verdict::Waits : Verdict::Counts;
+}
 
-bool BindingEchoes::is_echo(DictationKey key, Clock::time_point now) {
-  std::erase_if(expected_, [&](const Expected& expected) { return now - expected.since > kEchoWait; });
-  const auto echo = std::ranges::find(expected_, key, &Expected::key);
-  if (echo == expected_.end()) return false;
-  expected_.erase(echo);
-  return true;
+std::vector<DictationRequest> BindingEchoes::overdue(Clock::time_point now) {
+  std::vector<DictationRequest> due;
+  for (Copy& copy : copies_) {
+    if (!copy.waiting || now - copy.since < kToldWait) continue;
+    copy.waiting = false;
+    copy.since = now;
+    due.push_back(copy.request);
+  }
+  return due;
 }
 
 }  // namespace tq_dictation_key

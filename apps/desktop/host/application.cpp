@@ -17,6 +17,7 @@ using tq_base::Json;
 using tq_desktop::AppState;
 using tq_desktop::Core;
 using tq_desktop::TrayToggle;
+using tq_dictation_key::BindingEchoes;
 
 tq_types::TqResult<std::unique_ptr<AppState>> open_state(const fs::path& data_dir) {
   auto bridge = tq_os_bridge::create_default_bridge();
@@ -125,13 +126,26 @@ void Application::show_hub() {
 }
 
 void Application::run_bound_dictation_key(DictationKey key) {
-  binding_echoes_.expect(key, tq_dictation_key::BindingEchoes::Clock::now());
-  drive_dictation_key({.key = key});
+  take_dictation_key(BindingEchoes::Way::Told, {.key = key});
 }
 
 void Application::press_dictation_key(DictationRequest request) {
-  if (binding_echoes_.is_echo(request.key, tq_dictation_key::BindingEchoes::Clock::now())) return;
-  drive_dictation_key(request);
+  take_dictation_key(BindingEchoes::Way::Brought, request);
+}
+
+void Application::take_dictation_key(BindingEchoes::Way way, DictationRequest request) {
+  drive_overdue_dictation_keys();
+  switch (binding_echoes_.arrive(way, request, BindingEchoes::Clock::now())) {
+    case BindingEchoes::Verdict::Counts: return drive_dictation_key(request);
+    case BindingEchoes::Verdict::Echo: return;
+    case BindingEchoes::Verdict::Waits:
+      return platform_.main_loop->post_after(BindingEchoes::kToldWait, [this] { drive_overdue_dictation_keys(); });
+  }
+}
+
+void Application::drive_overdue_dictation_keys() {
+  for (const DictationRequest& request : binding_echoes_.overdue(BindingEchoes::Clock::now()))
+    drive_dictation_key(request);
 }
 
 void Application::drive_dictation_key(DictationRequest request) {

@@ -23,9 +23,11 @@ class Application final : private tq_desktop::Frontend {
   void show_hub();
   /// From a key binding of the desktop's own, as the hotkey's edges.
   void press_dictation_key(DictationRequest request);
-  /// The same, as the compositor tells that it ran the binding: earlier than the binding's command can, which then
-  /// brings the same key again.
+  /// The same, as the compositor tells that it ran the binding. The binding's command brings the same key again, as a
+  /// rule later, but on a busy machine sometimes first: each key counts once, in the compositor's order.
   void run_bound_dictation_key(DictationKey key);
+  /// The compositor tells of its bindings, so that each key that a binding's command brings comes twice.
+  void hear_compositor_bindings() { binding_echoes_.hear_compositor_tell(); }
   /// Returns at once; `run` returns when the core has shut down.
   void quit();
 
@@ -48,6 +50,9 @@ class Application final : private tq_desktop::Frontend {
   void on_start_up_failed(const tq_desktop::CommandError& error);
   /// At once, or as soon as the core is there; never once the application quits.
   void with_core(CoreTask task);
+  /// On the main thread, as the keys come.
+  void take_dictation_key(tq_dictation_key::BindingEchoes::Way way, DictationRequest request);
+  void drive_overdue_dictation_keys();
   void drive_dictation_key(DictationRequest request);
 
   const tq_platform::Backend& platform_;

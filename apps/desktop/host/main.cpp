@@ -75,6 +75,7 @@ int run(bool launched_at_login) {
     if (const auto key = tq_dictation_key::key_of_binding_command(command))
       main_loop->post([&application, key = *key] { application.run_bound_dictation_key(key); });
   });
+  if (bindings) application.hear_compositor_bindings();
   quit_on_signals(application);
   return application.run();
 }

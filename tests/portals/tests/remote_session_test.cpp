@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <future>
 
 #include "forger.hpp"
@@ -216,6 +217,12 @@ TEST_P(RemoteKeyboardAndClipboard, ATransferAskedForBeforeTheRestoreGetsTheDicta
   for (const char* form : {"text/plain;charset=utf-8", "TEXT"}) users.push_back({form, "hunter2"});
 
   ASSERT_TRUE(clipboard->set_text("dictated"));
+  // The desktop takes the offer in a moment, on KDE only after its compositor has answered; a form asked for before
+  // then is never answered at all.
+  ASSERT_TRUE(tq_test::eventually([&] {
+    const auto forms = reader->others_forms();
+    return forms && std::ranges::contains(*forms, "TEXT");
+  }));
   clipboard->expect_paste();
   const std::uint64_t dictation_offered = clipboard->change_count();
   PortalHeldAtTransfer held(*bus, "TEXT");
