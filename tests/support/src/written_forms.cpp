@@ -10,6 +10,29 @@
 namespace tq_test {
 namespace {
 
+/// Letters each with a stop after it, as in "a.m." or "e.g.": an abbreviation that is written without its stops too.
+bool is_dotted_abbreviation(std::string_view word) {
+  if (word.size() < 3) return false;
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    const bool fits = at % 2 == 0 ? tq_base::ascii::is_letter(word[at]) : word[at] == '.';
+    if (!fits) return false;
+  }
+  return true;
+}
+
+/// The text with each such abbreviation written without its stops.
+std::string without_abbreviations_stops(std::string_view text) {
+  std::string plain;
+  for (std::string_view word : tq_base::split_whitespace(text)) {
+    const bool has_comma = word.ends_with(',');
+    if (has_comma) word.remove_suffix(1);
+    std::string kept(word);
+    if (is_dotted_abbreviation(word)) std::erase(kept, '.');
+    plain += (plain.empty() ? "" : " ") + kept + (has_comma ? "," : "");
+  }
+  return plain;
+}
+
 /// A run of letters as "a", of digits as "9", the rest as it stands; a sentence's comma or stop after it left off.
 std::string shape_of(std::string_view word) {
   while (!word.empty() && (word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
@@ -47,7 +70,9 @@ std::multiset<std::string> written_forms(std::string_view transcript) {
   return forms;
 }
 
-std::multiset<std::string> written_forms_missing(std::string_view reference, std::string_view heard) {
+std::multiset<std::string> written_forms_missing(std::string_view reference_text, std::string_view heard_text) {
+  const std::string reference = without_abbreviations_stops(reference_text);
+  const std::string heard = without_abbreviations_stops(heard_text);
   std::multiset<std::string> missing;
   const auto heard_forms = written_forms(heard);
   std::ranges::set_difference(written_forms(reference), heard_forms, std::inserter(missing, missing.end()));

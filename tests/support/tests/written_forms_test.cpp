@@ -19,6 +19,9 @@ TEST(WrittenForms, AreMissingWhereTheMarksAreGoneButNotWhereOnlyTheSpacingDiffer
       // Whisper may write a space beside a form or not, as the order of a sum tips it.
       {"The train leaves at 9.15am today.", "The train leaves at 9.15 am today.", {}},
       {"The train leaves at 9.15 am today.", "The train leaves at 9.15am today.", {}},
+      // And write the time of day with stops or without.
+      {"The train leaves at 9.15am today.", "The train leaves at 9.15 a.m. today.", {}},
+      {"The train leaves at 9.15 p.m., late.", "The train leaves at 9.15pm, late.", {}},
       {"ExampleDoft.com", "Example Doft, come", {"a.a"}},
   };
   for (const auto& [reference, heard, missing] : cases)

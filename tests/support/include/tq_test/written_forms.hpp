@@ -29,7 +29,8 @@ inline constexpr std::string_view kDictationsWithWrittenForms[] = {
 std::multiset<std::string> written_forms(std::string_view transcript);
 
 /// The forms of `reference` that `heard` lacks. A form that `heard` writes with a space more or less beside it is
-/// there: Whisper writes "9.15am" or "9.15 am" as the order of a sum tips it, which the number of threads changes.
+/// there: Whisper writes "9.15am" or "9.15 am" as the order of a sum tips it, which the number of threads changes. So
+/// is one whose abbreviation, such as "a.m.", it writes without its stops or with them.
 std::multiset<std::string> written_forms_missing(std::string_view reference, std::string_view heard);
 
 }  // namespace tq_test
