@@ -151,6 +151,22 @@ std::string as_heard_across(std::string_view text, std::string_view heard_across
   return std::string(tq_base::trim(text));
 }
 
+bool ends_a_sentence_after_all(std::string_view before, std::string_view text, std::string_view heard_across) {
+  before = tq_base::trim_end(before);
+  text = tq_base::trim(text);
+  heard_across = tq_base::trim(heard_across);
+  if (before.empty() || text.empty() || heard_across.empty()) return false;
+  if (!tq_base::is_alphanumeric(tq_base::last_char(before).value)) return false;
+  const std::string_view word = core_of(tq_base::split_whitespace(text).front());
+  const std::string_view across = core_of(tq_base::split_whitespace(heard_across).front());
+  if (word.empty() || word.data() != text.data() || across.data() != heard_across.data()) return false;
+  return tq_base::is_uppercase(tq_base::first_char(word).value) &&
+         tq_base::is_lowercase(tq_base::first_char(across).value) && !is_first_person(word) && !is_all_capitals(word) &&
+         tq_base::to_lowercase(word) == across;
+}
+
+std::string with_capital(std::string_view text) { return text.empty() ? std::string() : with_first_letter(text, true); }
+
 WordSplit split_after_words(std::string_view text, std::size_t count) {
   const auto pieces = tq_base::split_whitespace(text);
   const std::string_view rest = after_pieces(text, pieces, count);

@@ -14,6 +14,15 @@ namespace tq_desktop {
 /// agrees.
 std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_view later);
 
+/// Whether a sentence ended at a seam after all, where the hearing across it, `heard_across`, went on in lower case
+/// after `before`, the settled text, which ends in a word: `text`, heard from the seam with `before` as its prompt,
+/// begins with the same word, but with a capital. Told a prompt without a stop, Whisper writes a sentence that goes on
+/// in lower case, so the capital is a new sentence's; hearing across the pause, it sometimes leaves out the stop.
+bool ends_a_sentence_after_all(std::string_view before, std::string_view text, std::string_view heard_across);
+
+/// `text` beginning with a capital, where it begins with a letter.
+std::string with_capital(std::string_view text);
+
 /// `text` cut after its first `count` words, each part without the spaces at the cut.
 struct WordSplit {
   std::string first, rest;

@@ -117,6 +117,17 @@ struct TakeStream::State {
     return !settled_text.empty() || (!hearings.empty() && hearings.back().to - settled >= window);
   }
 
+  /// What a run from the settled point heard up to the take's sample `to`, begun as the run that heard across the seam
+  /// heard it, unless it says that a sentence ended there after all.
+  void hear_from_seam(std::size_t to, std::string_view text) {
+    if (ends_a_sentence_after_all(settled_text, text, after_seam)) {
+      settled_text += '.';
+      after_seam = with_capital(after_seam);
+      for (Hearing& hearing : hearings) hearing.text = with_capital(hearing.text);
+    }
+    hearings.push_back({to, as_heard_across(text, after_seam)});
+  }
+
   /// Settles up to where the latest hearing agrees with an earlier one that heard `shortest` or more past the settled
   /// point, with the latest's words; whether it found one.
   bool settle_where_hearings_agree(std::size_t shortest) {
@@ -240,7 +251,7 @@ void TakeStream::coordinate(const std::stop_token& stop) {
           state.language = heard.result.detected_language;
         }
         std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
-        state.hearings.push_back({ended->to, as_heard_across(heard.result.text, state.after_seam)});
+        state.hear_from_seam(ended->to, heard.result.text);
         try_settle(state);
       }
     }

@@ -28,13 +28,14 @@ struct TakeStreamSizes {
 /// At each pause after speech, a run hears all that is not settled. A newer pause stops the run under way, unless it
 /// hears a window or more, which is let finish. Text settles only where two runs agree, and only a quarter window or
 /// more at once: up to where an earlier run ended, with the words of a later one that heard past it, so a seam is
-/// always at a pause where Whisper heard both sides, and the text after it begins as that later run heard it. Nothing
-/// settles before a run heard a window, so a shorter take is heard whole, with its written forms as Whisper writes
-/// them. Where three windows are unsettled when a run ends, because no two runs agreed for long or because Whisper fell
-/// behind the speech, the latest run's text that ends in a pause settles whole, at its end: heard twice, each stretch
-/// would leave a slow engine further behind at every run. The next run is told the text without its final stop, and
-/// the case of its first word says whether a sentence ended there. What Whisper falls too far behind to hear is let
-/// go, and the release says so.
+/// always at a pause where Whisper heard both sides, and the text after it begins as that later run heard it, but for a
+/// stop that it left out where a run from the seam begins the same word with a capital. Nothing settles before a run
+/// heard a window, so a shorter take is heard whole, with its written forms as Whisper writes them. Where three windows
+/// are unsettled when a run ends, because no two runs agreed for long or because Whisper fell behind the speech, the
+/// latest run's text that ends in a pause settles whole, at its end: heard twice, each stretch would leave a slow
+/// engine further behind at every run. The next run is told the text without its final stop, and the case of its first
+/// word says whether a sentence ended there. What Whisper falls too far behind to hear is let go, and the release says
+/// so.
 ///
 /// A stopped run may go on for a moment, and an engine other than Whisper to its end, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares

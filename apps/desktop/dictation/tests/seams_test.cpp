@@ -74,6 +74,26 @@ TEST(Seams, AtASeamThatNoHearingHadBothSidesOfTheCaseAfterItSaysWhetherTheSenten
   EXPECT_EQ(without_final_stop("Who was there?"), "Who was there?");
 }
 
+TEST(Seams, ASentenceEndedAfterAllWhereTheHearingFromTheSeamBeginsItWithACapital) {
+  const struct {
+    std::string_view before, text, heard_across;
+    bool ended;
+  } rows[] = {
+      {"careful with the nets next time", "Her grandson laughed.", "her grandson laughed and", true},
+      {"The fishermen had caught", "so much that the boat", "so much that the", false},
+      {"careful with the nets next time.", "Her grandson laughed.", "her grandson laughed and", false},
+      {"careful with the nets next time,", "Her grandson laughed.", "her grandson laughed and", false},
+      // Another word, a name's capital or one that is always written so.
+      {"careful with the nets next time", "His grandson laughed.", "her grandson laughed and", false},
+      {"We told", "NASA about it.", "nasa about it", false},
+      {"and then", "I left.", "i left", false},
+      {"careful next time", "Her grandson.", "Her grandson", false},
+      {"", "Her grandson.", "her grandson", false},
+  };
+  for (const auto& [before, text, heard_across, ended] : rows)
+    EXPECT_EQ(ends_a_sentence_after_all(before, text, heard_across), ended) << before << " / " << text;
+}
+
 TEST(Seams, AStretchBeginsAsTheHearingAcrossItsSeamHeardIt) {
   const struct {
     std::string_view text, heard_across, begun;

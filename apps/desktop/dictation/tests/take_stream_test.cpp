@@ -103,6 +103,8 @@ class WhisperLike {
   bool guesses_cut_words = false;
   /// Leaves out the words of a sentence that the stretch ends before its end.
   bool drops_unfinished_sentence = false;
+  /// Leaves out the stop after this word where it hears on past it, and goes on in lower case.
+  std::string runs_on_after;
   /// Where its stretch ends in the gap between two words, it guesses how the phrase goes on.
   bool guesses_past_a_gap = false;
   /// How long it takes for each second that it hears, unless stopped.
@@ -154,6 +156,11 @@ class WhisperLike {
     if (drops_unfinished_sentence) {
       const auto finished = std::ranges::find_last_if(words, [](const auto& word) { return ends_a_sentence(word); });
       if (!finished.empty()) words.erase(std::next(finished.begin()), words.end());
+    }
+    for (std::size_t index = 0; index + 1 < words.size(); ++index) {
+      if (runs_on_after.empty() || words[index] != runs_on_after) continue;
+      words[index].pop_back();
+      words[index + 1][0] = static_cast<char>(std::tolower(words[index + 1][0]));
     }
     if (words.empty()) return "";
     if (ends_a_sentence(before)) words.front()[0] = static_cast<char>(std::toupper(words.front()[0]));
@@ -249,6 +256,7 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
     std::function<void(Script&)> say;
     bool guesses_cut_words = false;
     bool drops_unfinished_sentence = false;
+    std::string runs_on_after;
   };
   const auto pause_inside_a_word = [](Script& said) {
     said.say("It was simply", kBetweenWords);
@@ -272,11 +280,20 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
          said.say("keys before the meeting.", kPause);
        },
        false, true},
+      {"a sentence's end that the hearing across it ran on past",
+       [](Script& said) {
+         said.say("The fishermen had caught so much that the boat sat low.", kPause);
+         said.say("We will have to be more careful next time.", kPause);
+         said.say("Her grandson laughed and carried the basket.", kPause);
+         said.say("At the top he sat down.", kPause);
+       },
+       false, false, "time."},
   };
   for (const Case& test : cases) {
     StreamRig rig;
     rig.engine.guesses_cut_words = test.guesses_cut_words;
     rig.engine.drops_unfinished_sentence = test.drops_unfinished_sentence;
+    rig.engine.runs_on_after = test.runs_on_after;
     // Long enough for seams: the same words twice over.
     test.say(rig.script);
     test.say(rig.script);
