@@ -362,9 +362,9 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                                   (ms_of(state.lost) + 500) / 1000);
   }
   const bool is_heard_whole = !state.hearings.empty() && state.is_quiet_after(state.hearings.back().to);
-  // Only as far behind the speech as a run would settle a seam that no run heard across, since Whisper may drop the
-  // last word before such a seam.
-  const State::Hearing* followed = state.hearing_to_follow(3 * sizes_.window);
+  // Whisper may drop the last word before a seam that no run heard across, so only where the tail from the settled
+  // point would be more than Whisper hears at once, which would cost it twice.
+  const State::Hearing* followed = state.hearing_to_follow(4 * sizes_.window);
   const std::size_t from = followed ? followed->to : state.settled;
   tq_base::log::debug("tq_desktop::take_stream", "finished",
                       {{"settled_ms", ms_of(state.settled)},

@@ -78,7 +78,7 @@ class TakeStream {
   void heard_pause();
 
   /// Ends the take: waits for the latest run only when quiet alone follows it, and stops the rest. The last seam goes
-  /// where the latest hearing agrees with an earlier one, however short the stretch, or, where more than three
+  /// where the latest hearing agrees with an earlier one, however short the stretch, or, where more than four
   /// windows are unsettled still, at the end of the latest hearing that ends in a pause; what follows it is heard on
   /// this thread. An error only when nothing was heard: a failed tail leaves the text before it, and says what was
   /// lost.

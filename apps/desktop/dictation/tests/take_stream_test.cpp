@@ -332,14 +332,14 @@ TEST_F(StreamTest, TheSoftLastWordIsHeard) {
 }
 
 TEST_F(StreamTest, AfterALongStretchThatNoRunAgreedWithTheReleaseHearsOnlyWhatFollowedTheLatestRun) {
-  // Over two windows without a pause: one run hears it all, and none after it, and more than three at the release.
+  // Over two windows without a pause: one run hears it all, and none after it, and more than four at the release.
   script.say("The report that we sent on the first day of the month was read by nobody at all.");
   play_up_to_the_end();
   ASSERT_GT(script.sound.size(), 2 * kSizes.window);
   const std::size_t heard_up_to = script.sound.size();
-  script.say("Then the rest of it came along with more.", kBetweenWords);
+  script.say("Then the rest of it came along with more of the same.", kBetweenWords);
   play_up_to_the_end();
-  ASSERT_GT(script.sound.size(), 3 * kSizes.window);
+  ASSERT_GT(script.sound.size(), 4 * kSizes.window);
 
   EXPECT_EQ(must(stream.finish()).text, script.text());
   EXPECT_LE(engine.heard.copy().back(), script.sound.size() - heard_up_to + kPause / 2);
@@ -350,10 +350,10 @@ TEST_F(StreamTest, TheReleaseFollowsOnlyAHearingThatEndedInAPause) {
   engine.guesses_past_a_gap = true;
   script.say(
       "The report that we sent on the first day of the month was read by nobody at all, and it went back to "
-      "the shelf.");
-  // After "to", far enough behind for a seam that no run heard across.
-  const std::size_t gap = 23 * (kWordSamples + kBetweenWords);
-  ASSERT_GT(gap, 3 * kSizes.window);
+      "the shelf where it stayed for a year.");
+  // After "stayed", far enough behind for a seam that no run heard across.
+  const std::size_t gap = 28 * (kWordSamples + kBetweenWords);
+  ASSERT_GT(gap, 4 * kSizes.window);
   stream.append(std::span(script.sound).first(gap));
   stream.heard_pause();
   ASSERT_TRUE(eventually([&] { return engine.calls() == 1 && !stream.is_running(); }));
