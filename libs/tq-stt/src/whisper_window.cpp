@@ -15,8 +15,6 @@ struct Fit {
   int width;
   bool multilingual;
   int floor, margin;
-  /// Beside other programs' work, where the encoder takes twice as long and the release waits for most of it.
-  int busy_floor = floor;
 };
 
 // Measured on real speech against whisper-cli's whole window, with this engine's decoding and reruns, on 90 takes of
@@ -28,10 +26,9 @@ struct Fit {
 // 1024, 23 with 1152 and 27 with 1280, against 24; tiny.en 52 with 512, 35 with 768, 34 with 1024 and 32 with the whole
 // window, against 33. small, on those 39 takes against whisper-cli's 23 errors with f16 and its whole window: with Q4_0
 // weights 19 with the whole window, 18 with 768, 17 with 640 and 19 with 512; with Q8_0 20 with 1024, 17 with 768 and
-// 17 with 512. Again small with Q4_0 on those takes: 17 and 18 errors with 512, 18 with 384, 26 with 256 and 21 with
-// 192; 384 is a quarter less encoder for a take of up to 5 s. base made 23 with 1152, 28 with 1024 and 31 with 768, so
-// it keeps its floor beside other work too.
-constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}, {768, true, 512, 128, 384}};
+// 17 with 512. small with Q4_0 and 384 made as few errors, 16 to 18, but beside other work it wrote a phone number and a
+// possessive otherwise than whisper-cli on the same takes, so its floor stays there too.
+constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}, {768, true, 512, 128}};
 // The stretches of a long take that follow its start have what was said before them as their prompt. Measured with
 // whisper-cli on 18 such stretches of 224 words, one or two sentences with quiet around them, each with the sentences
 // before it as the prompt: base made 25 errors with a floor of 512, 12 with 768 and 10 with 1152 or the whole window.
@@ -138,8 +135,7 @@ int frames_of(std::size_t samples) {
 
 bool fills_one_window_at_most(std::size_t samples) { return frames_of(samples) + kLeastMargin < kWholeWindow; }
 
-std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual, bool continues_prompt,
-                                 bool beside_other_work) {
+std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual, bool continues_prompt) {
   const auto fitting = [&](const Fit& fit) { return fit.width == model_width && fit.multilingual == multilingual; };
   const Fit* fit = std::ranges::find_if(kFits, fitting);
   if (continues_prompt) {
@@ -147,7 +143,7 @@ std::optional<int> fitted_window(std::size_t samples, int model_width, bool mult
       fit = continuing;
   }
   if (fit == std::end(kFits) || !fills_one_window_at_most(samples)) return std::nullopt;
-  return std::max(beside_other_work ? fit->busy_floor : fit->floor, frames_of(samples) + fit->margin);
+  return std::max(fit->floor, frames_of(samples) + fit->margin);
 }
 
 bool needs_a_new_state(std::optional<int> last, int next) {

@@ -13,10 +13,9 @@ namespace tq_stt::local {
 /// Frames of 20 ms for a take of `samples`: the take and a margin, and at least a floor, both chosen by measurement
 /// for the model's width and languages. Nothing, for the whole window, for a width that no fit served, and when the
 /// take comes near filling it: whisper.cpp cuts a long take into windows, and that needs them whole. Speech that goes
-/// on from a prompt of what was said just before keeps its way in a tighter floor, for the widths measured so, and
-/// so does speech heard beside other programs' work, for the widths that lose no words by it.
-std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual, bool continues_prompt = false,
-                                 bool beside_other_work = false);
+/// on from a prompt of what was said just before keeps its way in a tighter floor, for the widths measured so.
+std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual,
+                                 bool continues_prompt = false);
 
 /// Whether the take lies within one window, with room to spare.
 bool fills_one_window_at_most(std::size_t samples);

@@ -237,43 +237,31 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
     int width;
     bool multilingual;
     bool continues_prompt;
-    bool beside_other_work;
     std::optional<int> frames;
   } cases[] = {
-      {kSecond / 2, 512, false, false, false, 512},
-      {8 * kSecond, 512, false, false, false, 528},
-      {8 * kSecond + 1, 512, false, false, false, 529},
-      {5 * kSecond, 512, true, false, false, 1152},
-      {25 * kSecond, 512, true, false, false, 1378},
-      {27 * kSecond, 512, false, false, false, 1478},
-      {28 * kSecond, 512, false, false, false, {}},
-      {5 * kSecond, 384, false, false, false, {}},
-      {5 * kSecond, 1280, true, false, false, {}},
-      {5 * kSecond, 768, true, false, false, 512},
-      {12 * kSecond, 768, true, false, false, 728},
-      {5 * kSecond, 768, false, false, false, {}},
+      {kSecond / 2, 512, false, false, 512},
+      {8 * kSecond, 512, false, false, 528},
+      {8 * kSecond + 1, 512, false, false, 529},
+      {5 * kSecond, 512, true, false, 1152},
+      {25 * kSecond, 512, true, false, 1378},
+      {27 * kSecond, 512, false, false, 1478},
+      {28 * kSecond, 512, false, false, {}},
+      {5 * kSecond, 384, false, false, {}},
+      {5 * kSecond, 1280, true, false, {}},
+      {5 * kSecond, 768, true, false, 512},
+      {12 * kSecond, 768, true, false, 728},
+      {5 * kSecond, 768, false, false, {}},
       // Going on from what was said before.
-      {5 * kSecond, 512, true, true, false, 768},
-      {15 * kSecond, 512, true, true, false, 878},
-      {2 * kSecond, 512, false, true, false, 512},
-      {28 * kSecond, 512, true, true, false, {}},
-      {5 * kSecond, 384, false, true, false, {}},
-      {5 * kSecond, 768, true, true, false, 768},
-      // Beside other programs' work: only small's floor is lower, and never below the take and its margin.
-      {2 * kSecond, 768, true, false, true, 384},
-      {5 * kSecond, 768, true, false, true, 384},
-      {6 * kSecond, 768, true, false, true, 428},
-      {12 * kSecond, 768, true, false, true, 728},
-      {28 * kSecond, 768, true, false, true, {}},
-      {5 * kSecond, 768, true, true, true, 768},
-      {5 * kSecond, 512, true, false, true, 1152},
-      {5 * kSecond, 512, false, false, true, 512},
-      {5 * kSecond, 1280, true, false, true, {}},
+      {5 * kSecond, 512, true, true, 768},
+      {15 * kSecond, 512, true, true, 878},
+      {2 * kSecond, 512, false, true, 512},
+      {28 * kSecond, 512, true, true, {}},
+      {5 * kSecond, 384, false, true, {}},
+      {5 * kSecond, 768, true, true, 768},
   };
-  for (const auto& [samples, width, multilingual, continues_prompt, beside_other_work, frames] : cases) {
-    EXPECT_EQ(fitted_window(samples, width, multilingual, continues_prompt, beside_other_work), frames)
-        << samples << " samples, width " << width << (continues_prompt ? ", going on" : "")
-        << (beside_other_work ? ", beside other work" : "");
+  for (const auto& [samples, width, multilingual, continues_prompt, frames] : cases) {
+    EXPECT_EQ(fitted_window(samples, width, multilingual, continues_prompt), frames)
+        << samples << " samples, width " << width << (continues_prompt ? ", going on" : "");
   }
 }
 
