@@ -26,8 +26,8 @@ struct Fit {
 // 1024, 23 with 1152 and 27 with 1280, against 24; tiny.en 52 with 512, 35 with 768, 34 with 1024 and 32 with the whole
 // window, against 33. small, on those 39 takes against whisper-cli's 23 errors with f16 and its whole window: with Q4_0
 // weights 19 with the whole window, 18 with 768, 17 with 640 and 19 with 512; with Q8_0 20 with 1024, 17 with 768 and
-// 17 with 512. small with Q4_0 and 384 made as few errors, 16 to 18, but beside other work it wrote a phone number and a
-// possessive otherwise than whisper-cli on the same takes, so its floor stays there too.
+// 17 with 512. small with Q4_0 and 384 made as few errors, 16 to 18, but beside other work it wrote a phone number and
+// a possessive otherwise than whisper-cli on the same takes, so its floor stays there too.
 constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}, {768, true, 512, 128}};
 // The stretches of a long take that follow its start have what was said before them as their prompt. Measured with
 // whisper-cli on 18 such stretches of 224 words, one or two sentences with quiet around them, each with the sentences
