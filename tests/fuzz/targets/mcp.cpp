@@ -20,8 +20,9 @@ void require_fit_error(const auto& result) {
 }
 
 void read_message(std::string_view text, const Redactor& redactor) {
-  const Incoming incoming = classify_text(text, 1, redactor);
-  const auto* response = std::get_if<Response>(&incoming);
+  const auto incoming = classify_text(text, "a message", 1, redactor);
+  if (!incoming) return require_fit_error(incoming);
+  const auto* response = std::get_if<Response>(&*incoming);
   if (!response) return;
   if (!response->outcome) return require_fit_error(response->outcome);
 

@@ -38,8 +38,9 @@ McpResult<Json> read_json_body(HttpResponse& reply, const Redactor& redactor) {
     return std::unexpected(
         transport_error(body.error(), "failed reading the MCP server's reply: " + body.error().to_string()));
   }
-  auto json = Json::parse(*body);
+  auto json = Json::parse(*body, kMaxMessageValues);
   if (json) return *std::move(json);
+  if (json.error().too_many_values) return too_many_values_error("a reply");
   return fail(McpError::Transport,
               "MCP server sent a reply that is not valid JSON: " + redactor.clean(json.error().message));
 }
@@ -74,7 +75,7 @@ McpResult<Json> response_in_stream(HttpResponse& reply, std::uint64_t id, const 
     }
     TQ_TRY(const auto event, parser.feed(chunk));
     if (!event) continue;
-    Incoming incoming = classify_text(*event, id, redactor);
+    TQ_TRY(Incoming incoming, classify_text(*event, "an event", id, redactor));
     if (auto* response = std::get_if<Response>(&incoming)) return std::move(response->outcome);
     if (const auto* asked = std::get_if<ServerRequest>(&incoming)) send_reply(asked->reply);
   }

@@ -41,6 +41,11 @@ std::unexpected<McpError> too_large_error(std::string_view what) {
   return fail(McpError::Transport, std::format("MCP server sent {} larger than {} MiB", what, kMaxMessageBytes >> 20));
 }
 
+std::unexpected<McpError> too_many_values_error(std::string_view what) {
+  return fail(McpError::Transport,
+              std::format("MCP server sent {} of more than {} JSON values", what, kMaxMessageValues));
+}
+
 Incoming classify_message(const Json& message, std::uint64_t awaited_id, const Redactor& redactor) {
   const Json* id = message.find("id");
   if (!id) return Ignored{};
@@ -49,10 +54,12 @@ Incoming classify_message(const Json& message, std::uint64_t awaited_id, const R
   return Response{outcome_of(message, redactor)};
 }
 
-Incoming classify_text(std::string_view text, std::uint64_t awaited_id, const Redactor& redactor) {
-  const auto message = Json::parse(text);
-  if (!message) return Ignored{};
-  return classify_message(*message, awaited_id, redactor);
+McpResult<Incoming> classify_text(std::string_view text, std::string_view what, std::uint64_t awaited_id,
+                                  const Redactor& redactor) {
+  const auto message = Json::parse(text, kMaxMessageValues);
+  if (message) return classify_message(*message, awaited_id, redactor);
+  if (message.error().too_many_values) return too_many_values_error(what);
+  return Ignored{};
 }
 
 Json initialize_params() {

@@ -12,8 +12,13 @@ namespace tq_mcp {
 
 /// For one line, one reply body and one event.
 inline constexpr std::size_t kMaxMessageBytes = 8 * 1024 * 1024;
+/// Of one of those, each member's key counted as one. A value takes 40 bytes or more in the tree where its text may
+/// take two, so 8 MiB of `[0,0,…` would build several hundred MiB. A long text is one value, so a real message of any
+/// length passes at 32 bytes a value.
+inline constexpr std::size_t kMaxMessageValues = kMaxMessageBytes / 32;
 /// `what` is "a message", "a reply" or "an event".
 std::unexpected<McpError> too_large_error(std::string_view what);
+std::unexpected<McpError> too_many_values_error(std::string_view what);
 
 inline constexpr std::string_view kInitializeMethod = "initialize";
 inline constexpr std::string_view kInitializedMethod = "notifications/initialized";
@@ -30,8 +35,10 @@ struct Ignored {};
 using Incoming = std::variant<Ignored, Response, ServerRequest>;
 
 Incoming classify_message(const tq_base::Json& message, std::uint64_t awaited_id, const Redactor& redactor);
-/// Text that is not JSON is ignored: servers write their logs between their messages.
-Incoming classify_text(std::string_view text, std::uint64_t awaited_id, const Redactor& redactor);
+/// Text that is not JSON is ignored: servers write their logs between their messages. Text of more than
+/// `kMaxMessageValues` values fails as `what`.
+McpResult<Incoming> classify_text(std::string_view text, std::string_view what, std::uint64_t awaited_id,
+                                  const Redactor& redactor);
 
 tq_base::Json initialize_params();
 McpResult<std::string> negotiated_version(const tq_base::Json& initialize_result, const Redactor& redactor);

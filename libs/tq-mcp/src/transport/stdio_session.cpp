@@ -48,7 +48,7 @@ McpResult<Json> StdioSession::request(std::string_view method, const std::option
   TQ_CHECK(send(request_message(id, method, params), limit));
   while (true) {
     TQ_TRY(const auto line, read_line(limit));
-    Incoming incoming = classify_text(tq_base::trim(tq_base::to_utf8_lossy(line)), id, redactor_);
+    TQ_TRY(Incoming incoming, classify_text(tq_base::trim(tq_base::to_utf8_lossy(line)), "a message", id, redactor_));
     if (auto* response = std::get_if<Response>(&incoming)) return std::move(response->outcome);
     if (const auto* asked = std::get_if<ServerRequest>(&incoming)) TQ_CHECK(send(asked->reply, limit));
   }
