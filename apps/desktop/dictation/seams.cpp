@@ -103,7 +103,73 @@ bool begins_in_lower_case(std::string_view text) {
   return !word.empty() && word.data() == text.data() && tq_base::is_lowercase(tq_base::first_char(word).value);
 }
 
+/// Its marks after the letters and digits of the word that it holds.
+std::string_view marks_after_core(std::string_view piece) {
+  const std::string_view core = core_of(piece);
+  return piece.substr(static_cast<std::size_t>(core.data() + core.size() - piece.data()));
+}
+
+/// For each of `first`'s words, the word of `second` that it stands for in their longest common run of words, if any.
+std::vector<std::optional<std::size_t>> matched_words(const Words& first, const Words& second) {
+  const std::size_t rows = first.plain.size(), columns = second.plain.size();
+  // The longest common run of the words from each one's position on.
+  std::vector<std::size_t> longest((rows + 1) * (columns + 1), 0);
+  const auto at = [&](std::size_t row, std::size_t column) -> std::size_t& {
+    return longest[row * (columns + 1) + column];
+  };
+  for (std::size_t row = rows; row-- > 0;) {
+    for (std::size_t column = columns; column-- > 0;) {
+      at(row, column) = first.plain[row] == second.plain[column] ? at(row + 1, column + 1) + 1
+                                                                 : std::max(at(row + 1, column), at(row, column + 1));
+    }
+  }
+  std::vector<std::optional<std::size_t>> matched(rows);
+  for (std::size_t row = 0, column = 0; row < rows && column < columns;) {
+    if (first.plain[row] == second.plain[column]) {
+      matched[row++] = column++;
+    } else if (at(row + 1, column) >= at(row, column + 1)) {
+      ++row;
+    } else {
+      ++column;
+    }
+  }
+  return matched;
+}
+
 }  // namespace
+
+std::string with_sentence_ends_of(std::string_view text, std::string_view other) {
+  const Words words(text), others(other);
+  const auto matched = matched_words(words, others);
+  std::string result;
+  std::size_t copied = 0;
+  for (std::size_t word = 0; word + 1 < words.plain.size(); ++word) {
+    const auto there = matched[word];
+    if (!there || matched[word + 1] != *there + 1) continue;
+    // Side by side in both, with no mark between them in `text`.
+    const std::size_t piece = words.piece_of[word];
+    if (words.piece_of[word + 1] != piece + 1 || !marks_after_core(words.pieces[piece]).empty()) continue;
+    const std::string_view other_piece = others.pieces[others.piece_of[*there]];
+    const std::string_view other_marks = marks_after_core(other_piece);
+    // A stop alone: an ellipsis is Whisper's mark of a pause, and a quote's end may stand otherwise in `text`.
+    const bool is_a_stop = other_marks == "." || other_marks == "?" || other_marks == "!";
+    if (others.piece_of[*there + 1] != others.piece_of[*there] + 1 || !is_a_stop) continue;
+    const std::string_view other_next = core_of(others.pieces[others.piece_of[*there + 1]]);
+    if (!tq_base::is_uppercase(tq_base::first_char(other_next).value)) continue;
+    const std::string_view this_piece = words.pieces[piece];
+    const auto end_of_piece = static_cast<std::size_t>(this_piece.data() + this_piece.size() - text.data());
+    const std::string_view next_core = core_of(words.pieces[piece + 1]);
+    const auto start_of_next = static_cast<std::size_t>(next_core.data() - text.data());
+    const std::size_t letter = tq_base::first_char(next_core).size_in_bytes;
+    result += text.substr(copied, end_of_piece - copied);
+    result += other_marks;
+    result += text.substr(end_of_piece, start_of_next - end_of_piece);
+    result += tq_base::to_uppercase(next_core.substr(0, letter));
+    copied = start_of_next + letter;
+  }
+  result += text.substr(copied);
+  return result;
+}
 
 std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_view later) {
   const Words said(earlier), heard(later);

@@ -20,6 +20,12 @@ std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_
 /// in lower case, so the capital is a new sentence's; hearing across the pause, it sometimes leaves out the stop.
 bool ends_a_sentence_after_all(std::string_view before, std::string_view text, std::string_view heard_across);
 
+/// `text` with the sentence ends that `other`, a hearing of the same speech, heard between two words that `text` runs
+/// together: Whisper hears a sentence's end at a short pause only now and then, as its window and prompt tip it, but
+/// seldom hears one where the speaker only paused. A stop counts only between two words that both hearings have side by
+/// side, so the stop that ends a stretch never does.
+std::string with_sentence_ends_of(std::string_view text, std::string_view other);
+
 /// `text` beginning with a capital, where it begins with a letter.
 std::string with_capital(std::string_view text);
 

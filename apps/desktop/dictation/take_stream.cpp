@@ -118,14 +118,22 @@ struct TakeStream::State {
   }
 
   /// What a run from the settled point heard up to the take's sample `to`, begun as the run that heard across the seam
-  /// heard it, unless it says that a sentence ended there after all.
+  /// heard it, unless it says that a sentence ended there after all, and with the sentence ends that another hearing
+  /// had.
   void hear_from_seam(std::size_t to, std::string_view text) {
     if (ends_a_sentence_after_all(settled_text, text, after_seam)) {
       settled_text += '.';
       after_seam = with_capital(after_seam);
       for (Hearing& hearing : hearings) hearing.text = with_capital(hearing.text);
     }
-    hearings.push_back({to, as_heard_across(text, after_seam)});
+    hearings.push_back({to, with_sentence_ends_heard(as_heard_across(text, after_seam))});
+  }
+
+  /// `text`, heard from the settled point, with the sentence ends that another hearing of the same speech had.
+  std::string with_sentence_ends_heard(std::string text) const {
+    text = with_sentence_ends_of(text, after_seam);
+    for (const Hearing& hearing : hearings) text = with_sentence_ends_of(text, hearing.text);
+    return text;
   }
 
   /// Settles up to where the latest hearing agrees with an earlier one that heard `shortest` or more past the settled
@@ -405,8 +413,13 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     heard.engine_id = rest->engine_id;
     heard.language = rest->result.detected_language;
   }
-  heard.text =
-      joined_at_seam(heard.text, as_heard_across(rest->result.text, heard_across), heard_across, tail_seam_is_blind);
+  std::string tail_text = as_heard_across(rest->result.text, heard_across);
+  if (!follows_a_hearing) {
+    lock.lock();
+    tail_text = state.with_sentence_ends_heard(std::move(tail_text));
+    lock.unlock();
+  }
+  heard.text = joined_at_seam(heard.text, tail_text, heard_across, tail_seam_is_blind);
   return heard;
 }
 

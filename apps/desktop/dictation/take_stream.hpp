@@ -29,7 +29,8 @@ struct TakeStreamSizes {
 /// hears a window or more, which is let finish. Text settles only where two runs agree, and only a quarter window or
 /// more at once: up to where an earlier run ended, with the words of a later one that heard past it, so a seam is
 /// always at a pause where Whisper heard both sides, and the text after it begins as that later run heard it, but for a
-/// stop that it left out where a run from the seam begins the same word with a capital. Nothing settles before a run
+/// stop that it left out where a run from the seam begins the same word with a capital; a sentence's end that any run
+/// from the settled point heard between two words stays. Nothing settles before a run
 /// heard a window, so a shorter take is heard whole, with its written forms as Whisper writes them. Where three windows
 /// are unsettled when a run ends, because no two runs agreed for long or because Whisper fell behind the speech, the
 /// latest run's text that ends in a pause settles whole, at its end: heard twice, each stretch would leave a slow

@@ -94,6 +94,27 @@ TEST(Seams, ASentenceEndedAfterAllWhereTheHearingFromTheSeamBeginsItWithACapital
     EXPECT_EQ(ends_a_sentence_after_all(before, text, heard_across), ended) << before << " / " << text;
 }
 
+TEST(Seams, ASentenceEndThatAnotherHearingHadBetweenTheSameTwoWordsIsKept) {
+  const struct {
+    std::string_view text, other, kept;
+  } rows[] = {
+      {"the nets next time her grandson laughed and", "with the nets next time. Her grandson laughed",
+       "the nets next time. Her grandson laughed and"},
+      {"is it done she asked and left", "Is it done? She asked. And", "is it done? She asked. And left"},
+      {"the old woman on the pier we will", "It was said the old woman on the pier. We will",
+       "the old woman on the pier. We will"},
+      // The stop that ends a stretch had nothing after it.
+      {"The fishermen had caught so much.", "The fishermen had caught.", "The fishermen had caught so much."},
+      // A pause, a mark that the text has, other words, or no capital after it.
+      {"had caught so much", "had caught... So much", "had caught so much"},
+      {"next time, her grandson", "next time. Her grandson", "next time, her grandson"},
+      {"next time his grandson", "next time. Her grandson", "next time his grandson"},
+      {"at ten am tomorrow", "at ten am. tomorrow", "at ten am tomorrow"},
+      {"", "next time. Her", ""},
+  };
+  for (const auto& [text, other, kept] : rows) EXPECT_EQ(with_sentence_ends_of(text, other), kept) << text;
+}
+
 TEST(Seams, AStretchBeginsAsTheHearingAcrossItsSeamHeardIt) {
   const struct {
     std::string_view text, heard_across, begun;

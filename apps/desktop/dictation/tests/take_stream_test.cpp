@@ -89,7 +89,8 @@ class WhisperLike {
       told_before.lock()->emplace_back(before);
       if (auto failure = fails.copy(); !failure.empty()) return refuse(failure);
       if (takes_per_second_heard > 0us && !takes(speech, stop)) return refuse("stopped");
-      return TakeStream::Transcript{"engine", {.text = hear(speech, before)}};
+      const bool runs_on = !runs_on_only_after_a_prompt || !before.empty();
+      return TakeStream::Transcript{"engine", {.text = hear(speech, before, runs_on)}};
     };
   }
 
@@ -103,8 +104,10 @@ class WhisperLike {
   bool guesses_cut_words = false;
   /// Leaves out the words of a sentence that the stretch ends before its end.
   bool drops_unfinished_sentence = false;
-  /// Leaves out the stop after this word where it hears on past it, and goes on in lower case.
+  /// Leaves out the stop after this word where it hears on past it, and goes on in lower case: in every run, or only
+  /// where it was told what was said before, as Whisper's prompt may tip it.
   std::string runs_on_after;
+  bool runs_on_only_after_a_prompt = false;
   /// Where its stretch ends in the gap between two words, it guesses how the phrase goes on.
   bool guesses_past_a_gap = false;
   /// How long it takes for each second that it hears, unless stopped.
@@ -121,7 +124,7 @@ class WhisperLike {
     return !stop.stop_requested();
   }
 
-  std::string hear(std::span<const float> speech, std::string_view before) const {
+  std::string hear(std::span<const float> speech, std::string_view before, bool runs_on) const {
     std::vector<std::string> words;
     for (std::size_t start = 0; start < speech.size();) {
       if (speech[start] == 0) {
@@ -158,7 +161,7 @@ class WhisperLike {
       if (!finished.empty()) words.erase(std::next(finished.begin()), words.end());
     }
     for (std::size_t index = 0; index + 1 < words.size(); ++index) {
-      if (runs_on_after.empty() || words[index] != runs_on_after) continue;
+      if (!runs_on || runs_on_after.empty() || words[index] != runs_on_after) continue;
       words[index].pop_back();
       words[index + 1][0] = static_cast<char>(std::tolower(words[index + 1][0]));
     }
@@ -303,6 +306,18 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
 }
 
 // Whisper writes a phone number said with pauses in it as "555-123-4567" only where it hears the whole number.
+TEST_F(StreamTest, ASentenceEndThatTheHearingAcrossTheSeamHadOutlivesARunFromTheSeamThatRanOnPastIt) {
+  script.say("Well,", kPause);
+  script.say("we agreed", kPause);
+  // Heard first by a run across the seam after "agreed", then by runs from that seam.
+  script.say("to be careful next time. Her grandson laughed and carried", kPause);
+  script.say("the basket up the hill.", kPause);
+  engine.runs_on_after = "time.";
+  engine.runs_on_only_after_a_prompt = true;
+  play_up_to_the_end();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+}
+
 TEST_F(StreamTest, ATakeShorterThanAWindowIsHeardWholeAtEachPause) {
   // Pauses just long enough to be heard, so that three fit in a window.
   for (const std::string_view said : {"Call", "me", "now."}) script.say(said, kPause / 2 + kBetweenWords);
