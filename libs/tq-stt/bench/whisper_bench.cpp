@@ -213,6 +213,31 @@ tq_test::Measurement quantized_release_to_text(std::string_view repository, std:
           .target = tq_test::at_most_times_reference(1)};
 }
 
+/// A stretch of a long take, which has what was said before it as its prompt: after all the other recordings, against
+/// after one of them. The prompt's step decodes all its tokens at once, which a back end may take far slower than the
+/// tokens one by one.
+TQ_BENCHMARK(WhisperBaseQ8LongPromptReleaseToText) {
+  const InstalledModel installed("openai/whisper-base", tq_stt::local::WhisperWeights::Q8_0);
+  const auto engine = installed.engine();
+  std::string said_before;
+  for (const auto& recording : tq_test::real_recordings()) {
+    if (recording.name != kFiveSeconds) said_before += recording.words + " ";
+  }
+  const auto& recording = tq_test::real_recording(kFiveSeconds);
+  const auto after = [&](std::string prompt) {
+    return tq_types::SttAudioInput{
+        .samples = recording.samples, .language = "en", .prompt = std::move(prompt), .continues_prompt = true};
+  };
+  const auto long_prompt = after(said_before), short_prompt = after(tq_test::real_recordings().front().words);
+  must(engine.transcribe(long_prompt, {}));
+  return {.what = std::format("Release to text, whisper base Q8_0, real 5 s, after a prompt of {} words, against one "
+                              "of {}",
+                              tq_test::word_count(said_before), tq_test::word_count(*short_prompt.prompt)),
+          .figure = median_ms(5, [&] { must(engine.transcribe(long_prompt, {})); }),
+          .reference = median_ms(5, [&] { must(engine.transcribe(short_prompt, {})); }),
+          .target = tq_test::at_most_times_reference(1.3)};
+}
+
 /// With the language left to the model, each take after a long one, as a meeting's chunks and a dictation can follow
 /// each other. The long one leaves the state with the whole window.
 TQ_BENCHMARK(WhisperBaseAutoLanguageAfterALongTake) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "pinned_team.hpp"
 #include "scheduler_turns.hpp"
 #include "whisper_threads.hpp"
 
@@ -14,8 +15,11 @@ namespace tq_stt::local {
 /// whisper.cpp takes one for both. It chains itself before the parameters' encoder callback and logits filter, so it
 /// must outlive the call, and it is made and ended on the thread that calls: the decoder's count is that thread's
 /// OpenMP setting. It puts the parameters' callbacks and that setting back as they were. Its threads take short turns
-/// on the processors meanwhile, each on its own where `threads` say so, and it logs how long the encoder and the
-/// decoder took.
+/// on the processors meanwhile, and it logs how long the encoder and the decoder took. Where `threads` say so, each
+/// keeps to a processor of its own from the encoder on: the spectrogram before it runs on threads that whisper.cpp
+/// starts, which would all share the first one's processor. Where the language is detected, from the start, since the
+/// detection runs the encoder before the callback. The log also tells the processor time that the process used
+/// meanwhile.
 class StepThreads {
  public:
   StepThreads(whisper_full_params& parameters, WhisperThreads threads);
@@ -30,7 +34,11 @@ class StepThreads {
 
   using Clock = std::chrono::steady_clock;
 
+  void pin();
+
   const ShortSchedulerTurns turns_;
+  /// After the short turns, which the threads that the team starts then take too.
+  std::optional<PinnedTeam> pinned_;
   whisper_full_params& parameters_;
   WhisperThreads threads_;
   whisper_encoder_begin_callback encoder_begin_;
@@ -41,6 +49,7 @@ class StepThreads {
   bool dynamic_;
   Clock::time_point started_ = Clock::now();
   std::optional<Clock::time_point> encoder_began_, decoder_began_;
+  std::chrono::milliseconds processor_time_before_;
 };
 
 }  // namespace tq_stt::local

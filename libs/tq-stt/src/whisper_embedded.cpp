@@ -4,7 +4,6 @@
 #include <span>
 #include <string_view>
 
-#include "pinned_team.hpp"
 #include "speech_input.hpp"
 #include "step_threads.hpp"
 #include "stoppable_graphs.hpp"
@@ -78,9 +77,6 @@ TqResult<void> recognize(WhisperLease& lease, const SttAudioInput& input, std::s
     whisper_state& state = lease.state();
     parameters.audio_ctx = window.value_or(0);
     const StepThreads steps(parameters, threads);
-    // After the steps' short turns, which the threads that the team starts then take too.
-    std::optional<PinnedTeam> pinned;
-    if (threads.pinned) pinned.emplace(threads.encoder);
     if (std::string_view(parameters.language) == "auto") fit_language_detection(context, state, parameters, samples);
     const int status =
         whisper_full_with_state(&context, &state, parameters, samples.data(), static_cast<int>(samples.size()));

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "openmp_settings.hpp"
@@ -184,6 +185,56 @@ TEST(StepThreads, KeepsTheCallersCallbacksAndPutsAllBack) {
     EXPECT_EQ(omp_get_dynamic(), 0);
     EXPECT_EQ(omp_get_max_threads(), most_threads);
   }
+}
+
+/// Whether each member of the team keeps to one processor.
+bool team_is_pinned(int threads) {
+  return std::ranges::all_of(team_affinities(threads),
+                             [](const cpu_set_t& affinity) { return CPU_COUNT(&affinity) == 1; });
+}
+
+/// whisper.cpp computes the spectrogram on threads of its own, which would all start on the first member's processor:
+/// the team keeps to its processors from the encoder on, or from the start where the language is detected, since the
+/// detection runs the encoder first. Afterwards all may run anywhere again.
+TEST(StepThreads, KeepsEachThreadToAProcessorFromTheEncoderOnAndLetsAllGoAfterwards) {
+  std::jthread([] {
+    const int processors = static_cast<int>(tq_test::BusyCores::allowed_cores().size());
+    if (processors < 2) GTEST_SKIP() << "one processor";
+    prepare_whisper_library();
+    const tq_test::TempDir folder;
+    const auto context =
+        must(load_whisper_model(folder.write("model.bin", tq_test::reciting_whisper_model("One two three.")), false));
+    const auto state = must(new_whisper_state(*context));
+    const std::vector samples(16'000, 0.1f);
+    const WhisperThreads pinned{.encoder = processors, .decoder = processors, .pinned = true};
+    {
+      whisper_full_params parameters = run_parameters({samples, "auto"}, true);
+      const StepThreads steps(parameters, pinned);
+      EXPECT_TRUE(team_is_pinned(processors));
+    }
+    EXPECT_FALSE(team_is_pinned(processors));
+
+    whisper_full_params parameters = run_parameters({samples, "en"}, false);
+    struct Seen {
+      int processors = 0;
+      std::optional<bool> pinned_at_encoder;
+    } seen{.processors = processors};
+    parameters.encoder_begin_callback = [](whisper_context*, whisper_state*, void* seen) {
+      auto& was = *static_cast<Seen*>(seen);
+      was.pinned_at_encoder = team_is_pinned(was.processors);
+      return true;
+    };
+    parameters.encoder_begin_callback_user_data = &seen;
+    {
+      const StepThreads steps(parameters, pinned);
+      EXPECT_FALSE(team_is_pinned(processors));
+      ASSERT_EQ(whisper_full_with_state(context.get(), state.get(), parameters, samples.data(),
+                                        static_cast<int>(samples.size())),
+                0);
+    }
+    EXPECT_EQ(seen.pinned_at_encoder, true);
+    EXPECT_FALSE(team_is_pinned(processors));
+  }).join();
 }
 
 /// The threads change beside busy loops, the words don't.
