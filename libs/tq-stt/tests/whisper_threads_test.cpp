@@ -145,15 +145,25 @@ TEST(ShortSchedulerTurns, ShortensTheTurnsOfTheThreadAndOfThoseItStartsKeepsTheN
   }).join();
 }
 
+/// A model that recites "One two three." whatever it hears, loaded, with a state and a second of sound for it.
+struct RecitingWhisper {
+  tq_test::TempDir folder;
+  WhisperContext context = load(folder);
+  WhisperState state = must(new_whisper_state(*context));
+  std::vector<float> samples = std::vector(16'000, 0.1f);
+
+  static WhisperContext load(const tq_test::TempDir& folder) {
+    prepare_whisper_library();
+    return must(
+        load_whisper_model(folder.write("model.bin", tq_test::reciting_whisper_model("One two three.")), false));
+  }
+};
+
 /// A whisper call with the decoder on fewer threads than the encoder: what the caller set up still runs, and all is
 /// as it was afterwards, for each of two calls with the same parameters.
 TEST(StepThreads, KeepsTheCallersCallbacksAndPutsAllBack) {
-  prepare_whisper_library();
-  const tq_test::TempDir folder;
-  const auto context =
-      must(load_whisper_model(folder.write("model.bin", tq_test::reciting_whisper_model("One two three.")), false));
-  const auto state = must(new_whisper_state(*context));
-  const std::vector samples(16'000, 0.1f);
+  const RecitingWhisper whisper;
+  const auto& [folder, context, state, samples] = whisper;
   struct Seen {
     int encoders = 0, logits = 0;
   } seen;
@@ -200,12 +210,8 @@ TEST(StepThreads, KeepsEachThreadToAProcessorFromTheEncoderOnAndLetsAllGoAfterwa
   std::jthread([] {
     const int processors = static_cast<int>(tq_test::BusyCores::allowed_cores().size());
     if (processors < 2) GTEST_SKIP() << "one processor";
-    prepare_whisper_library();
-    const tq_test::TempDir folder;
-    const auto context =
-        must(load_whisper_model(folder.write("model.bin", tq_test::reciting_whisper_model("One two three.")), false));
-    const auto state = must(new_whisper_state(*context));
-    const std::vector samples(16'000, 0.1f);
+    const RecitingWhisper whisper;
+    const auto& [folder, context, state, samples] = whisper;
     const WhisperThreads pinned{.encoder = processors, .decoder = processors, .pinned = true};
     {
       whisper_full_params parameters = run_parameters({samples, "auto"}, true);
