@@ -68,6 +68,27 @@ std::optional<ProcessorTimes> read_processor_times() {
   return ProcessorTimes{.at = at, .busy_s = *busy, .own_s = own};
 }
 
+std::optional<double> others_runnable(std::string_view stat, int allowed, long online) {
+  constexpr std::string_view kName = "procs_running ";
+  for (const auto line : tq_base::split(stat, '\n')) {
+    if (!line.starts_with(kName)) continue;
+    int running = 0;
+    const auto [end, error] = std::from_chars(line.data() + kName.size(), line.data() + line.size(), running);
+    if (error != std::errc{} || online <= 0) return std::nullopt;
+    return std::max(0, running - 1) * static_cast<double>(allowed) / static_cast<double>(online);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> read_others_runnable() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
+  const auto stat = tq_base::read_file("/proc/stat");
+  if (!stat) return std::nullopt;
+  return others_runnable(*stat, CPU_COUNT(&allowed), sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 double others_busy_processors(const ProcessorTimes& before, const ProcessorTimes& after) {
   const double seconds = std::chrono::duration<double>(after.at - before.at).count();
   if (seconds <= 0) return 0;

@@ -24,6 +24,14 @@ std::optional<double> busy_seconds(std::string_view stat, const cpu_set_t& cpus,
 /// None where /proc/stat can't be read.
 std::optional<ProcessorTimes> read_processor_times();
 
+/// How many threads of other programs are ready to run on as many processors as this process may use, from the text
+/// of /proc/stat: the machine's count less the thread that reads, as a share of the processors that are online. None
+/// where the text has no count.
+std::optional<double> others_runnable(std::string_view stat, int allowed, long online);
+
+/// The same for the processors as they are now; none where /proc/stat can't be read.
+std::optional<double> read_others_runnable();
+
 /// The processors' worth that other programs kept busy between two readings, at least 0.
 double others_busy_processors(const ProcessorTimes& before, const ProcessorTimes& after);
 

@@ -97,17 +97,22 @@ BusyMeter& meter() {
 
 }  // namespace
 
-WhisperThreads whisper_threads_for(int cores, double others_busy) {
+WhisperThreads whisper_threads_for(int cores, double others_busy, double others_runnable) {
   cores = std::max(1, cores);
   // Less than half a processor's worth is the desktop's own stir: a window's repaint, the capture.
   if (cores == 1 || others_busy < 0.5) return {cores, cores};
-  return {cores, cores, true};
+  const int excess = static_cast<int>(std::lround(std::max(0.0, others_runnable - cores)));
+  if (excess == 0) return {cores, cores, true};
+  const int threads = std::max(1, cores - excess);
+  return {threads, threads};
 }
 
 WhisperThreads whisper_threads() {
   static const Processors usable = usable_processors();
   const double busy = meter().others_busy(usable);
-  return whisper_threads_for(usable.physical, busy * usable.physical / usable.logical);
+  const double runnable = read_others_runnable().value_or(0);
+  return whisper_threads_for(usable.physical, busy * usable.physical / usable.logical,
+                             runnable * usable.physical / usable.logical);
 }
 
 void whisper_ran() { meter().restart(); }

@@ -25,19 +25,33 @@ namespace {
 using namespace tq_stt::local;
 using tq_test::must;
 
-TEST(WhisperThreads, AThreadACoreAndBesideOtherWorkEachKeptToItsCore) {
+TEST(WhisperThreads, AThreadACoreBesideOtherWorkEachKeptToItsCoreAndNoMoreThanTheCoresLeave) {
   const struct {
     int cores;
-    double others_busy;
+    double others_busy, others_runnable;
     WhisperThreads threads;
   } cases[] = {
-      {1, 0, {1, 1}},       {1, 1, {1, 1}},       {0, 0, {1, 1}},       {4, 0, {4, 4}},    {4, 0.4, {4, 4}},
-      {4, 1, {4, 4, true}}, {4, 4, {4, 4, true}}, {4, 9, {4, 4, true}}, {15, 0, {15, 15}}, {15, 15, {15, 15, true}},
+      {1, 0, 0, {1, 1}},
+      {1, 1, 3, {1, 1}},
+      {0, 0, 0, {1, 1}},
+      {4, 0, 0, {4, 4}},
+      {4, 0.4, 1, {4, 4}},
+      // A build's jobs, one to a core, or fewer.
+      {4, 1, 1, {4, 4, true}},
+      {4, 4, 4, {4, 4, true}},
+      {4, 4, 4.4, {4, 4, true}},
+      {15, 0, 0, {15, 15}},
+      {15, 15, 15, {15, 15, true}},
+      // More ready than cores: seven hearings of 15 threads each beside ours had them wait minutes.
+      {4, 4, 6, {2, 2}},
+      {15, 15, 105, {1, 1}},
+      {15, 14, 20, {10, 10}},
   };
-  for (const auto& [cores, others_busy, threads] : cases) {
-    const auto chosen = whisper_threads_for(cores, others_busy);
-    EXPECT_EQ(chosen, threads) << cores << " cores, " << others_busy << " busy: " << chosen.encoder << ", "
-                               << chosen.decoder << (chosen.pinned ? ", pinned" : "");
+  for (const auto& [cores, others_busy, others_runnable, threads] : cases) {
+    const auto chosen = whisper_threads_for(cores, others_busy, others_runnable);
+    EXPECT_EQ(chosen, threads) << cores << " cores, " << others_busy << " busy, " << others_runnable
+                               << " ready: " << chosen.encoder << ", " << chosen.decoder
+                               << (chosen.pinned ? ", pinned" : "");
   }
 }
 
@@ -46,7 +60,9 @@ TEST(WhisperThreads, AFirstTakeIsMeasuredFromItsStart) {
   whisper_will_run();
   const tq_test::BusyCores busy;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_TRUE(whisper_threads().pinned);
+  // Kept to cores, or fewer than the cores where the machine has more threads ready than cores.
+  const auto threads = whisper_threads();
+  EXPECT_TRUE(threads.pinned || threads.encoder < static_cast<int>(tq_test::BusyCores::allowed_cores().size()));
 }
 
 TEST(ProcessorShare, CountsTheAllowedProcessorsBusyTimeButNotIdleWaitingOrGuestTime) {
@@ -71,6 +87,16 @@ TEST(ProcessorShare, CountsTheAllowedProcessorsBusyTimeButNotIdleWaitingOrGuestT
   EXPECT_EQ(busy_seconds(kStat, cpus({0, 2}), 100), std::nullopt);
 }
 
+TEST(ProcessorShare, CountsTheThreadsReadyToRunBesideTheReaderAsAShareOfTheProcessors) {
+  constexpr std::string_view kStat = "cpu  1 2 3 4 5 6 7 8 9 10\nctxt 999\nprocs_running 31\nprocs_blocked 2\n";
+  EXPECT_EQ(others_runnable(kStat, 15, 15), 30);
+  EXPECT_EQ(others_runnable(kStat, 3, 15), 6);
+  EXPECT_EQ(others_runnable("procs_running 1\n", 4, 4), 0);
+  EXPECT_EQ(others_runnable("procs_running 0\n", 4, 4), 0);
+  EXPECT_EQ(others_runnable("ctxt 999\nprocs_blocked 31\n", 4, 4), std::nullopt);
+  EXPECT_EQ(others_runnable("procs_running many\n", 4, 4), std::nullopt);
+}
+
 TEST(ProcessorShare, LeavesThisProcessOut) {
   const auto at = std::chrono::steady_clock::now();
   const ProcessorTimes before{.at = at, .busy_s = 10, .own_s = 1};
@@ -86,6 +112,7 @@ TEST(ProcessorShare, SeesBusyLoopsOnTheAllowedProcessors) {
   {
     const tq_test::BusyCores busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_GT(must(read_others_runnable()), 0);
   }
   const auto after = must(read_processor_times());
   // A loaded machine only adds to them.
@@ -257,7 +284,8 @@ TEST(StepThreads, TheWordsOfARealModelAreTheSameBesideBusyCores) {
     const tq_test::BusyCores busy;
     // Long enough for the share to be measured, as while a take is spoken.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(whisper_threads().pinned);
+    const auto threads = whisper_threads();
+    ASSERT_TRUE(threads.pinned || threads.encoder < static_cast<int>(tq_test::BusyCores::allowed_cores().size()));
     std::size_t index = 0;
     for (const auto& recording : tq_test::real_recordings()) {
       if (recording.seconds() > 3.5) continue;

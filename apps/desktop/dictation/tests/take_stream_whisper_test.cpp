@@ -8,6 +8,7 @@
 #include "dictation/take_stream.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_stt/local.hpp"
+#include "tq_stt/openmp_spinning.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
 #include "tq_test/seam_faults.hpp"
@@ -21,6 +22,9 @@ namespace {
 
 using tq_test::must;
 using tq_test::plain_words;
+
+// As the application does first in `main`, so that Whisper's threads wait at their barriers as they do there.
+[[maybe_unused]] const bool started_again = (tq_stt::start_with_brief_openmp_spinning(), true);
 
 constexpr std::size_t kBlock = 320;
 constexpr std::size_t kPause = 4 * kBlock;
