@@ -26,7 +26,7 @@ struct WhisperThreads {
 WhisperThreads whisper_threads_for(int cores, double others_busy, double others_runnable);
 
 /// For the processors as they are now: as busy as they were since the last run or take began, or by the load average
-/// until that was measured. Safe from any thread.
+/// until that was measured, with as many threads ready as there are at the call. Safe from any thread.
 WhisperThreads whisper_threads();
 
 /// Says that a run has just ended, so that the next measure leaves it out.
