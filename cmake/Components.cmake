@@ -70,17 +70,21 @@ function(tq_benchmarks name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
-# tq_library(NAME [USES …] [LINKS …] [TEST_LINKS …]): a library from include/ and src/, with the tests of tests/
-# and the benchmarks of bench/. USES are the libraries that its headers expose, LINKS those that only its sources
-# need, and TEST_LINKS what its tests and benchmarks need besides.
+# tq_library(NAME [USES …] [LINKS …] [TEST_LINKS …] [TEST_TIMEOUT s]): a library from include/ and src/, with the
+# tests of tests/ and the benchmarks of bench/. USES are the libraries that its headers expose, LINKS those that only
+# its sources need, and TEST_LINKS what its tests and benchmarks need besides; TEST_TIMEOUT is as tq_tests's TIMEOUT.
 function(tq_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "USES;LINKS;TEST_LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_TIMEOUT" "USES;LINKS;TEST_LINKS")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS src/*.cpp)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC include PRIVATE src)
   target_link_libraries(${name} PUBLIC ${arg_USES})
   tq_link(${name} ${arg_LINKS})
-  tq_tests(${name}-tests FOLDER tests LINKS ${name} ${arg_TEST_LINKS})
+  set(timeout)
+  if(arg_TEST_TIMEOUT)
+    set(timeout TIMEOUT ${arg_TEST_TIMEOUT})
+  endif()
+  tq_tests(${name}-tests FOLDER tests ${timeout} LINKS ${name} ${arg_TEST_LINKS})
   tq_benchmarks(${name}-bench FOLDER bench LINKS ${name} ${arg_TEST_LINKS})
 endfunction()
 
