@@ -136,6 +136,35 @@ std::vector<std::optional<std::size_t>> matched_words(const Words& first, const 
   return matched;
 }
 
+/// The stop, ". ? !", with which `others` ends a sentence between `words`' word `word` and the next, which stand side
+/// by side there with no mark between them, where `others` has them side by side too and begins the next with a
+/// capital. An ellipsis is Whisper's mark of a pause, and a quote's end may stand otherwise in `words`.
+std::optional<std::string_view> stop_between(const Words& words, const std::vector<std::optional<std::size_t>>& matched,
+                                             const Words& others, std::size_t word) {
+  const auto there = matched[word];
+  if (!there || matched[word + 1] != *there + 1) return std::nullopt;
+  const std::size_t piece = words.piece_of[word];
+  if (words.piece_of[word + 1] != piece + 1 || !marks_after_core(words.pieces[piece]).empty()) return std::nullopt;
+  const std::string_view other_marks = marks_after_core(others.pieces[others.piece_of[*there]]);
+  const bool is_a_stop = other_marks == "." || other_marks == "?" || other_marks == "!";
+  if (others.piece_of[*there + 1] != others.piece_of[*there] + 1 || !is_a_stop) return std::nullopt;
+  const std::string_view other_next = core_of(others.pieces[others.piece_of[*there + 1]]);
+  if (!tq_base::is_uppercase(tq_base::first_char(other_next).value)) return std::nullopt;
+  return other_marks;
+}
+
+/// Its last `count` pieces between spaces, or its first.
+std::string_view last_pieces(std::string_view text, std::size_t count) {
+  const auto pieces = tq_base::split_whitespace(text);
+  return pieces.size() <= count ? text : after_pieces(text, pieces, pieces.size() - count);
+}
+std::string_view first_pieces(std::string_view text, std::size_t count) {
+  const auto pieces = tq_base::split_whitespace(text);
+  if (pieces.size() <= count) return text;
+  const std::string_view last = pieces[count - 1];
+  return text.substr(0, static_cast<std::size_t>(last.data() + last.size() - text.data()));
+}
+
 }  // namespace
 
 std::string with_sentence_ends_of(std::string_view text, std::string_view other) {
@@ -144,31 +173,43 @@ std::string with_sentence_ends_of(std::string_view text, std::string_view other)
   std::string result;
   std::size_t copied = 0;
   for (std::size_t word = 0; word + 1 < words.plain.size(); ++word) {
-    const auto there = matched[word];
-    if (!there || matched[word + 1] != *there + 1) continue;
-    // Side by side in both, with no mark between them in `text`.
+    const auto stop = stop_between(words, matched, others, word);
+    if (!stop) continue;
     const std::size_t piece = words.piece_of[word];
-    if (words.piece_of[word + 1] != piece + 1 || !marks_after_core(words.pieces[piece]).empty()) continue;
-    const std::string_view other_piece = others.pieces[others.piece_of[*there]];
-    const std::string_view other_marks = marks_after_core(other_piece);
-    // A stop alone: an ellipsis is Whisper's mark of a pause, and a quote's end may stand otherwise in `text`.
-    const bool is_a_stop = other_marks == "." || other_marks == "?" || other_marks == "!";
-    if (others.piece_of[*there + 1] != others.piece_of[*there] + 1 || !is_a_stop) continue;
-    const std::string_view other_next = core_of(others.pieces[others.piece_of[*there + 1]]);
-    if (!tq_base::is_uppercase(tq_base::first_char(other_next).value)) continue;
     const std::string_view this_piece = words.pieces[piece];
     const auto end_of_piece = static_cast<std::size_t>(this_piece.data() + this_piece.size() - text.data());
     const std::string_view next_core = core_of(words.pieces[piece + 1]);
     const auto start_of_next = static_cast<std::size_t>(next_core.data() - text.data());
     const std::size_t letter = tq_base::first_char(next_core).size_in_bytes;
     result += text.substr(copied, end_of_piece - copied);
-    result += other_marks;
+    result += *stop;
     result += text.substr(end_of_piece, start_of_next - end_of_piece);
     result += tq_base::to_uppercase(next_core.substr(0, letter));
     copied = start_of_next + letter;
   }
   result += text.substr(copied);
   return result;
+}
+
+bool runs_on(std::string_view before, std::string_view after) {
+  before = tq_base::trim_end(before);
+  after = tq_base::trim(after);
+  return !before.empty() && !after.empty() && tq_base::is_alphanumeric(tq_base::last_char(before).value) &&
+         begins_in_lower_case(after);
+}
+
+std::optional<std::string> sentence_end_between(std::string_view before, std::string_view after,
+                                                std::string_view other) {
+  if (!runs_on(before, after)) return std::nullopt;
+  // Enough words on each side to find where `other` has them.
+  constexpr std::size_t kAround = 8;
+  const std::string_view end = last_pieces(tq_base::trim(before), kAround);
+  const std::string joined = std::format("{} {}", end, first_pieces(tq_base::trim(after), kAround));
+  const Words words(joined), others(other);
+  const std::size_t at = Words(end).plain.size();
+  if (at == 0 || at >= words.plain.size()) return std::nullopt;
+  const auto stop = stop_between(words, matched_words(words, others), others, at - 1);
+  return stop.transform([](std::string_view mark) { return std::string(mark); });
 }
 
 std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_view later) {

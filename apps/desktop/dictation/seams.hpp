@@ -26,6 +26,16 @@ bool ends_a_sentence_after_all(std::string_view before, std::string_view text, s
 /// side, so the stop that ends a stretch never does.
 std::string with_sentence_ends_of(std::string_view text, std::string_view other);
 
+/// Whether `after` goes on from `before` as one sentence: `before` ends in a word without a mark after it, and `after`
+/// begins with a word in lower case.
+bool runs_on(std::string_view before, std::string_view after);
+
+/// The mark, ". ? !", with which `other`, a hearing of the same speech, ends a sentence between the last word of
+/// `before` and the first of `after`, which run on as one sentence; nothing where it runs on too, or has them
+/// otherwise.
+std::optional<std::string> sentence_end_between(std::string_view before, std::string_view after,
+                                                std::string_view other);
+
 /// `text` beginning with a capital, where it begins with a letter.
 std::string with_capital(std::string_view text);
 

@@ -23,6 +23,12 @@ constexpr std::size_t kSaidBeforeChars = 1000;
 constexpr std::size_t kBlindSeamPause = tq_types::kSpeechSampleRate / 4;
 /// Quiet is measured in blocks of 20 ms.
 constexpr std::size_t kQuietBlock = tq_types::kSpeechSampleRate / 50;
+/// Where the hearings that made a seam ran on past it, a hearing from this far before it, without a prompt, says
+/// whether a sentence ended there: Whisper's choice goes with where its hearing starts, and from further back it ran
+/// sentences together, or ended one where the speaker only paused, as often as the hearings that made the seam.
+constexpr std::size_t kSeamCheckLead = 16 * tq_types::kSpeechSampleRate / 10;
+/// And hears this far after it, enough for the words that begin the next sentence.
+constexpr std::size_t kSeamCheckAfter = 5 * tq_types::kSpeechSampleRate / 2;
 /// While another stream's stopped run goes on, a pause looks this often whether it has ended.
 constexpr auto kGivingWayLook = 50ms;
 
@@ -47,6 +53,8 @@ std::optional<std::string> also(std::optional<std::string> cut_short, std::strin
 struct TakeStream::Run {
   /// The take's samples that it hears.
   std::size_t from = 0, to = 0;
+  /// It hears across a seam for the sentence's end there, and no stretch.
+  bool checks_a_seam = false;
   bool must_finish = false;
   bool is_stopped = false;
   std::stop_source stop;
@@ -59,6 +67,12 @@ struct TakeStream::State {
   struct Hearing {
     std::size_t to = 0;
     std::string text;
+  };
+  /// Speech from just before a seam that the hearings which made it ran on past, and where the seam stands in the
+  /// settled text.
+  struct SeamCheck {
+    tq_audio::Samples speech;
+    std::size_t at = 0;
   };
 
   std::mutex mutex;
@@ -85,6 +99,10 @@ struct TakeStream::State {
   std::string after_seam;
   /// No run heard across the last seam.
   bool seam_is_blind = false;
+  /// The last of the settled audio, for a hearing from before the seam.
+  tq_audio::Samples settled_end;
+  /// The last such seam, until a hearing from before it was had.
+  std::optional<SeamCheck> seam_check;
   /// Samples that were never heard.
   std::size_t lost = 0;
   RoomLevel room;
@@ -98,8 +116,40 @@ struct TakeStream::State {
 
   /// What is before `to` is settled, or lost.
   void move_settled_to(std::size_t to) {
-    unsettled.erase(unsettled.begin(), unsettled.begin() + static_cast<std::ptrdiff_t>(to - settled));
+    const std::size_t moved = to - settled;
+    settled_end.append_range(std::span(unsettled).first(moved).last(std::min(moved, kSeamCheckLead)));
+    if (settled_end.size() > kSeamCheckLead)
+      settled_end.erase(settled_end.begin(), settled_end.end() - static_cast<std::ptrdiff_t>(kSeamCheckLead));
+    unsettled.erase(unsettled.begin(), unsettled.begin() + static_cast<std::ptrdiff_t>(moved));
     settled = to;
+  }
+
+  /// Where the text runs on at the seam just settled, the speech from just before it to `to`, or less, for a hearing
+  /// of whether a sentence ended there.
+  void check_seam_unless_marked(std::size_t to) {
+    if (settled_end.empty() || !runs_on(settled_text, after_seam)) return;
+    SeamCheck check{.speech = settled_end, .at = settled_text.size()};
+    const std::size_t after = std::min(to, settled + kSeamCheckAfter) - settled;
+    check.speech.append_range(std::span(unsettled).first(after));
+    seam_check = std::move(check);
+  }
+
+  /// A sentence's end that `heard`, a hearing from just before the seam of `check`, has there: the stop goes in, and
+  /// what follows it begins with a capital.
+  void take_seam_check(const SeamCheck& check, std::string_view heard) {
+    const std::string_view before = std::string_view(settled_text).substr(0, check.at);
+    const std::string_view settled_after = tq_base::trim(std::string_view(settled_text).substr(check.at));
+    const std::string after = settled_after.empty() ? after_seam : std::format("{} {}", settled_after, after_seam);
+    const auto stop = sentence_end_between(before, after, heard);
+    if (!stop) return;
+    tq_base::log::debug("tq_desktop::take_stream", "a sentence ended at the seam", {{"at", check.at}});
+    if (settled_after.empty()) {
+      settled_text += *stop;
+      after_seam = with_capital(after_seam);
+      for (Hearing& hearing : hearings) hearing.text = with_capital(hearing.text);
+      return;
+    }
+    settled_text = std::format("{}{} {}", before, *stop, with_capital(settled_after));
   }
 
   void settle(std::size_t to, std::string_view text, bool leaves_a_blind_seam = false) {
@@ -150,6 +200,7 @@ struct TakeStream::State {
       // What the latest run heard after the seam is a hearing from there on.
       after_seam = rest;
       hearings = {{latest.to, std::move(rest)}};
+      check_seam_unless_marked(latest.to);
       return true;
     }
     return false;
@@ -227,6 +278,8 @@ void TakeStream::append(std::span<const float> speech) {
   const std::size_t dropped = state.unsettled.size() - sizes_.most_unsettled;
   state.lost += dropped;
   state.move_settled_to(state.settled + dropped);
+  state.settled_end.clear();
+  state.seam_check.reset();
   state.hearings.clear();
   state.after_seam.clear();
 }
@@ -251,8 +304,14 @@ void TakeStream::coordinate(const std::stop_token& stop) {
   while (true) {
     if (state.current && state.current->outcome) {
       const auto ended = std::exchange(state.current, nullptr);
-      // A failed run leaves its stretch to the next; one that began before a loss heard what is gone.
-      if (*ended->outcome && ended->from == state.settled) {
+      if (ended->checks_a_seam) {
+        // Only one that was stopped is had again.
+        if (state.seam_check && state.seam_check->at == ended->from) {
+          if (*ended->outcome) state.take_seam_check(*state.seam_check, (*ended->outcome)->result.text);
+          state.seam_check.reset();
+        }
+      } else if (*ended->outcome && ended->from == state.settled) {
+        // A failed run leaves its stretch to the next; one that began before a loss heard what is gone.
         const Transcript& heard = **ended->outcome;
         if (state.engine_id.empty()) {
           state.engine_id = heard.engine_id;
@@ -272,6 +331,11 @@ void TakeStream::coordinate(const std::stop_token& stop) {
       // Another take's stopped runs end first, or each take would add one to them.
       waits_for_others = giving_way_->load() > static_cast<int>(state.stopped.size());
       if (!state.current && !waits_for_others) start_run(state, workers);
+    }
+    // A seam is heard again only while no stretch waits to be heard.
+    if (!state.current && !state.is_wanted && !state.is_finishing && state.seam_check) {
+      waits_for_others = giving_way_->load() > static_cast<int>(state.stopped.size());
+      if (!waits_for_others) start_seam_check(state, workers);
     }
 
     std::vector<std::jthread> ended;
@@ -308,17 +372,31 @@ void TakeStream::start_run(State& state, std::vector<std::pair<std::shared_ptr<R
   run->to = state.end();
   if (run->to == run->from) return;
   run->must_finish = run->to - run->from >= sizes_.window;
+  launch(state, workers, std::move(run), state.unsettled, said_before(state.settled_text, state.seam_is_blind));
+}
+
+void TakeStream::start_seam_check(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers) {
+  auto run = std::make_shared<Run>();
+  // Which seam it hears, for the log and for its end.
+  run->from = run->to = state.seam_check->at;
+  run->checks_a_seam = true;
+  // Without a prompt: told the text before, Whisper goes on as that text does.
+  launch(state, workers, std::move(run), state.seam_check->speech, "");
+}
+
+void TakeStream::launch(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers,
+                        std::shared_ptr<Run> run, tq_audio::Samples speech, std::string before) {
   ++state.running;
   state.current = run;
-  workers.emplace_back(run, std::jthread([transcribe = transcribe_, speech = state.unsettled,
-                                          before = said_before(state.settled_text, state.seam_is_blind), run,
-                                          state = state_, giving_way = giving_way_] {
+  workers.emplace_back(run, std::jthread([transcribe = transcribe_, speech = std::move(speech),
+                                          before = std::move(before), run, state = state_, giving_way = giving_way_] {
                          const auto started = tq_base::system_clock().instant();
                          auto outcome = transcribe(speech, before, run->stop.get_token());
                          const std::scoped_lock ending(state->mutex);
                          tq_base::log::debug("tq_desktop::take_stream", "run ended",
                                              {{"from_ms", ms_of(run->from)},
                                               {"to_ms", ms_of(run->to)},
+                                              {"checks_a_seam", run->checks_a_seam},
                                               {"must_finish", run->must_finish},
                                               {"stopped", run->is_stopped},
                                               {"heard", outcome.has_value()},
@@ -357,7 +435,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   // The coordinator keeps what a run that ended heard. Only a run that heard up to the quiet at the end is waited for:
   // the rest after the last seam costs one run, and waiting for any other run would add what is left of it.
   state.changed.wait(lock, [&] { return !state.current || !state.current->outcome; });
-  if (state.current && state.is_quiet_after(state.current->to))
+  if (state.current && !state.current->checks_a_seam && state.is_quiet_after(state.current->to))
     state.changed.wait(lock, [&] { return !state.current; });
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
@@ -433,7 +511,8 @@ void TakeStream::cancel() {
 
 bool TakeStream::is_running() const {
   const std::scoped_lock lock(state_->mutex);
-  return state_->running > 0;
+  // A run that ended is done once its hearing is taken in.
+  return state_->running > 0 || state_->current || (state_->seam_check && !state_->is_finishing);
 }
 
 void TakeStream::let_go() {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "state/command_error.hpp"
+#include "tq_audio/samples.hpp"
 #include "tq_types/stt_provider.hpp"
 
 namespace tq_desktop {
@@ -30,13 +31,14 @@ struct TakeStreamSizes {
 /// more at once: up to where an earlier run ended, with the words of a later one that heard past it, so a seam is
 /// always at a pause where Whisper heard both sides, and the text after it begins as that later run heard it, but for a
 /// stop that it left out where a run from the seam begins the same word with a capital; a sentence's end that any run
-/// from the settled point heard between two words stays. Nothing settles before a run
-/// heard a window, so a shorter take is heard whole, with its written forms as Whisper writes them. Where three windows
-/// are unsettled when a run ends, because no two runs agreed for long or because Whisper fell behind the speech, the
-/// latest run's text that ends in a pause settles whole, at its end: heard twice, each stretch would leave a slow
-/// engine further behind at every run. The next run is told the text without its final stop, and the case of its first
-/// word says whether a sentence ended there. What Whisper falls too far behind to hear is let go, and the release says
-/// so.
+/// from the settled point heard between two words stays. Where the text runs on at a seam, a hearing from just before
+/// it, without a prompt, is had while no stretch waits to be heard, and a sentence's end that it hears there stays.
+/// Nothing settles before a run heard a window, so a shorter take is heard whole, with its written forms as Whisper
+/// writes them. Where three windows are unsettled when a run ends, because no two runs agreed for long or because
+/// Whisper fell behind the speech, the latest run's text that ends in a pause settles whole, at its end: heard twice,
+/// each stretch would leave a slow engine further behind at every run. The next run is told the text without its final
+/// stop, and the case of its first word says whether a sentence ended there. What Whisper falls too far behind to hear
+/// is let go, and the release says so.
 ///
 /// A stopped run may go on for a moment, and an engine other than Whisper to its end, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares
@@ -88,7 +90,8 @@ class TakeStream {
   /// Stops every run, without waiting.
   void cancel();
 
-  /// Whether one that it started, stopped or not, has yet to end. An engine may go on for a while once stopped.
+  /// Whether a run that it started, stopped or not, has yet to end or to be taken in, or a seam is yet to be heard
+  /// again. An engine may go on for a while once stopped.
   bool is_running() const;
 
   /// Stops every run, and lets those that go on end by themselves after it is gone: for a program that quits.
@@ -100,6 +103,9 @@ class TakeStream {
 
   void coordinate(const std::stop_token& stop);
   void start_run(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers);
+  void start_seam_check(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers);
+  void launch(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers,
+              std::shared_ptr<Run> run, tq_audio::Samples speech, std::string before);
   void stop_run(State& state, std::shared_ptr<Run> run);
   void try_settle(State& state);
 

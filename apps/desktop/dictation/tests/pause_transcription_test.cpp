@@ -95,21 +95,28 @@ TEST_F(PauseTranscriptionTest, ACancelledTakeLeavesNothingForTheNext) {
 }
 
 TEST_F(PauseTranscriptionTest, ALongTakeLeavesOnlyItsTailToTheRelease) {
-  hear_in_turn({"please send the report", "please send the report and the invoice", "and the invoice today"});
+  // Told apart by their length: the first pause, the second, the seam heard again from just before it, and the tail.
+  bridge->hears_sound.replace([](std::span<const float> sound) -> std::string {
+    const double seconds = static_cast<double>(sound.size()) / 16'000;
+    if (seconds < 4.6) return "the report and the invoice";
+    if (seconds < 7) return "please send the report";
+    if (seconds < 8) return "and the invoice today";
+    return "please send the report and the invoice";
+  });
   rig.ok("start_live_dictation");
   speak(5);
   pause(0.5);
   ASSERT_TRUE(eventually([&] { return transcriptions() == 1; }));
   speak(6);
   pause(0.5);
-  ASSERT_TRUE(eventually([&] { return transcriptions() == 2; }));
+  ASSERT_TRUE(eventually([&] { return transcriptions() >= 2; }));
   speak(1);
   must(stop());
   const auto heard = bridge->heard.copy();
-  ASSERT_EQ(heard.size(), 3u);
-  // What followed the first pause.
-  EXPECT_GT(heard[2], 16'000u * 7);
-  EXPECT_LT(heard[2], 16'000u * 8);
+  // The two pauses, the seam heard again or not, and what followed the first pause.
+  EXPECT_LE(heard.size(), 4u);
+  EXPECT_GT(heard.back(), 16'000u * 7);
+  EXPECT_LT(heard.back(), 16'000u * 8);
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report and the invoice today."));
 }
 

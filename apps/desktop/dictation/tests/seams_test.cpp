@@ -115,6 +115,35 @@ TEST(Seams, ASentenceEndThatAnotherHearingHadBetweenTheSameTwoWordsIsKept) {
   for (const auto& [text, other, kept] : rows) EXPECT_EQ(with_sentence_ends_of(text, other), kept) << text;
 }
 
+TEST(Seams, ASentenceEndThatAHearingFromBeforeTheSeamHadGoesWhereTheTextRanOn) {
+  const struct {
+    std::string_view before, after, other;
+    std::optional<std::string> stop;
+  } rows[] = {
+      {"We will have to be more careful with the nets next time", "her grandson laughed and carried the",
+       "More careful with the nets next time. Her grandson laughed.", "."},
+      {"I asked whether it was done", "she said nothing", "Whether it was done? She said nothing.", "?"},
+      // Cut at its start, the hearing from before the seam begins with the end of a word.
+      {"the boat sat low in the water", "it was un", "In the water. It was on.", "."},
+      // It runs on too, or ends the sentence otherwise, or only pauses.
+      {"more careful with the nets next time", "her grandson laughed", "Careful with the nets next time her grandson.",
+       std::nullopt},
+      {"more careful with the nets next time", "her grandson laughed", "The nets next time. Per grandson laughed.",
+       std::nullopt},
+      {"more careful with the nets next time", "her grandson laughed", "The nets next time... Her grandson.",
+       std::nullopt},
+      {"more careful with the nets next time", "her grandson laughed", "The nets next time. her grandson.",
+       std::nullopt},
+      // The text does not run on there.
+      {"with the nets next time.", "Her grandson laughed", "The nets next time. Her grandson.", std::nullopt},
+      {"with the nets next time,", "her grandson laughed", "The nets next time. Her grandson.", std::nullopt},
+      {"with the nets next time", "Her grandson laughed", "The nets next time. Her grandson.", std::nullopt},
+      {"", "her grandson laughed", "Her grandson.", std::nullopt},
+  };
+  for (const auto& [before, after, other, stop] : rows)
+    EXPECT_EQ(sentence_end_between(before, after, other), stop) << before << " | " << after << " | " << other;
+}
+
 TEST(Seams, AStretchBeginsAsTheHearingAcrossItsSeamHeardIt) {
   const struct {
     std::string_view text, heard_across, begun;

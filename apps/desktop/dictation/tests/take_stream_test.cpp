@@ -108,6 +108,11 @@ class WhisperLike {
   /// where it was told what was said before, as Whisper's prompt may tip it.
   std::string runs_on_after;
   bool runs_on_only_after_a_prompt = false;
+  /// Runs on past that word only where it heard this many words before it, as Whisper's choice goes with where its
+  /// hearing starts.
+  std::size_t runs_on_past_words = 0;
+  /// Begins in lower case where told a prompt that ends no sentence, as Whisper mostly does.
+  bool goes_on_from_its_prompt = false;
   /// Where its stretch ends in the gap between two words, it guesses how the phrase goes on.
   bool guesses_past_a_gap = false;
   /// How long it takes for each second that it hears, unless stopped.
@@ -160,13 +165,15 @@ class WhisperLike {
       const auto finished = std::ranges::find_last_if(words, [](const auto& word) { return ends_a_sentence(word); });
       if (!finished.empty()) words.erase(std::next(finished.begin()), words.end());
     }
-    for (std::size_t index = 0; index + 1 < words.size(); ++index) {
+    for (std::size_t index = runs_on_past_words; index + 1 < words.size(); ++index) {
       if (!runs_on || runs_on_after.empty() || words[index] != runs_on_after) continue;
       words[index].pop_back();
       words[index + 1][0] = static_cast<char>(std::tolower(words[index + 1][0]));
     }
     if (words.empty()) return "";
     if (ends_a_sentence(before)) words.front()[0] = static_cast<char>(std::toupper(words.front()[0]));
+    if (goes_on_from_its_prompt && !before.empty() && !ends_a_sentence(before))
+      words.front()[0] = static_cast<char>(std::tolower(words.front()[0]));
     if (!ends_a_sentence(words.back())) words.back() += ".";
     std::string text;
     for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
@@ -314,6 +321,22 @@ TEST_F(StreamTest, ASentenceEndThatTheHearingAcrossTheSeamHadOutlivesARunFromThe
   script.say("the basket up the hill.", kPause);
   engine.runs_on_after = "time.";
   engine.runs_on_only_after_a_prompt = true;
+  play_up_to_the_end();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+}
+
+// Where every hearing from the settled point runs two sentences together at a pause, and the run from the seam goes on
+// from its prompt in lower case, a hearing from just before the seam still has the stop.
+TEST_F(StreamTest, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
+  for (int twice = 0; twice < 2; ++twice) {
+    script.say("The fishermen had caught so much that the boat sat low.", kPause);
+    script.say("We will have to be more careful with the nets next time.", kPause);
+    script.say("Her grandson laughed and carried the basket.", kPause);
+    script.say("At the top he sat down.", kPause);
+  }
+  engine.runs_on_after = "time.";
+  engine.runs_on_past_words = 6;
+  engine.goes_on_from_its_prompt = true;
   play_up_to_the_end();
   EXPECT_EQ(must(stream.finish()).text, script.text());
 }
