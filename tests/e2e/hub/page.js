@@ -24,13 +24,13 @@ function clippedText(control) {
   return context.measureText(text).width > room + 1 ? text : null;
 }
 
-/** Classic scroll bars narrow what they scroll; floating ones take no room. */
-function scrollBarsTakeRoom() {
-  const probe = document.body.appendChild(document.createElement("div"));
-  probe.style.cssText = "position: absolute; top: -100px; width: 50px; height: 50px; overflow: scroll";
-  const room = probe.offsetWidth - probe.clientWidth;
-  probe.remove();
-  return room > 0;
+/** How wide the page is inside its scroll bar once it is too long for the window. */
+function widthOnceLong() {
+  const filler = document.body.appendChild(document.createElement("div"));
+  filler.style.height = `${2 * innerHeight}px`;
+  const width = document.documentElement.clientWidth;
+  filler.remove();
+  return width;
 }
 
 const named = (selector, name) => shown(selector).find((element) => nameOf(element) === name);
@@ -65,10 +65,9 @@ window.page = {
     const { scrollWidth, clientWidth } = document.documentElement;
     const nameless = shown(CONTROLS).filter((control) => !nameOf(control));
     const clipped = shown("select, input[placeholder]").map(clippedText).filter(Boolean);
-    // Without a kept gutter, a page that needs no scroll bar is wider, and the header moves. Scroll bars that float
-    // over the page take no room, and need none kept.
-    const gutterless =
-      scrollBarsTakeRoom() && innerWidth === clientWidth && document.documentElement.scrollHeight <= innerHeight;
+    // Without a kept gutter, a page that needs no scroll bar is wider than one that does, and the header moves.
+    // Measured on the root itself: the web view may give it a floating bar while other boxes get the page's own.
+    const gutterless = document.documentElement.scrollHeight <= innerHeight && clientWidth !== widthOnceLong();
     return [
       ...nameless.map((control) => `no name: ${control.outerHTML}`),
       ...(scrollWidth > clientWidth ? [`wider than the window: ${scrollWidth}`] : []),
