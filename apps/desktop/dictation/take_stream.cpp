@@ -125,9 +125,12 @@ struct TakeStream::State {
   }
 
   /// Where the text runs on at the seam just settled, the speech from just before it to `to`, or less, for a hearing
-  /// of whether a sentence ended there.
-  void check_seam_unless_marked(std::size_t to) {
-    if (settled_end.empty() || !runs_on(settled_text, after_seam)) return;
+  /// of whether a sentence ended there: unless the engine writes no sentence's end, as `heard_to_the_seam` shows.
+  void check_seam_unless_marked(std::size_t to, std::string_view heard_to_the_seam) {
+    if (settled_end.empty() || heard_to_the_seam.find_first_of(".?!") == std::string_view::npos ||
+        !runs_on(settled_text, after_seam)) {
+      return;
+    }
     SeamCheck check{.speech = settled_end, .at = settled_text.size()};
     const std::size_t after = std::min(to, settled + kSeamCheckAfter) - settled;
     check.speech.append_range(std::span(unsettled).first(after));
@@ -196,11 +199,12 @@ struct TakeStream::State {
       const auto words = words_agreeing(earlier->text, latest.text);
       if (!words) continue;
       auto [agreed, rest] = split_after_words(latest.text, *words);
+      const std::string heard_to_the_seam = earlier->text;
       settle(earlier->to, agreed);
       // What the latest run heard after the seam is a hearing from there on.
       after_seam = rest;
       hearings = {{latest.to, std::move(rest)}};
-      check_seam_unless_marked(latest.to);
+      check_seam_unless_marked(latest.to, heard_to_the_seam);
       return true;
     }
     return false;

@@ -113,6 +113,8 @@ class WhisperLike {
   std::size_t runs_on_past_words = 0;
   /// Begins in lower case where told a prompt that ends no sentence, as Whisper mostly does.
   bool goes_on_from_its_prompt = false;
+  /// As the platform's recogniser: words in lower case, and no marks.
+  bool writes_marks = true;
   /// Where its stretch ends in the gap between two words, it guesses how the phrase goes on.
   bool guesses_past_a_gap = false;
   /// How long it takes for each second that it hears, unless stopped.
@@ -175,6 +177,9 @@ class WhisperLike {
     if (goes_on_from_its_prompt && !before.empty() && !ends_a_sentence(before))
       words.front()[0] = static_cast<char>(std::tolower(words.front()[0]));
     if (!ends_a_sentence(words.back())) words.back() += ".";
+    if (!writes_marks) {
+      for (auto& word : words) word = tq_base::to_lowercase(core_of(word));
+    }
     std::string text;
     for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
     return text;
@@ -339,6 +344,21 @@ TEST_F(StreamTest, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
   engine.goes_on_from_its_prompt = true;
   play_up_to_the_end();
   EXPECT_EQ(must(stream.finish()).text, script.text());
+}
+
+TEST_F(StreamTest, NoSeamIsHeardAgainForAnEngineThatWritesNoSentenceEnds) {
+  for (int twice = 0; twice < 2; ++twice) {
+    script.say("the fishermen had caught so much that the boat sat low", kPause);
+    script.say("we will have to be more careful with the nets next time", kPause);
+  }
+  engine.writes_marks = false;
+  play_up_to_the_end();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+  // Each run but those from the take's start is told what was said before it.
+  const auto told = engine.told_before.copy();
+  const auto first_told = std::ranges::find_if(told, [](const auto& before) { return !before.empty(); });
+  ASSERT_NE(first_told, told.end());
+  EXPECT_THAT(std::vector(first_told, told.end()), testing::Each(testing::Not(testing::IsEmpty())));
 }
 
 TEST_F(StreamTest, ATakeShorterThanAWindowIsHeardWholeAtEachPause) {
