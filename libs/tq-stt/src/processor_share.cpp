@@ -1,11 +1,14 @@
 #include "processor_share.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tq_base/files.hpp"
@@ -17,6 +20,8 @@ namespace {
 /// The fields of a "cpuN" line after its name that count: user, nice, system, irq, softirq and steal. Not idle and
 /// iowait, nor guest and guest_nice, which user and nice hold already.
 constexpr std::size_t kCounted[] = {1, 2, 3, 6, 7, 8};
+/// Longer than a wake-up's work, shorter than a run's first step.
+constexpr std::chrono::milliseconds kSecondLook(2);
 
 std::optional<int> processor_of(std::string_view name) {
   if (!name.starts_with("cpu") || name.size() == 3) return std::nullopt;
@@ -68,25 +73,100 @@ std::optional<ProcessorTimes> read_processor_times() {
   return ProcessorTimes{.at = at, .busy_s = *busy, .own_s = own};
 }
 
-std::optional<double> others_runnable(std::string_view stat, int allowed, long online) {
+std::optional<int> others_runnable(std::string_view stat) {
   constexpr std::string_view kName = "procs_running ";
   for (const auto line : tq_base::split(stat, '\n')) {
     if (!line.starts_with(kName)) continue;
     int running = 0;
     const auto [end, error] = std::from_chars(line.data() + kName.size(), line.data() + line.size(), running);
-    if (error != std::errc{} || online <= 0) return std::nullopt;
-    return std::max(0, running - 1) * static_cast<double>(allowed) / static_cast<double>(online);
+    if (error != std::errc{}) return std::nullopt;
+    return std::max(0, running - 1);
   }
   return std::nullopt;
 }
 
-std::optional<double> read_others_runnable() {
+bool runnable_on(std::string_view task_stat, const cpu_set_t& cpus) {
+  // The name in parentheses may hold spaces and parentheses itself.
+  const auto name_end = task_stat.rfind(')');
+  if (name_end == std::string_view::npos) return false;
+  auto fields = tq_base::split(task_stat.substr(name_end + 1), ' ');
+  std::erase(fields, std::string_view{});
+  // The state, then the processor as the 37th field after it.
+  constexpr std::size_t kProcessor = 36;
+  if (fields.size() <= kProcessor || fields.front() != "R") return false;
+  int cpu = -1;
+  const auto& field = fields[kProcessor];
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), cpu);
+  return error == std::errc{} && end == field.data() + field.size() && cpu >= 0 && cpu < CPU_SETSIZE &&
+         CPU_ISSET(cpu, &cpus);
+}
+
+namespace {
+
+/// The names in a folder of /proc that are numbers: processes, or a process's threads.
+std::vector<std::string> numbered_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* const listing = opendir(folder.c_str());
+  if (!listing) return names;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.empty() && std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }))
+      names.emplace_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+/// Read with plain calls: the machine may have thousands of threads, and this is on the way to a run.
+bool thread_runnable_on(const std::string& path, const cpu_set_t& cpus) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char text[1024];
+  const ssize_t size = read(file, text, sizeof text);
+  close(file);
+  return size > 0 && runnable_on(std::string_view(text, static_cast<std::size_t>(size)), cpus);
+}
+
+/// The stat files of other programs' threads that are ready on `cpus`.
+std::vector<std::string> others_runnable_on(const cpu_set_t& cpus) {
+  const std::string own = std::to_string(getpid());
+  std::vector<std::string> runnable;
+  for (const auto& process : numbered_entries("/proc")) {
+    if (process == own) continue;
+    // Threads come and go while they are read; one that went counts as not ready.
+    const std::string tasks = "/proc/" + process + "/task/";
+    for (const auto& thread : numbered_entries(tasks)) {
+      std::string path = tasks + thread + "/stat";
+      if (thread_runnable_on(path, cpus)) runnable.push_back(std::move(path));
+    }
+  }
+  return runnable;
+}
+
+std::optional<int> machines_others_runnable() {
+  const auto stat = tq_base::read_file("/proc/stat");
+  return stat ? others_runnable(*stat) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> read_others_runnable() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::nullopt;
-  const auto stat = tq_base::read_file("/proc/stat");
-  if (!stat) return std::nullopt;
-  return others_runnable(*stat, CPU_COUNT(&allowed), sysconf(_SC_NPROCESSORS_ONLN));
+  const int cores = CPU_COUNT(&allowed);
+  const auto machine = machines_others_runnable();
+  if (!machine) return std::nullopt;
+  if (*machine <= cores) return machine;
+  // Only those still ready at a second look: a sound server or a window that wakes for a moment is no build's job.
+  if (cores >= sysconf(_SC_NPROCESSORS_ONLN)) {
+    std::this_thread::sleep_for(kSecondLook);
+    return std::min(*machine, machines_others_runnable().value_or(*machine));
+  }
+  auto runnable = others_runnable_on(allowed);
+  std::this_thread::sleep_for(kSecondLook);
+  std::erase_if(runnable, [&](const std::string& path) { return !thread_runnable_on(path, allowed); });
+  return static_cast<int>(runnable.size());
 }
 
 double others_busy_processors(const ProcessorTimes& before, const ProcessorTimes& after) {

@@ -20,6 +20,9 @@
 namespace tq_stt::local {
 namespace {
 
+/// Less than half a processor's worth is the desktop's own stir: a window's repaint, the capture.
+constexpr double kDesktopStir = 0.5;
+
 /// Shorter than this, /proc/stat's hundredths of a second say too little.
 constexpr std::chrono::milliseconds kShortestMeasure(250);
 
@@ -99,8 +102,7 @@ BusyMeter& meter() {
 
 WhisperThreads whisper_threads_for(int cores, double others_busy, double others_runnable) {
   cores = std::max(1, cores);
-  // Less than half a processor's worth is the desktop's own stir: a window's repaint, the capture.
-  if (cores == 1 || others_busy < 0.5) return {cores, cores};
+  if (cores == 1 || others_busy < kDesktopStir) return {cores, cores};
   const int excess = static_cast<int>(std::lround(std::max(0.0, others_runnable - cores)));
   if (excess == 0) return {cores, cores, true};
   const int threads = std::max(1, cores - excess);
@@ -109,10 +111,10 @@ WhisperThreads whisper_threads_for(int cores, double others_busy, double others_
 
 WhisperThreads whisper_threads() {
   static const Processors usable = usable_processors();
-  const double busy = meter().others_busy(usable);
-  const double runnable = read_others_runnable().value_or(0);
-  return whisper_threads_for(usable.physical, busy * usable.physical / usable.logical,
-                             runnable * usable.physical / usable.logical);
+  const double busy = meter().others_busy(usable) * usable.physical / usable.logical;
+  // Counting the threads ready may look at each thread of the machine, and says nothing beside no other work.
+  const double runnable = busy < kDesktopStir ? 0 : read_others_runnable().value_or(0);
+  return whisper_threads_for(usable.physical, busy, runnable * usable.physical / usable.logical);
 }
 
 void whisper_ran() { meter().restart(); }

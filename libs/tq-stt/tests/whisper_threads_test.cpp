@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <format>
 #include <thread>
 
 #include "openmp_settings.hpp"
@@ -87,14 +88,54 @@ TEST(ProcessorShare, CountsTheAllowedProcessorsBusyTimeButNotIdleWaitingOrGuestT
   EXPECT_EQ(busy_seconds(kStat, cpus({0, 2}), 100), std::nullopt);
 }
 
-TEST(ProcessorShare, CountsTheThreadsReadyToRunBesideTheReaderAsAShareOfTheProcessors) {
-  constexpr std::string_view kStat = "cpu  1 2 3 4 5 6 7 8 9 10\nctxt 999\nprocs_running 31\nprocs_blocked 2\n";
-  EXPECT_EQ(others_runnable(kStat, 15, 15), 30);
-  EXPECT_EQ(others_runnable(kStat, 3, 15), 6);
-  EXPECT_EQ(others_runnable("procs_running 1\n", 4, 4), 0);
-  EXPECT_EQ(others_runnable("procs_running 0\n", 4, 4), 0);
-  EXPECT_EQ(others_runnable("ctxt 999\nprocs_blocked 31\n", 4, 4), std::nullopt);
-  EXPECT_EQ(others_runnable("procs_running many\n", 4, 4), std::nullopt);
+TEST(ProcessorShare, CountsTheMachinesThreadsReadyToRunBesideTheReader) {
+  EXPECT_EQ(others_runnable("cpu  1 2 3 4 5 6 7 8 9 10\nctxt 999\nprocs_running 31\nprocs_blocked 2\n"), 30);
+  EXPECT_EQ(others_runnable("procs_running 1\n"), 0);
+  EXPECT_EQ(others_runnable("procs_running 0\n"), 0);
+  EXPECT_EQ(others_runnable("ctxt 999\nprocs_blocked 31\n"), std::nullopt);
+  EXPECT_EQ(others_runnable("procs_running many\n"), std::nullopt);
+}
+
+TEST(ProcessorShare, CountsAThreadReadyOnlyOnTheProcessorsGiven) {
+  // A thread's stat line up to its processor, the 39th field, and two fields after it.
+  const auto line = [](std::string_view name, char state, std::string_view processor) {
+    std::string text = std::format("4242 ({}) {}", name, state);
+    for (int field = 4; field < 39; ++field) text += " 0";
+    return text + std::format(" {} 0 0\n", processor);
+  };
+  cpu_set_t first_four;
+  CPU_ZERO(&first_four);
+  for (int cpu = 0; cpu < 4; ++cpu) CPU_SET(cpu, &first_four);
+  const struct {
+    std::string stat;
+    bool counted;
+  } cases[] = {
+      {line("sh", 'R', "3"), true},
+      {line("sh", 'R', "4"), false},
+      {line("sh", 'S', "0"), false},
+      {line("sh", 'D', "0"), false},
+      // A name that looks like the fields that follow it.
+      {line("a) S 1 2 (b", 'R', "0"), true},
+      {line("cc1plus", 'R', "x"), false},
+      {"4242 (sh) R 1 2\n", false},
+      {"", false},
+  };
+  for (const auto& [stat, counted] : cases) EXPECT_EQ(runnable_on(stat, first_four), counted) << stat;
+}
+
+TEST(ProcessorShare, SeesTheLoopsReadyOnTheProcessorsOfTheThreadThatAsks) {
+  const auto cores = tq_test::BusyCores::allowed_cores();
+  if (cores.size() < 2) GTEST_SKIP() << "one processor";
+  const tq_test::BusyCores busy;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::jthread([&] {
+    // Fewer processors than the machine has, so each thread is looked at.
+    cpu_set_t half;
+    CPU_ZERO(&half);
+    for (std::size_t index = 0; index < cores.size() / 2; ++index) CPU_SET(cores[index], &half);
+    ASSERT_EQ(sched_setaffinity(0, sizeof half, &half), 0);
+    EXPECT_GE(must(read_others_runnable()), static_cast<int>(cores.size() / 2));
+  }).join();
 }
 
 TEST(ProcessorShare, LeavesThisProcessOut) {
