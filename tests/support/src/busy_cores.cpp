@@ -11,7 +11,9 @@
 namespace tq_test {
 namespace {
 
-/// Only what is safe between fork and exec happens in the child, since the parent may have threads.
+/// Only what is safe between fork and exec happens in the child, since the parent may have threads. The child spins in
+/// a program of its own, as a build's jobs do: a forked copy that kept this process's pages would make each page that
+/// this process then writes a copy, and a Whisper run beside the loops took a fifth longer in faults alone.
 pid_t spin_on(int core) {
   const pid_t parent = getpid();
   const pid_t child = fork();
@@ -23,8 +25,8 @@ pid_t spin_on(int core) {
   CPU_ZERO(&only);
   CPU_SET(core, &only);
   sched_setaffinity(0, sizeof only, &only);
-  volatile unsigned long turns = 0;
-  for (;;) turns = turns + 1;
+  execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+  _exit(127);
 }
 
 }  // namespace
