@@ -289,12 +289,17 @@ std::string_view without_final_stop(std::string_view text) {
 std::string joined_at_seam(std::string_view before, std::string_view after, std::string_view heard_across, bool blind) {
   before = tq_base::trim(before);
   after = tq_base::trim(after);
-  const Words said(before), heard(after);
+  const Words said(before), heard(after), across(heard_across);
   std::string_view marks;
   std::string repeated_marks;
   for (std::size_t repeated = std::min({kMostRepeatedWords, said.plain.size(), heard.plain.size()}); repeated > 0;
        --repeated) {
     if (same_words(std::span(said.plain).last(repeated), std::span(heard.plain).first(repeated))) {
+      // Said twice, as in "to the fishermen. The fishermen had": the hearing across the seam heard them after it.
+      if (across.plain.size() >= repeated &&
+          same_words(std::span(across.plain).first(repeated), std::span(heard.plain).first(repeated))) {
+        break;
+      }
       // The marks after the words said again stay.
       const std::string_view last = heard.pieces[heard.pieces_through(repeated) - 1];
       const std::string_view core = core_of(last);
@@ -312,7 +317,7 @@ std::string joined_at_seam(std::string_view before, std::string_view after, std:
   std::string joined(before);
   const bool paused = drop_ellipsis(joined);
   if (blind && begins_in_lower_case(after)) joined = without_final_stop(joined);
-  const Words across(heard_across), rest_words(after);
+  const Words rest_words(after);
   const std::size_t compared = std::min<std::size_t>(2, across.plain.size());
   const bool starts_as_heard_across =
       compared > 0 && rest_words.plain.size() >= compared &&

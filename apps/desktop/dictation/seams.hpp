@@ -55,7 +55,8 @@ std::string as_heard_across(std::string_view text, std::string_view heard_across
 /// The text of a stretch and of the one after it, as one text. `before` is trusted where it ends, since it was heard
 /// with what followed: a sentence goes on in lower case unless `before` ended it, except where `after` begins as
 /// `heard_across`, a hearing that had both sides, begins, whose case stands. Words that `after` says again of
-/// `before`'s end are dropped, and a trailing ellipsis, Whisper's mark of a pause, with them.
+/// `before`'s end are dropped, and a trailing ellipsis, Whisper's mark of a pause, with them, unless `heard_across`
+/// begins with them too: then they were said twice.
 ///
 /// At a `blind` seam no hearing had both sides, and `after` was heard with a prompt that ended as `before` does but
 /// without its stop, which Whisper puts wherever the speech it hears ends: whether `after` begins in lower case then

@@ -54,6 +54,11 @@ TEST(Seams, AStretchGoesOnAsOneTextWithTheMarksOfTheHearingThatHadBothSides) {
   EXPECT_EQ(joined_at_seam("Before the meeting on", "Thursday. Last week"),
             "Before the meeting on thursday. Last week");
   EXPECT_EQ(joined_at_seam("He had caught...", "so much fish.", "so much fish"), "He had caught so much fish.");
+  // Said twice: the hearing across the seam heard them after it, so no prompt was said again.
+  EXPECT_EQ(joined_at_seam("She had spoken to the fishermen.", "The fishermen had promised.", "The fishermen had"),
+            "She had spoken to the fishermen. The fishermen had promised.");
+  EXPECT_EQ(joined_at_seam("We met at the station", "at the station, and left.", "and left"),
+            "We met at the station, and left.");
 }
 
 // Told what was said without its stop, Whisper goes on in lower case where the speaker only paused.

@@ -303,6 +303,13 @@ TEST_F(StreamTest, SeamsAreOnlyWhereTwoHearingsAgree) {
          said.say("At the top he sat down.", kPause);
        },
        false, false, "time."},
+      {"sentences that begin with the words that ended the one before",
+       [](Script& said) {
+         said.say("She had already spoken to the fishermen.", kPause);
+         said.say("The fishermen had promised to help.", kPause);
+         said.say("The bank had agreed to lend the money.", kPause);
+         said.say("The money came in the spring.", kPause);
+       }},
   };
   for (const Case& test : cases) {
     StreamRig rig;
