@@ -52,6 +52,11 @@ WordSplit split_after_words(std::string_view text, std::size_t count);
 /// agree on no two words near their starts.
 std::string as_heard_across(std::string_view text, std::string_view heard_across);
 
+/// Whether `text`, heard from a seam with what was said before as its prompt, left out what `heard_across`, a hearing
+/// across the seam, heard just after it: they agree on no two words near their starts, though the hearing across heard
+/// three words or more there. Told a prompt, Whisper now and then leaves out the sentence that follows it.
+bool leaves_out_what_followed(std::string_view text, std::string_view heard_across);
+
 /// The text of a stretch and of the one after it, as one text. `before` is trusted where it ends, since it was heard
 /// with what followed: a sentence goes on in lower case unless `before` ended it, except where `after` begins as
 /// `heard_across`, a hearing that had both sides, begins, whose case stands. Words that `after` says again of

@@ -55,6 +55,8 @@ struct TakeStream::Run {
   std::size_t from = 0, to = 0;
   /// It hears across a seam for the sentence's end there, and no stretch.
   bool checks_a_seam = false;
+  /// It was told what was said before it.
+  bool is_prompted = false;
   bool must_finish = false;
   bool is_stopped = false;
   std::stop_source stop;
@@ -99,6 +101,9 @@ struct TakeStream::State {
   std::string after_seam;
   /// No run heard across the last seam.
   bool seam_is_blind = false;
+  /// A run from the last seam, told what was said before it, left out what the hearing across the seam heard after
+  /// it: the rest from there are heard without that prompt.
+  bool hears_without_prompt = false;
   /// The last of the settled audio, for a hearing from before the seam.
   tq_audio::Samples settled_end;
   /// The last such seam, until a hearing from before it was had.
@@ -122,6 +127,7 @@ struct TakeStream::State {
       settled_end.erase(settled_end.begin(), settled_end.end() - static_cast<std::ptrdiff_t>(kSeamCheckLead));
     unsettled.erase(unsettled.begin(), unsettled.begin() + static_cast<std::ptrdiff_t>(moved));
     settled = to;
+    hears_without_prompt = false;
   }
 
   /// Where the text runs on at the seam just settled, the speech from just before it to `to`, or less, for a hearing
@@ -171,10 +177,10 @@ struct TakeStream::State {
   }
 
   /// What a run from the settled point heard up to the take's sample `to`, begun as the run that heard across the seam
-  /// heard it, unless it says that a sentence ended there after all, and with the sentence ends that another hearing
-  /// had.
-  void hear_from_seam(std::size_t to, std::string_view text) {
-    if (ends_a_sentence_after_all(settled_text, text, after_seam)) {
+  /// heard it, unless, `is_prompted` with the text before, it says that a sentence ended there after all, and with the
+  /// sentence ends that another hearing had.
+  void hear_from_seam(std::size_t to, std::string_view text, bool is_prompted) {
+    if (is_prompted && ends_a_sentence_after_all(settled_text, text, after_seam)) {
       settled_text += '.';
       after_seam = with_capital(after_seam);
       for (Hearing& hearing : hearings) hearing.text = with_capital(hearing.text);
@@ -321,9 +327,16 @@ void TakeStream::coordinate(const std::stop_token& stop) {
           state.engine_id = heard.engine_id;
           state.language = heard.result.detected_language;
         }
-        std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
-        state.hear_from_seam(ended->to, heard.result.text);
-        try_settle(state);
+        if (ended->is_prompted && leaves_out_what_followed(heard.result.text, state.after_seam)) {
+          tq_base::log::debug("tq_desktop::take_stream", "a run left out what followed the seam",
+                              {{"from_ms", ms_of(ended->from)}, {"to_ms", ms_of(ended->to)}});
+          state.hears_without_prompt = true;
+          state.is_wanted = true;
+        } else {
+          std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
+          state.hear_from_seam(ended->to, heard.result.text, ended->is_prompted);
+          try_settle(state);
+        }
       }
     }
     std::erase_if(state.stopped, [](const auto& run) { return run->outcome.has_value(); });
@@ -376,7 +389,9 @@ void TakeStream::start_run(State& state, std::vector<std::pair<std::shared_ptr<R
   run->to = state.end();
   if (run->to == run->from) return;
   run->must_finish = run->to - run->from >= sizes_.window;
-  launch(state, workers, std::move(run), state.unsettled, said_before(state.settled_text, state.seam_is_blind));
+  std::string before = state.hears_without_prompt ? "" : said_before(state.settled_text, state.seam_is_blind);
+  run->is_prompted = !before.empty();
+  launch(state, workers, std::move(run), state.unsettled, std::move(before));
 }
 
 void TakeStream::start_seam_check(State& state, std::vector<std::pair<std::shared_ptr<Run>, std::jthread>>& workers) {
@@ -478,9 +493,12 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   const bool tail_seam_is_blind = follows_a_hearing || last_seam_is_blind;
   const tq_audio::Samples tail(state.unsettled.begin() + static_cast<std::ptrdiff_t>(from - state.settled),
                                state.unsettled.end());
-  const std::string before = said_before(heard.text, tail_seam_is_blind);
+  const bool hears_without_prompt = state.hears_without_prompt && !follows_a_hearing;
+  const std::string before = hears_without_prompt ? "" : said_before(heard.text, tail_seam_is_blind);
   lock.unlock();
   auto rest = transcribe_(tail, before, {});
+  if (rest && !before.empty() && leaves_out_what_followed(rest->result.text, heard_across))
+    rest = transcribe_(tail, "", {});
   if (!rest) {
     // The words up to the last pause were heard.
     if (!follows_a_hearing) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);

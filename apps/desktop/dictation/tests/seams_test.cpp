@@ -171,6 +171,22 @@ TEST(Seams, AStretchBeginsAsTheHearingAcrossItsSeamHeardIt) {
   for (const auto& [text, heard_across, begun] : rows) EXPECT_EQ(as_heard_across(text, heard_across), begun) << text;
 }
 
+TEST(Seams, AHearingFromTheSeamLeftOutWhatFollowedWhereItAgreesWithNoneOfTheHearingAcrossItsStart) {
+  const struct {
+    std::string_view text, heard_across;
+    bool left_out;
+  } rows[] = {
+      {"The teacher spoke for an hour.", "The meeting took place in the school hall, which was so", true},
+      {"The school hall was so full.", "The meeting took place in the school hall, which", false},
+      {"Keys before the meeting.", "They will need the keys before the", false},
+      // Too little heard across the seam to tell.
+      {"The teacher spoke.", "The meeting", false},
+      {"The teacher spoke.", "", false},
+  };
+  for (const auto& [text, heard_across, left_out] : rows)
+    EXPECT_EQ(leaves_out_what_followed(text, heard_across), left_out) << text;
+}
+
 TEST(Seams, SplitsAfterWordsWithoutTheSpacesAtTheCut) {
   EXPECT_EQ(split_after_words("one  two three", 2).first, "one  two");
   EXPECT_EQ(split_after_words("one  two three", 2).rest, "three");

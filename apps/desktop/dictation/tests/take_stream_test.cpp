@@ -113,6 +113,8 @@ class WhisperLike {
   std::size_t runs_on_past_words = 0;
   /// Begins in lower case where told a prompt that ends no sentence, as Whisper mostly does.
   bool goes_on_from_its_prompt = false;
+  /// Told a prompt that ends with this word, leaves out the first sentence that it hears, as Whisper now and then does.
+  std::string leaves_out_after;
   /// As the platform's recogniser: words in lower case, and no marks.
   bool writes_marks = true;
   /// Where its stretch ends in the gap between two words, it guesses how the phrase goes on.
@@ -162,6 +164,10 @@ class WhisperLike {
     const auto quiet_at_end = static_cast<std::size_t>(speech.end() - last_sound.begin()) - 1;
     if (guesses_past_a_gap && !words.empty() && quiet_at_end > 0 && quiet_at_end < kPause / 2) {
       words.emplace_back("guessed");
+    }
+    if (!leaves_out_after.empty() && tq_base::trim(before).ends_with(leaves_out_after)) {
+      const auto first_end = std::ranges::find_if(words, [](const auto& word) { return ends_a_sentence(word); });
+      words.erase(words.begin(), first_end == words.end() ? first_end : std::next(first_end));
     }
     if (drops_unfinished_sentence) {
       const auto finished = std::ranges::find_last_if(words, [](const auto& word) { return ends_a_sentence(word); });
@@ -349,6 +355,17 @@ TEST_F(StreamTest, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
   engine.runs_on_after = "time.";
   engine.runs_on_past_words = 6;
   engine.goes_on_from_its_prompt = true;
+  play_up_to_the_end();
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+}
+
+TEST_F(StreamTest, WhatARunFromTheSeamLeftOutAfterItsPromptIsHeardAgainWithoutIt) {
+  for (int twice = 0; twice < 2; ++twice) {
+    script.say("They put it to a vote at the next meeting.", kPause);
+    script.say("The meeting took place in the school hall.", kPause);
+    script.say("The teacher spoke for an hour.", kPause);
+  }
+  engine.leaves_out_after = "meeting.";
   play_up_to_the_end();
   EXPECT_EQ(must(stream.finish()).text, script.text());
 }
