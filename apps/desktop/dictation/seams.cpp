@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <format>
+#include <ranges>
 #include <span>
 #include <vector>
 
@@ -167,34 +168,6 @@ std::string_view first_pieces(std::string_view text, std::size_t count) {
   return text.substr(0, static_cast<std::size_t>(last.data() + last.size() - text.data()));
 }
 
-/// `text` begun as `heard_across` begins, as `as_heard_across` says; nothing where they agree on no two words near
-/// their starts.
-std::optional<std::string> begun_as_heard_across(std::string_view text, std::string_view heard_across) {
-  const Words heard(text), across(heard_across);
-  // The fewest words changed first: words of `text` cut at the seam, words of `heard_across` that it lacks or heard
-  // otherwise. Two words agree, or the last of a short hearing across.
-  for (std::size_t changed = 0; changed <= kMostCutWords + kMostLackedWords; ++changed) {
-    for (std::size_t cut = 0; cut <= std::min(changed, kMostCutWords); ++cut) {
-      const std::size_t missed = changed - cut;
-      if (missed > kMostLackedWords || missed >= across.plain.size()) continue;
-      const std::size_t compared = std::min<std::size_t>(2, across.plain.size() - missed);
-      if (cut + compared > heard.plain.size()) continue;
-      if (!same_words(std::span(heard.plain).subspan(cut, compared), std::span(across.plain).subspan(missed, compared)))
-        continue;
-      const std::string_view first_agreeing = across.pieces[across.piece_of[missed]];
-      const std::string_view lacked =
-          tq_base::trim(heard_across.substr(0, first_agreeing.data() - heard_across.data()));
-      std::string rest(tq_base::trim(after_pieces(text, heard.pieces, heard.pieces_through(cut))));
-      const std::string_view word = core_of(first_agreeing);
-      if (!rest.empty() && !word.empty() && core_of(tq_base::split_whitespace(rest).front()).data() == rest.data()) {
-        rest = with_first_letter(rest, tq_base::is_uppercase(tq_base::first_char(word).value));
-      }
-      return lacked.empty() ? rest : std::format("{} {}", lacked, rest);
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string with_sentence_ends_of(std::string_view text, std::string_view other) {
@@ -263,11 +236,45 @@ std::optional<std::size_t> words_agreeing(std::string_view earlier, std::string_
 }
 
 std::string as_heard_across(std::string_view text, std::string_view heard_across) {
-  return begun_as_heard_across(text, heard_across).value_or(std::string(tq_base::trim(text)));
+  const Words heard(text), across(heard_across);
+  // The fewest words changed first: words of `text` cut at the seam, words of `heard_across` that it lacks or heard
+  // otherwise. Two words agree, or the last of a short hearing across.
+  for (std::size_t changed = 0; changed <= kMostCutWords + kMostLackedWords; ++changed) {
+    for (std::size_t cut = 0; cut <= std::min(changed, kMostCutWords); ++cut) {
+      const std::size_t missed = changed - cut;
+      if (missed > kMostLackedWords || missed >= across.plain.size()) continue;
+      const std::size_t compared = std::min<std::size_t>(2, across.plain.size() - missed);
+      if (cut + compared > heard.plain.size()) continue;
+      if (!same_words(std::span(heard.plain).subspan(cut, compared), std::span(across.plain).subspan(missed, compared)))
+        continue;
+      const std::string_view first_agreeing = across.pieces[across.piece_of[missed]];
+      const std::string_view lacked =
+          tq_base::trim(heard_across.substr(0, first_agreeing.data() - heard_across.data()));
+      std::string rest(tq_base::trim(after_pieces(text, heard.pieces, heard.pieces_through(cut))));
+      const std::string_view word = core_of(first_agreeing);
+      if (!rest.empty() && !word.empty() && core_of(tq_base::split_whitespace(rest).front()).data() == rest.data()) {
+        rest = with_first_letter(rest, tq_base::is_uppercase(tq_base::first_char(word).value));
+      }
+      return lacked.empty() ? rest : std::format("{} {}", lacked, rest);
+    }
+  }
+  return std::string(tq_base::trim(text));
 }
 
 bool leaves_out_what_followed(std::string_view text, std::string_view heard_across) {
-  return Words(heard_across).plain.size() >= kFollowingWordsCompared && !begun_as_heard_across(text, heard_across);
+  const Words heard(text), across(heard_across);
+  if (across.plain.size() < kFollowingWordsCompared) return false;
+  // Two words side by side in both, near the start of each: a hearing may add, lose or hear otherwise a few words
+  // there.
+  const std::size_t near_start = kMostCutWords + kMostLackedWords + 2;
+  const auto starts = [&](const Words& words) {
+    return std::span(words.plain).first(std::min(near_start, words.plain.size()));
+  };
+  const auto pairs_of = [](std::span<const std::string> words) { return words | std::views::adjacent<2>; };
+  for (const auto& pair : pairs_of(starts(heard))) {
+    if (std::ranges::contains(pairs_of(starts(across)), pair)) return false;
+  }
+  return true;
 }
 
 bool ends_a_sentence_after_all(std::string_view before, std::string_view text, std::string_view heard_across) {

@@ -53,8 +53,8 @@ WordSplit split_after_words(std::string_view text, std::size_t count);
 std::string as_heard_across(std::string_view text, std::string_view heard_across);
 
 /// Whether `text`, heard from a seam with what was said before as its prompt, left out what `heard_across`, a hearing
-/// across the seam, heard just after it: they agree on no two words near their starts, though the hearing across heard
-/// three words or more there. Told a prompt, Whisper now and then leaves out the sentence that follows it.
+/// across the seam, heard just after it: no two words stand side by side near the starts of both, though the hearing
+/// across heard three words or more there. Told a prompt, Whisper now and then leaves out the sentence that follows it.
 bool leaves_out_what_followed(std::string_view text, std::string_view heard_across);
 
 /// The text of a stretch and of the one after it, as one text. `before` is trusted where it ends, since it was heard

@@ -179,6 +179,7 @@ TEST(Seams, AHearingFromTheSeamLeftOutWhatFollowedWhereItAgreesWithNoneOfTheHear
       {"The teacher spoke for an hour.", "The meeting took place in the school hall, which was so", true},
       {"The school hall was so full.", "The meeting took place in the school hall, which", false},
       {"Keys before the meeting.", "They will need the keys before the", false},
+      {"Some of the people in the town thought so.", "Most people in the town", false},
       // Too little heard across the seam to tell.
       {"The teacher spoke.", "The meeting", false},
       {"The teacher spoke.", "", false},
