@@ -370,6 +370,18 @@ TEST_F(StreamTest, WhatARunFromTheSeamLeftOutAfterItsPromptIsHeardAgainWithoutIt
   EXPECT_EQ(must(stream.finish()).text, script.text());
 }
 
+TEST_F(StreamTest, WhatTheTailLeftOutAfterItsPromptIsHeardAgainWithoutIt) {
+  script.say("The council met on Monday and talked for a long time.", kPause);
+  script.say("They put it to a vote at the next meeting.", kPause);
+  script.say("The meeting took place", kPause);
+  engine.leaves_out_after = "meeting.";
+  play_up_to_the_end();
+  // Released before a pause was heard after it: only the tail hears it.
+  script.say("in the school hall.", kPause);
+  stream.append(std::span<const float>(script.sound).subspan(handed_on));
+  EXPECT_EQ(must(stream.finish()).text, script.text());
+}
+
 TEST_F(StreamTest, NoSeamIsHeardAgainForAnEngineThatWritesNoSentenceEnds) {
   for (int twice = 0; twice < 2; ++twice) {
     script.say("the fishermen had caught so much that the boat sat low", kPause);
