@@ -85,6 +85,10 @@ TEST_F(SpokenTakes, FiveMinutesOfProseArriveWholeAndInOrder) {
                                             tq_test::word_count(prose.text), prose.seconds()));
   EXPECT_LE(error_percent(prose, heard), error_percent(prose, reference.text) + 2)
       << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
+  // A sentence lost at a seam costs only two points of the errors: no more words in a row are gone than Whisper's own.
+  EXPECT_LE(tq_test::most_words_left_out_in_a_row(prose.text, heard),
+            std::max<std::size_t>(4, tq_test::most_words_left_out_in_a_row(prose.text, reference.text)))
+      << "we wrote: " << heard << "\nwhisper-cli: " << reference.text;
   // The first sentence and the last, which a take that lost its start or its end would miss.
   EXPECT_THAT(heard, testing::AllOf(testing::HasSubstr("cold morning"), testing::HasSubstr("tears in her eyes")));
 }

@@ -103,6 +103,35 @@ std::size_t word_errors(std::string_view said, std::string_view heard) {
   return row.back();
 }
 
+std::size_t most_words_left_out_in_a_row(std::string_view said, std::string_view heard) {
+  const auto reference = normalized_words(said), hypothesis = normalized_words(heard);
+  const std::size_t columns = hypothesis.size() + 1;
+  // The whole table of edit distances, to walk back one cheapest alignment.
+  std::vector<std::size_t> cost((reference.size() + 1) * columns);
+  const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return cost[i * columns + j]; };
+  for (std::size_t i = 0; i <= reference.size(); ++i) at(i, 0) = i;
+  for (std::size_t j = 0; j <= hypothesis.size(); ++j) at(0, j) = j;
+  for (std::size_t i = 1; i <= reference.size(); ++i) {
+    for (std::size_t j = 1; j <= hypothesis.size(); ++j) {
+      at(i, j) = std::min(
+          {at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (reference[i - 1] != hypothesis[j - 1] ? 1 : 0)});
+    }
+  }
+  std::size_t most = 0, run = 0;
+  for (std::size_t i = reference.size(), j = hypothesis.size(); i > 0;) {
+    if (j > 0 && at(i, j) == at(i - 1, j - 1) + (reference[i - 1] != hypothesis[j - 1] ? 1 : 0)) {
+      run = 0;
+      --i, --j;
+    } else if (j > 0 && at(i, j) == at(i, j - 1) + 1) {
+      --j;
+    } else {
+      most = std::max(most, ++run);
+      --i;
+    }
+  }
+  return most;
+}
+
 std::size_t word_count(std::string_view text) { return normalized_words(text).size(); }
 
 }  // namespace tq_test

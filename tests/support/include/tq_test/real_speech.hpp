@@ -24,6 +24,8 @@ const Recording& real_recording(std::string_view name);
 /// Words substituted, left out and added, after both texts lose their case and punctuation and the numbers up to ten
 /// are spelt out.
 std::size_t word_errors(std::string_view said, std::string_view heard);
+/// The most words of `said` in a row that `heard` left out, as those word errors align them: a stretch of speech lost.
+std::size_t most_words_left_out_in_a_row(std::string_view said, std::string_view heard);
 std::size_t word_count(std::string_view text);
 
 }  // namespace tq_test
