@@ -142,7 +142,8 @@ const WrittenForms& written_forms() {
       const std::string heard(*release.record["final_text"].as_string());
       const auto missing = tq_test::written_forms_missing(reference.text, heard);
       for (const auto& form : missing)
-        tq_base::log::warn("bench", "a written form lost", {{"form", form}, {"heard", heard}});
+        tq_base::log::warn("bench", "a written form lost",
+                           {{"form", form}, {"heard", heard}, {"whisper_cli", reference.text}});
       counted.missing += missing.size();
       counted.written += tq_test::written_forms(reference.text).size();
     }
