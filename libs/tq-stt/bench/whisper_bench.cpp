@@ -7,6 +7,7 @@
 #include "tq_audio/codec.hpp"
 #include "tq_base/log.hpp"
 #include "tq_base/process.hpp"
+#include "tq_base/unicode.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/openmp_spinning.hpp"
 #include "tq_stt/quantized_whisper.hpp"
@@ -16,8 +17,10 @@
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
 #include "tq_test/sandbox.hpp"
+#include "tq_test/spoken_take.hpp"
 #include "tq_test/trained_whisper_model.hpp"
 #include "tq_test/whisper_model.hpp"
+#include "tq_test/written_forms.hpp"
 
 namespace {
 
@@ -332,6 +335,48 @@ TQ_BENCHMARK(WhisperTinyEnglishQ8WordErrors) {
   return word_errors("openai/whisper-tiny.en", "tiny.en", WhisperWeights::Q8_0);
 }
 TQ_BENCHMARK(WhisperBaseQ8WordErrors) { return word_errors("openai/whisper-base", "base", WhisperWeights::Q8_0); }
+
+/// The sentences whose written form matters, in both voices, each heard from starts 10 ms apart, as a microphone's
+/// fragments shift a take: the forms that whisper-cli with its whole window writes from the same start and ours with
+/// its fitted window does not. Whisper tips a form with a few milliseconds of the start, so only the same start
+/// compares.
+TQ_BENCHMARK(WhisperBaseQ8WrittenFormsFromShiftedStarts) {
+  const InstalledModel installed("openai/whisper-base", WhisperWeights::Q8_0);
+  const auto engine = installed.engine();
+  const WhisperProgram program(tq_stt::local::quantized_copy_path(installed.model));
+  const tq_test::TempDir folder;
+  std::size_t lost = 0, written = 0, hearings = 0;
+  for (const std::string_view sentence : tq_test::kDictationsWithWrittenForms) {
+    for (const auto voice : {tq_test::Voice::Woman, tq_test::Voice::Man}) {
+      const auto take = tq_test::spoken_take(voice, std::format("{{0.3}} {} {{0.5}}", sentence));
+      if (!take) tq_test::abandon(take.error());
+      for (const std::size_t lead_ms : {0, 10, 20}) {
+        std::vector<float> samples(lead_ms * tq_types::kSpeechSampleRate / 1000);
+        samples.append_range(take->samples);
+        const std::string wav =
+            folder.write(std::format("{}.wav", hearings++), must(tq_audio::codec::encode_wav_16khz_mono_i16(samples)));
+        const std::string reference(tq_base::trim(program.transcribe(wav)));
+        const std::string ours = must(engine.transcribe({samples, "en"}, {})).text;
+        const auto missing = tq_test::written_forms_missing(reference, ours);
+        for (const auto& form : missing) {
+          tq_base::log::warn("bench", "a written form lost",
+                             {{"form", form}, {"lead_ms", lead_ms}, {"ours", ours}, {"whisper_cli", reference}});
+        }
+        lost += missing.size();
+        written += tq_test::written_forms(reference).size();
+      }
+    }
+  }
+  return {
+      .what = std::format("Written forms in {} hearings of sentences that need them, from starts 10 ms apart, whisper "
+                          "base Q8_0 with its fitted window: those that whisper-cli with its whole window wrote and "
+                          "ours did not, against how many it wrote",
+                          hearings),
+      .figure = static_cast<double>(lost),
+      .reference = static_cast<double>(written),
+      .unit = "",
+      .target = tq_test::at_most(0)};
+}
 TQ_BENCHMARK(WhisperBaseQ4WordErrors) { return word_errors("openai/whisper-base", "base", WhisperWeights::Q4_0); }
 TQ_BENCHMARK(WhisperBaseEnglishQ8WordErrors) {
   return word_errors("openai/whisper-base.en", "base.en", WhisperWeights::Q8_0);

@@ -27,7 +27,13 @@ struct Fit {
 // window, against 33. small, on those 39 takes against whisper-cli's 23 errors with f16 and its whole window: with Q4_0
 // weights 19 with the whole window, 18 with 768, 17 with 640 and 19 with 512; with Q8_0 20 with 1024, 17 with 768 and
 // 17 with 512. small with Q4_0 and 384 made as few errors, 16 to 18, but beside other work it wrote a phone number and
-// a possessive otherwise than whisper-cli on the same takes, so its floor stays there too.
+// a possessive otherwise than whisper-cli on the same takes, so its floor stays there too. Written forms tip with the
+// window, as with a few milliseconds of the take's start: on 14 takes of times, sums, addresses and quotations, each
+// from five starts 5 ms apart, whisper-cli with base and these windows, as this engine writes, wrote 6 of 90 forms
+// otherwise than the whole window from the same start with 1152, 2 with 1024 and 3 with 1280; on 24 more, 5, 6 and 5 of
+// 168. Through the program it spelt an address out ("example dot com") in 11 of 14 runs with 1152 and in none of 4 with
+// the whole window, which made 24 word errors in those 429 words, but each short take's release then waited 250 ms
+// longer, and 450 ms beside busy cores.
 constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}, {768, true, 512, 128}};
 // The stretches of a long take that follow its start have what was said before them as their prompt. Measured with
 // whisper-cli on 18 such stretches of 224 words, one or two sentences with quiet around them, each with the sentences

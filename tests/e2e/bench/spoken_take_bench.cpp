@@ -116,7 +116,8 @@ TQ_BENCHMARK(PausesInsideSentencesSeamFaults) {
 }
 
 /// Sentences whose written form matters, dictated one by one through the whole program: the clean-up after the engine
-/// must keep the forms too.
+/// must keep the forms too. Base's fitted window spells the address out in most runs where whisper-cli's whole window
+/// writes it, as tq-stt's `WhisperBaseQ8WrittenFormsFromShiftedStarts` shows without the program.
 struct WrittenForms {
   std::size_t missing = 0, written = 0;
 };
@@ -142,7 +143,8 @@ const WrittenForms& written_forms() {
       const std::string heard(*release.record["final_text"].as_string());
       const auto missing = tq_test::written_forms_missing(reference.text, heard);
       for (const auto& form : missing)
-        tq_base::log::warn("bench", "a written form lost", {{"form", form}, {"heard", heard}});
+        tq_base::log::warn("bench", "a written form lost",
+                           {{"form", form}, {"heard", heard}, {"whisper_cli", reference.text}});
       counted.missing += missing.size();
       counted.written += tq_test::written_forms(reference.text).size();
     }

@@ -44,7 +44,34 @@ std::string shape_of(std::string_view word) {
   return shape;
 }
 
-bool is_form(std::string_view shape) { return shape != "a" && !shape.empty(); }
+/// Letters joined by hyphens only, as in "Dutt-Burb" or "follow-up": Whisper spells a name that it half heard, or a
+/// compound, with the hyphens or without them as its hearing tips, so they are no written form.
+bool is_hyphenated_word(std::string_view shape) {
+  return shape.size() > 1 && shape.front() == 'a' && shape.back() == 'a' &&
+         shape.find_first_not_of("a-") == std::string_view::npos;
+}
+
+bool is_form(std::string_view shape) { return shape != "a" && !shape.empty() && !is_hyphenated_word(shape); }
+
+bool is_mark(char c) { return !tq_base::ascii::is_letter(c) && !tq_base::ascii::is_digit(c); }
+
+/// The shapes of each part of the text's words that begins and ends at a word's ends or beside a mark, such as
+/// "example.com" in "nora@example.com": a form written inside a longer one is written.
+std::set<std::string> shapes_of_parts(std::string_view text) {
+  std::set<std::string> shapes;
+  for (const std::string_view word : tq_base::split_whitespace(text)) {
+    const auto is_boundary = [&](std::size_t at) {
+      return at == 0 || at == word.size() || is_mark(word[at - 1]) || is_mark(word[at]);
+    };
+    for (std::size_t from = 0; from < word.size(); ++from) {
+      if (!is_boundary(from)) continue;
+      for (std::size_t to = from + 1; to <= word.size(); ++to) {
+        if (is_boundary(to)) shapes.insert(shape_of(word.substr(from, to - from)));
+      }
+    }
+  }
+  return shapes;
+}
 
 /// The shapes of each run of two or three neighbouring words written without the spaces between them.
 std::set<std::string> joined_shapes(const std::vector<std::string_view>& words,
@@ -78,8 +105,9 @@ std::multiset<std::string> written_forms_missing(std::string_view reference_text
   std::ranges::set_difference(written_forms(reference), heard_forms, std::inserter(missing, missing.end()));
   const auto reference_words = tq_base::split_whitespace(reference);
   const auto heard_joined = joined_shapes(tq_base::split_whitespace(heard));
+  const auto heard_parts = shapes_of_parts(heard);
   std::erase_if(missing, [&](const std::string& form) {
-    if (heard_joined.contains(form)) return true;
+    if (heard_joined.contains(form) || heard_parts.contains(form)) return true;
     for (std::size_t index = 0; index < reference_words.size(); ++index) {
       if (shape_of(reference_words[index]) != form) continue;
       for (const auto& joined : joined_shapes(reference_words, index))
