@@ -10,6 +10,7 @@
 #include <format>
 
 #include "tq_base/files.hpp"
+#include "tq_base/json.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/sandbox.hpp"
@@ -40,6 +41,16 @@ std::filesystem::path users_cache() {
 bool write_proc_file(const char* path, std::string_view text) {
   const auto file = tq_base::FileDescriptor::open(path, O_WRONLY);
   return file && file->write_all(text).has_value();
+}
+
+/// `body` with a chat's "max_tokens" lowered to `cap`, unless that is 0 or the body no chat.
+std::string capped(const std::string& body, std::uint64_t cap) {
+  auto chat = tq_base::Json::parse(body);
+  if (cap == 0 || !chat || !chat->is_object()) return body;
+  const tq_base::Json* asked = chat->find("max_tokens");
+  if (asked && asked->as_u64() && *asked->as_u64() <= cap) return body;
+  chat->set("max_tokens", cap);
+  return chat->dump();
 }
 
 }  // namespace
@@ -94,12 +105,12 @@ LmStudioStandIn::LmStudioStandIn(const std::filesystem::path& model)
     tq_test::abandon("llama-server did not become ready");
   }
   recorder_ = std::make_unique<tq_test::LoopbackServer>(
-      [](const tq_test::WireRequest& request) {
+      [cap = reply_cap_](const tq_test::WireRequest& request) {
         httplib::Client model_server("127.0.0.1", kServerPort);
         model_server.set_read_timeout(10min);
         const auto forwarded = request.method == "GET"
                                    ? model_server.Get(request.target)
-                                   : model_server.Post(request.target, request.body, "application/json");
+                                   : model_server.Post(request.target, capped(request.body, *cap), "application/json");
         if (!forwarded) return tq_test::WireReply{.status = 502, .body = "llama-server did not answer"};
         return tq_test::WireReply{.status = forwarded->status,
                                   .body = forwarded->body,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,10 +36,15 @@ class LmStudioStandIn {
 
   /// Each request as it came, the replies forwarded from the model server.
   std::vector<tq_test::WireRequest> requests() const;
+  /// From now on the model writes at most `tokens` of each reply, whatever the request allows, which is recorded as
+  /// it came: this small model now and then answers "Reply with OK." with a story that runs to the request's limit.
+  void cap_replies(std::uint64_t tokens) { *reply_cap_ = tokens; }
   /// Nothing listens at the port afterwards.
   void stop();
 
  private:
+  /// No cap while 0. Shared with the recorder's thread.
+  std::shared_ptr<std::atomic<std::uint64_t>> reply_cap_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::unique_ptr<tq_base::ChildProcess> server_;
   std::unique_ptr<tq_test::LoopbackServer> recorder_;
   std::vector<tq_test::WireRequest> recorded_;

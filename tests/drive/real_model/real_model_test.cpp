@@ -189,6 +189,9 @@ TEST_F(RealModel, AnswersAQuestionAboutAMeetingWithOnlyItsOwnSegments) {
 }
 
 TEST_F(RealModel, TestsAConnectionThroughTheCloudPathWithItsOwnLimit) {
+  // The reply's length is not what this tests, and a story of 2048 tokens outruns the connection test's 60 s on busy
+  // cores.
+  server_->cap_replies(64);
   core_->ok("save_byok_key", Json::object({{"input", Json::object({{"kind", "custom_https"},
                                                                    {"account", "bench"},
                                                                    {"api_key", "local-test-key"},
