@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <format>
 #include <map>
 #include <thread>
@@ -337,11 +338,11 @@ TQ_BENCHMARK(WhisperTinyEnglishQ8WordErrors) {
 TQ_BENCHMARK(WhisperBaseQ8WordErrors) { return word_errors("openai/whisper-base", "base", WhisperWeights::Q8_0); }
 
 /// The sentences whose written form matters, in both voices, each heard from starts 10 ms apart, as a microphone's
-/// fragments shift a take: the forms that whisper-cli with its whole window writes from the same start and ours with
-/// its fitted window does not. Whisper tips a form with a few milliseconds of the start, so only the same start
-/// compares.
-TQ_BENCHMARK(WhisperBaseQ8WrittenFormsFromShiftedStarts) {
-  const InstalledModel installed("openai/whisper-base", WhisperWeights::Q8_0);
+/// fragments shift a take: the forms that whisper-cli writes from the same start and ours does not. Whisper tips a form
+/// with a few milliseconds of the start, so only the same start compares.
+tq_test::Measurement written_forms_from_shifted_starts(std::string_view repository, std::string_view size,
+                                                       WhisperWeights weights) {
+  const InstalledModel installed(repository, weights);
   const auto engine = installed.engine();
   const WhisperProgram program(tq_stt::local::quantized_copy_path(installed.model));
   const tq_test::TempDir folder;
@@ -355,6 +356,9 @@ TQ_BENCHMARK(WhisperBaseQ8WrittenFormsFromShiftedStarts) {
         samples.append_range(take->samples);
         const std::string wav =
             folder.write(std::format("{}.wav", hearings++), must(tq_audio::codec::encode_wav_16khz_mono_i16(samples)));
+        // Both hear the same samples: the file's 16 bits, as whisper-cli reads them, tip a form as the start does.
+        for (float& sample : samples)
+          sample = static_cast<float>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)) / 32768.0f;
         const std::string reference(tq_base::trim(program.transcribe(wav)));
         const std::string ours = must(engine.transcribe({samples, "en"}, {})).text;
         const auto missing = tq_test::written_forms_missing(reference, ours);
@@ -369,13 +373,18 @@ TQ_BENCHMARK(WhisperBaseQ8WrittenFormsFromShiftedStarts) {
   }
   return {
       .what = std::format("Written forms in {} hearings of sentences that need them, from starts 10 ms apart, whisper "
-                          "base Q8_0 with its fitted window: those that whisper-cli with its whole window wrote and "
-                          "ours did not, against how many it wrote",
-                          hearings),
+                          "{} {}: those that whisper-cli wrote and ours did not, against how many it wrote",
+                          hearings, size, name_of(weights)),
       .figure = static_cast<double>(lost),
       .reference = static_cast<double>(written),
       .unit = "",
       .target = tq_test::at_most(0)};
+}
+TQ_BENCHMARK(WhisperBaseQ8WrittenFormsFromShiftedStarts) {
+  return written_forms_from_shifted_starts("openai/whisper-base", "base", WhisperWeights::Q8_0);
+}
+TQ_BENCHMARK(WhisperSmallQ4WrittenFormsFromShiftedStarts) {
+  return written_forms_from_shifted_starts("openai/whisper-small", "small", WhisperWeights::Q4_0);
 }
 TQ_BENCHMARK(WhisperBaseQ4WordErrors) { return word_errors("openai/whisper-base", "base", WhisperWeights::Q4_0); }
 TQ_BENCHMARK(WhisperBaseEnglishQ8WordErrors) {

@@ -19,22 +19,21 @@ struct Fit {
 
 // Measured on real speech against whisper-cli's whole window, with this engine's decoding and reruns, on 90 takes of
 // 956 words: bare, with quiet around them, and one after another. base.en made no more errors with a floor of 512
-// frames, and twice as many with 256. base made 66 with 768, 92 with 896, 57 with 1024 and 56 with 1280, against
-// whisper-cli's 56 (and 66 with the whole window). tiny.en made more with every floor and margin tried, and looped with
-// a margin of 32, so it keeps the whole window, as do the sizes not measured. Again with Q8_0 weights and flash
-// attention, on 39 takes of 429 words against whisper-cli's f16 with its whole window: base made 31 with 768, 28 with
-// 1024, 23 with 1152 and 27 with 1280, against 24; tiny.en 52 with 512, 35 with 768, 34 with 1024 and 32 with the whole
-// window, against 33. small, on those 39 takes against whisper-cli's 23 errors with f16 and its whole window: with Q4_0
-// weights 19 with the whole window, 18 with 768, 17 with 640 and 19 with 512; with Q8_0 20 with 1024, 17 with 768 and
-// 17 with 512. small with Q4_0 and 384 made as few errors, 16 to 18, but beside other work it wrote a phone number and
-// a possessive otherwise than whisper-cli on the same takes, so its floor stays there too. Written forms tip with the
-// window, as with a few milliseconds of the take's start: on 14 takes of times, sums, addresses and quotations, each
-// from five starts 5 ms apart, whisper-cli with base and these windows, as this engine writes, wrote 6 of 90 forms
-// otherwise than the whole window from the same start with 1152, 2 with 1024 and 3 with 1280; on 24 more, 5, 6 and 5 of
-// 168. Through the program it spelt an address out ("example dot com") in 11 of 14 runs with 1152 and in none of 4 with
-// the whole window, which made 24 word errors in those 429 words, but each short take's release then waited 250 ms
-// longer, and 450 ms beside busy cores.
-constexpr Fit kFits[] = {{512, false, 512, 128}, {512, true, 1152, 128}, {768, true, 512, 128}};
+// frames, and twice as many with 256. tiny.en made more with every floor and margin tried, and looped with a margin of
+// 32, so it keeps the whole window, as do the sizes not measured. Again with Q8_0 weights and flash attention, on 39
+// takes of 429 words against whisper-cli's f16 with its whole window: tiny.en 52 with 512, 35 with 768, 34 with 1024
+// and 32 with the whole window, against 33. small, on those 39 takes against whisper-cli's 23 errors with f16 and its
+// whole window: with Q4_0 weights 19 with the whole window, 18 with 768, 17 with 640 and 19 with 512; with Q8_0 20 with
+// 1024, 17 with 768 and 17 with 512. small with Q4_0 and 384 made as few errors, 16 to 18, but beside other work it
+// wrote a phone number and a possessive otherwise than whisper-cli on the same takes, so its floor stays there. With
+// 512 it wrote every form that whisper-cli wrote in 72 hearings of dictated times, sums, addresses and quotations. base
+// keeps the whole window: it tips written forms with any window fitted to it. In 264 hearings of those dictations from
+// starts 5 ms apart, whisper-cli wrote 351 forms; base with Q8_0 left out 17 of them with a floor of 1152
+// ("example dot com", "5551234567", "330" for "3.30"), 9 with 1280 and 5 with the whole window, those 5 where
+// whisper-cli itself misheard the address; given the 16 bits that whisper-cli reads, the whole window left out none of
+// 95 in 72 hearings. Its word errors in the 429 words: 23 with 1152, 27 with 1280, 28 with 1024 and 24 with the
+// whole window, against whisper-cli's 24.
+constexpr Fit kFits[] = {{512, false, 512, 128}, {768, true, 512, 128}};
 // The stretches of a long take that follow its start have what was said before them as their prompt. Measured with
 // whisper-cli on 18 such stretches of 224 words, one or two sentences with quiet around them, each with the sentences
 // before it as the prompt: base made 25 errors with a floor of 512, 12 with 768 and 10 with 1152 or the whole window.

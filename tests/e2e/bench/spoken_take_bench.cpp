@@ -116,8 +116,8 @@ TQ_BENCHMARK(PausesInsideSentencesSeamFaults) {
 }
 
 /// Sentences whose written form matters, dictated one by one through the whole program: the clean-up after the engine
-/// must keep the forms too. Base's fitted window spells the address out in most runs where whisper-cli's whole window
-/// writes it, as tq-stt's `WhisperBaseQ8WrittenFormsFromShiftedStarts` shows without the program.
+/// must keep the forms too. tq-stt's `WhisperBaseQ8WrittenFormsFromShiftedStarts` shows the engine's part without the
+/// program.
 struct WrittenForms {
   std::size_t missing = 0, written = 0;
 };
