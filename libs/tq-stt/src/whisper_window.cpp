@@ -30,9 +30,9 @@ struct Fit {
 // keeps the whole window: it tips written forms with any window fitted to it. In 264 hearings of those dictations from
 // starts 5 ms apart, whisper-cli wrote 351 forms; base with Q8_0 left out 17 of them with a floor of 1152
 // ("example dot com", "5551234567", "330" for "3.30"), 9 with 1280 and 5 with the whole window, those 5 where
-// whisper-cli itself misheard the address; given the 16 bits that whisper-cli reads, the whole window left out none of
-// 95 in 72 hearings. Its word errors in the 429 words: 23 with 1152, 27 with 1280, 28 with 1024 and 24 with the
-// whole window, against whisper-cli's 24.
+// whisper-cli itself misheard the address; given the same 16 bits that whisper-cli reads, the whole window left out
+// none. Its word errors in the 429 words: 23 with 1152, 27 with 1280, 28 with 1024 and 24 with the whole window,
+// against whisper-cli's 24.
 constexpr Fit kFits[] = {{512, false, 512, 128}, {768, true, 512, 128}};
 // The stretches of a long take that follow its start have what was said before them as their prompt. Measured with
 // whisper-cli on 18 such stretches of 224 words, one or two sentences with quiet around them, each with the sentences
