@@ -533,8 +533,8 @@ void TakeStream::cancel() {
 
 bool TakeStream::is_running() const {
   const std::scoped_lock lock(state_->mutex);
-  // A run that ended is done once its hearing is taken in.
-  return state_->running > 0 || state_->current || (state_->seam_check && !state_->is_finishing);
+  // A run that ended is done once its hearing is taken in; one that a pause asked for, once it has run.
+  return state_->running > 0 || state_->current || (!state_->is_finishing && (state_->is_wanted || state_->seam_check));
 }
 
 void TakeStream::let_go() {

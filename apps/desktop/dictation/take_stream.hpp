@@ -91,8 +91,8 @@ class TakeStream {
   /// Stops every run, without waiting.
   void cancel();
 
-  /// Whether a run that it started, stopped or not, has yet to end or to be taken in, or a seam is yet to be heard
-  /// again. An engine may go on for a while once stopped.
+  /// Whether a run that it started, stopped or not, has yet to end or to be taken in, a pause is yet to be heard, or a
+  /// seam is yet to be heard again. An engine may go on for a while once stopped.
   bool is_running() const;
 
   /// Stops every run, and lets those that go on end by themselves after it is gone: for a program that quits.
