@@ -291,6 +291,22 @@ bool ends_a_sentence_after_all(std::string_view before, std::string_view text, s
          tq_base::to_lowercase(word) == across;
 }
 
+bool ends_a_sentence_after(std::string_view text, std::size_t count) {
+  const auto pieces = tq_base::split_whitespace(text);
+  if (count == 0 || count >= pieces.size()) return false;
+  std::string_view marks = marks_after_core(pieces[count - 1]);
+  // As in `"Not yet."`
+  for (bool closes = true; closes;) {
+    closes = false;
+    for (const std::string_view closing : {"\"", "'", ")", "\u201d", "\u2019"}) {
+      if (!marks.ends_with(closing)) continue;
+      marks.remove_suffix(closing.size());
+      closes = true;
+    }
+  }
+  return marks == "." || marks == "?" || marks == "!";
+}
+
 std::string with_capital(std::string_view text) { return text.empty() ? std::string() : with_first_letter(text, true); }
 
 WordSplit split_after_words(std::string_view text, std::size_t count) {

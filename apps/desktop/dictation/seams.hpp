@@ -36,6 +36,10 @@ bool runs_on(std::string_view before, std::string_view after);
 std::optional<std::string> sentence_end_between(std::string_view before, std::string_view after,
                                                 std::string_view other);
 
+/// Whether `text` goes on after its first `count` pieces between spaces, and the last of them ends a sentence: with a
+/// stop, not with an ellipsis, Whisper's mark of a pause.
+bool ends_a_sentence_after(std::string_view text, std::size_t count);
+
 /// `text` beginning with a capital, where it begins with a letter.
 std::string with_capital(std::string_view text);
 

@@ -196,24 +196,36 @@ struct TakeStream::State {
   }
 
   /// Settles up to where the latest hearing agrees with an earlier one that heard `shortest` or more past the settled
-  /// point, with the latest's words; whether it found one.
-  bool settle_where_hearings_agree(std::size_t shortest) {
+  /// point, with the latest's words: at the latest such place where the latest hearing ended a sentence, unless that
+  /// leaves more than `most_left` unsettled, or else at the latest such place, where the earlier one heard
+  /// `inside_a_sentence` or more, or the latest half as much again. Whether it settled.
+  bool settle_where_hearings_agree(std::size_t shortest, std::size_t inside_a_sentence, std::size_t most_left) {
     if (hearings.empty()) return false;
     const Hearing latest = hearings.back();
-    for (auto earlier = hearings.rbegin() + 1; earlier != hearings.rend(); ++earlier) {
+    struct Place {
+      Hearing earlier;
+      std::size_t words = 0;
+    };
+    std::optional<Place> latest_place, sentence_end;
+    for (auto earlier = hearings.rbegin() + 1; earlier != hearings.rend() && !sentence_end; ++earlier) {
       if (earlier->to - settled < shortest) break;
       const auto words = words_agreeing(earlier->text, latest.text);
       if (!words) continue;
-      auto [agreed, rest] = split_after_words(latest.text, *words);
-      const std::string heard_to_the_seam = earlier->text;
-      settle(earlier->to, agreed);
-      // What the latest run heard after the seam is a hearing from there on.
-      after_seam = rest;
-      hearings = {{latest.to, std::move(rest)}};
-      check_seam_unless_marked(latest.to, heard_to_the_seam);
-      return true;
+      if (!latest_place) latest_place = Place{*earlier, *words};
+      if (ends_a_sentence_after(latest.text, *words)) sentence_end = Place{*earlier, *words};
     }
-    return false;
+    const bool leaves_little = sentence_end && latest.to - sentence_end->earlier.to <= most_left;
+    const bool may_go_inside = latest_place && (latest_place->earlier.to - settled >= inside_a_sentence ||
+                                                latest.to - settled >= inside_a_sentence * 3 / 2);
+    const std::optional<Place> place = leaves_little || !may_go_inside ? sentence_end : latest_place;
+    if (!place) return false;
+    auto [agreed, rest] = split_after_words(latest.text, place->words);
+    settle(place->earlier.to, agreed);
+    // What the latest run heard after the seam is a hearing from there on.
+    after_seam = rest;
+    hearings = {{latest.to, std::move(rest)}};
+    check_seam_unless_marked(latest.to, place->earlier.text);
+    return true;
   }
 
   /// Whether the take's sample `at` stands in a pause of `kBlindSeamPause` or more, however softly the take is said.
@@ -437,8 +449,10 @@ void TakeStream::stop_run(State& state, std::shared_ptr<Run> run) {
 
 void TakeStream::try_settle(State& state) {
   if (state.hearings.empty() || !state.may_settle(sizes_.window)) return;
-  // Too short a stretch would make a seam at every pause, each with less for Whisper to go on.
-  state.settle_where_hearings_agree(sizes_.window / 4);
+  // Too short a stretch would make a seam at every pause, each with less for Whisper to go on. Told a prompt that ends
+  // inside a sentence, Whisper mostly runs the sentences after it together, so a seam goes inside one only where the
+  // stretch grows long.
+  state.settle_where_hearings_agree(sizes_.window / 4, sizes_.window, sizes_.window);
   // Where no two runs agreed for long, or where Whisper fell so far behind the speech that hearing each stretch twice
   // would leave it further behind at every run, until the oldest went unheard.
   if (state.end() - state.settled >= 3 * sizes_.window) state.settle_latest_hearing_in_a_pause();
@@ -458,8 +472,9 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     state.changed.wait(lock, [&] { return !state.current; });
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
-  // No later run comes to make the last seam longer, so it goes where two hearings agree, however short the stretch.
-  if (state.may_settle(sizes_.window)) state.settle_where_hearings_agree(0);
+  // No later run comes to make the last seam longer, so it goes where two hearings agree, however short the stretch:
+  // where a sentence ended, unless that leaves a window for the tail.
+  if (state.may_settle(sizes_.window)) state.settle_where_hearings_agree(0, 0, sizes_.window);
 
   Heard heard{.engine_id = state.engine_id, .text = state.settled_text, .language = state.language};
   if (state.lost > 0) {

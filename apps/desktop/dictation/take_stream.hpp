@@ -29,17 +29,19 @@ struct TakeStreamSizes {
 /// At each pause after speech, a run hears all that is not settled. A newer pause stops the run under way, unless it
 /// hears a window or more, which is let finish. Text settles only where two runs agree, and only a quarter window or
 /// more at once: up to where an earlier run ended, with the words of a later one that heard past it, so a seam is
-/// always at a pause where Whisper heard both sides, and the text after it begins as that later run heard it, but for a
-/// stop that it left out where a run from the seam begins the same word with a capital; a sentence's end that any run
-/// from the settled point heard between two words stays. A run from the seam that, told the text before it, left out
-/// what the run across the seam heard after it, is heard again without that prompt. Where the text runs on at a seam, a
-/// hearing from just before it, without a prompt, is had while no stretch waits to be heard, and a sentence's end that
-/// it hears there stays. Nothing settles before a run heard a window, so a shorter take is heard whole, with its
-/// written forms as Whisper writes them. Where three windows are unsettled when a run ends, because no two runs agreed
-/// for long or because Whisper fell behind the speech, the latest run's text that ends in a pause settles whole, at its
-/// end: heard twice, each stretch would leave a slow engine further behind at every run. The next run is told the text
-/// without its final stop, and the case of its first word says whether a sentence ended there. What Whisper falls too
-/// far behind to hear is let go, and the release says so.
+/// always at a pause where Whisper heard both sides. It goes where that later run ended a sentence, and inside a
+/// sentence only once the stretch is a window long: told a prompt that ends inside a sentence, Whisper mostly runs the
+/// sentences after it together. The text after a seam begins as that later run heard it, but for a stop that it left
+/// out where a run from the seam begins the same word with a capital; a sentence's end that any run from the settled
+/// point heard between two words stays. A run from the seam that, told the text before it, left out what the run across
+/// the seam heard after it, is heard again without that prompt. Where the text runs on at a seam, a hearing from just
+/// before it, without a prompt, is had while no stretch waits to be heard, and a sentence's end that it hears there
+/// stays. Nothing settles before a run heard a window, so a shorter take is heard whole, with its written forms as
+/// Whisper writes them. Where three windows are unsettled when a run ends, because no two runs agreed for long or
+/// because Whisper fell behind the speech, the latest run's text that ends in a pause settles whole, at its end: heard
+/// twice, each stretch would leave a slow engine further behind at every run. The next run is told the text without its
+/// final stop, and the case of its first word says whether a sentence ended there. What Whisper falls too far behind to
+/// hear is let go, and the release says so.
 ///
 /// A stopped run may go on for a moment, and an engine other than Whisper to its end, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares
@@ -82,10 +84,10 @@ class TakeStream {
   void heard_pause();
 
   /// Ends the take: waits for the latest run only when quiet alone follows it, and stops the rest. The last seam goes
-  /// where the latest hearing agrees with an earlier one, however short the stretch, or, where more than four
-  /// windows are unsettled still, at the end of the latest hearing that ends in a pause; what follows it is heard on
-  /// this thread. An error only when nothing was heard: a failed tail leaves the text before it, and says what was
-  /// lost.
+  /// where the latest hearing agrees with an earlier one, however short the stretch, at a sentence's end where it can,
+  /// or, where more than four windows are unsettled still, at the end of the latest hearing that ends in a pause; what
+  /// follows it is heard on this thread. An error only when nothing was heard: a failed tail leaves the text before it,
+  /// and says what was lost.
   CommandResult<Heard> finish();
 
   /// Stops every run, without waiting.

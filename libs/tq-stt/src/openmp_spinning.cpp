@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tq_base/environment.hpp"
@@ -27,6 +28,9 @@ void forget_our_spin() {
 }  // namespace
 
 void start_with_brief_openmp_spinning() {
+  // Once a process: a second caller, after the first forgot the spin, would start the program again and again.
+  static bool is_done = false;
+  if (std::exchange(is_done, true)) return;
   if (std::getenv(kSpinIsOurs)) return forget_our_spin();
   if (std::getenv(kSpinCount) || std::getenv("OMP_WAIT_POLICY")) return;
 

@@ -12,6 +12,8 @@ using testing::HasSubstr;
 
 // As the application does first in `main`.
 [[maybe_unused]] const bool started_again = (tq_stt::start_with_brief_openmp_spinning(), true);
+// And again, as where two of a program's files each call it.
+[[maybe_unused]] const bool started_twice = (tq_stt::start_with_brief_openmp_spinning(), true);
 
 /// What libgomp read as it loaded, as it reports it.
 std::string openmp_settings() {

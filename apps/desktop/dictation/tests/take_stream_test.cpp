@@ -89,7 +89,8 @@ class WhisperLike {
       told_before.lock()->emplace_back(before);
       if (auto failure = fails.copy(); !failure.empty()) return refuse(failure);
       if (takes_per_second_heard > 0us && !takes(speech, stop)) return refuse("stopped");
-      const bool runs_on = !runs_on_only_after_a_prompt || !before.empty();
+      const bool runs_on = (!runs_on_only_after_a_prompt || !before.empty()) &&
+                           (!runs_on_only_inside_a_sentence || (!before.empty() && !ends_a_sentence(before)));
       return TakeStream::Transcript{"engine", {.text = hear(speech, before, runs_on)}};
     };
   }
@@ -108,6 +109,8 @@ class WhisperLike {
   /// where it was told what was said before, as Whisper's prompt may tip it.
   std::string runs_on_after;
   bool runs_on_only_after_a_prompt = false;
+  /// Or only where told a prompt that ends inside a sentence, as Whisper mostly does.
+  bool runs_on_only_inside_a_sentence = false;
   /// Runs on past that word only where it heard this many words before it, as Whisper's choice goes with where its
   /// hearing starts.
   std::size_t runs_on_past_words = 0;
@@ -357,6 +360,24 @@ TEST_F(StreamTest, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
   engine.goes_on_from_its_prompt = true;
   play_up_to_the_end();
   EXPECT_EQ(must(stream.finish()).text, script.text());
+}
+
+// Told a prompt that ends inside a sentence, Whisper mostly runs on past that sentence's end. Here the stop falls
+// where no seam can go, as the stretch before it is too short, and where no hearing from the settled point has it
+// between two words.
+TEST(TakeStream, NoSeamGoesInsideASentenceWhereTheStretchIsShort) {
+  StreamRig rig({.window = 3 * kSizes.window, .most_unsettled = kSizes.most_unsettled});
+  for (int twice = 0; twice < 2; ++twice) {
+    rig.script.say("The fishermen had caught so much that the boat sat low in the water.", kPause);
+    rig.script.say("Her grandson laughed and carried the basket up", kPause);
+    rig.script.say("the hill.", kPause);
+    rig.script.say("At the top he sat down.", kPause);
+    rig.script.say("They will need the keys.", kPause);
+  }
+  rig.engine.runs_on_after = "hill.";
+  rig.engine.runs_on_only_inside_a_sentence = true;
+  rig.play_up_to_the_end();
+  EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text());
 }
 
 TEST_F(StreamTest, WhatARunFromTheSeamLeftOutAfterItsPromptIsHeardAgainWithoutIt) {

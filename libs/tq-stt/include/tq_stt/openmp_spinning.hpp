@@ -9,8 +9,8 @@ namespace tq_stt {
 /// the environment stands, and the programs that this one starts get the environment that it was given. The launcher
 /// sets the spin and QUELVO_BRIEF_OPENMP_SPIN itself, which spares the second start (about 0.1 s).
 ///
-/// Call it first in `main`, before any thread or file is opened. It returns when there is nothing to do, in the
-/// program started again, or when that could not be started.
+/// Call it first in `main`, before any thread or file is opened; only the first call in a process counts. It returns
+/// when there is nothing to do, in the program started again, or when that could not be started.
 void start_with_brief_openmp_spinning();
 
 }  // namespace tq_stt
