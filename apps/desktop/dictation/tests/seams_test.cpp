@@ -188,6 +188,27 @@ TEST(Seams, AHearingFromTheSeamLeftOutWhatFollowedWhereItAgreesWithNoneOfTheHear
     EXPECT_EQ(leaves_out_what_followed(text, heard_across), left_out) << text;
 }
 
+TEST(Seams, ASentenceEndsAfterAWordOnlyWithAStopAndWhereTheTextGoesOn) {
+  const struct {
+    std::string_view text;
+    std::size_t words;
+    bool ends;
+  } rows[] = {
+      {"up the hill. At the top", 3, true},
+      {"Is it late? Yes.", 3, true},
+      {"She said, \"Not yet.\" Then she left.", 4, true},
+      {"She said, \u201cNot yet.\u201d Then she left.", 4, true},
+      {"up the hill, at the top", 3, false},
+      {"up the hill at the top", 3, false},
+      // Whisper's mark of a pause.
+      {"had caught... so much", 2, false},
+      {"had caught\u2026 so much", 2, false},
+      // The stop that ends a stretch says nothing.
+      {"up the hill.", 3, false},
+  };
+  for (const auto& [text, words, ends] : rows) EXPECT_EQ(ends_a_sentence_after(text, words), ends) << text;
+}
+
 TEST(Seams, SplitsAfterWordsWithoutTheSpacesAtTheCut) {
   EXPECT_EQ(split_after_words("one  two three", 2).first, "one  two");
   EXPECT_EQ(split_after_words("one  two three", 2).rest, "three");
