@@ -2,12 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "dictation/loudness.hpp"
-#include "dictation/stretch_hearing.hpp"
-#include "dictation/take_stream.hpp"
+#include "testing/whisper_stream.hpp"
 #include "tq_base/log.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/openmp_spinning.hpp"
+#include "tq_stt/whisper_models.hpp"
 #include "tq_test/bench.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/seam_faults.hpp"
@@ -22,9 +21,6 @@ using tq_test::must;
 
 // As the application does first in `main`.
 [[maybe_unused]] const bool started_again = (tq_stt::start_with_brief_openmp_spinning(), true);
-
-constexpr std::size_t kBlock = 320;
-constexpr std::size_t kPause = 4 * kBlock;
 
 const std::string_view kLead =
     "{0.3} The fishermen had caught so much that the boat sat low in the water. {0.4} It was a long day, said the "
@@ -64,31 +60,6 @@ struct Engine {
   std::string whole(std::span<const float> samples) const {
     return must(whisper().transcribe({.samples = samples, .language = "en"}, {})).text;
   }
-  /// As the pause watch has it heard on a machine that keeps up: each pause after speech once the last was heard.
-  std::string streamed(std::span<const float> samples) const {
-    TakeStream stream([this](std::span<const float> speech, std::string_view before,
-                             std::stop_token stop) -> CommandResult<TakeStream::Transcript> {
-      const tq_types::SttAudioInput input{.samples = speech,
-                                          .language = "en",
-                                          .prompt = whisper_prompt(std::nullopt, before),
-                                          .continues_prompt = !before.empty()};
-      TQ_TRY(auto heard, whisper().transcribe(input, stop));
-      return TakeStream::Transcript{"whisper-base", std::move(heard)};
-    });
-    std::size_t handed_on = 0;
-    bool has_sounded = false;
-    for (std::size_t end = kBlock; end <= samples.size(); end += kBlock) {
-      has_sounded |= !is_quiet(samples.subspan(end - kBlock, kBlock), 16'000);
-      if (!has_sounded || end < kPause || !is_quiet(samples.subspan(end - kPause, kPause), 16'000)) continue;
-      has_sounded = false;
-      stream.append(samples.subspan(handed_on, end - handed_on));
-      handed_on = end;
-      stream.heard_pause();
-      if (!tq_test::eventually([&] { return !stream.is_running(); })) tq_test::abandon("a run never ended");
-    }
-    stream.append(samples.subspan(handed_on));
-    return must(stream.finish()).text;
-  }
 };
 
 TQ_BENCHMARK(StreamSentenceEndsLateInTheTake) {
@@ -99,7 +70,7 @@ TQ_BENCHMARK(StreamSentenceEndsLateInTheTake) {
       const auto take = tq_test::spoken_take(voice, script);
       if (!take) tq_test::abandon(take.error());
       const std::string whole = engine.whole(take->samples);
-      const std::string streamed = engine.streamed(take->samples);
+      const std::string streamed = streamed_by_whisper(engine.whisper(), take->samples);
       const auto ours = tq_test::seam_faults_beyond(script, take->text, streamed, whole);
       whole_faults += tq_test::seam_faults(script, take->text, whole).size();
       for (const auto& fault : ours) tq_base::log::warn("bench", "fault", {{"fault", fault}, {"heard", streamed}});

@@ -3,12 +3,11 @@
 #include <format>
 #include <ranges>
 
-#include "dictation/loudness.hpp"
-#include "dictation/stretch_hearing.hpp"
-#include "dictation/take_stream.hpp"
+#include "testing/whisper_stream.hpp"
 #include "tq_base/unicode.hpp"
 #include "tq_stt/local.hpp"
 #include "tq_stt/openmp_spinning.hpp"
+#include "tq_stt/whisper_models.hpp"
 #include "tq_test/check.hpp"
 #include "tq_test/real_speech.hpp"
 #include "tq_test/seam_faults.hpp"
@@ -26,9 +25,6 @@ using tq_test::plain_words;
 // As the application does first in `main`, so that Whisper's threads wait at their barriers as they do there.
 [[maybe_unused]] const bool started_again = (tq_stt::start_with_brief_openmp_spinning(), true);
 
-constexpr std::size_t kBlock = 320;
-constexpr std::size_t kPause = 4 * kBlock;
-
 class StreamWithWhisper : public testing::Test {
  protected:
   void SetUp() override {
@@ -42,31 +38,7 @@ class StreamWithWhisper : public testing::Test {
     return must(engine().transcribe(input, {}));
   }
 
-  /// As the pause watch has it heard on a machine that keeps up: each pause after speech once the last was heard.
-  std::string streamed(std::span<const float> samples) const {
-    TakeStream stream([this](std::span<const float> speech, std::string_view before,
-                             std::stop_token stop) -> CommandResult<TakeStream::Transcript> {
-      const tq_types::SttAudioInput input{.samples = speech,
-                                          .language = "en",
-                                          .prompt = whisper_prompt(std::nullopt, before),
-                                          .continues_prompt = !before.empty()};
-      TQ_TRY(auto heard, engine().transcribe(input, stop));
-      return TakeStream::Transcript{"whisper-base", std::move(heard)};
-    });
-    std::size_t handed_on = 0;
-    bool has_sounded = false;
-    for (std::size_t end = kBlock; end <= samples.size(); end += kBlock) {
-      has_sounded |= !is_quiet(samples.subspan(end - kBlock, kBlock), 16'000);
-      if (!has_sounded || end < kPause || !is_quiet(samples.subspan(end - kPause, kPause), 16'000)) continue;
-      has_sounded = false;
-      stream.append(samples.subspan(handed_on, end - handed_on));
-      handed_on = end;
-      stream.heard_pause();
-      EXPECT_TRUE(tq_test::eventually([&] { return !stream.is_running(); }));
-    }
-    stream.append(samples.subspan(handed_on));
-    return must(stream.finish()).text;
-  }
+  std::string streamed(std::span<const float> samples) const { return streamed_by_whisper(engine(), samples); }
 
   tq_stt::local::EmbeddedWhisperProvider engine() const {
     return tq_stt::local::EmbeddedWhisperProvider("whisper-base", model, false, models);
