@@ -473,7 +473,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
   // No later run comes to make the last seam longer, so it goes where two hearings agree, however short the stretch:
-  // where a sentence ended, unless that leaves a window for the tail.
+  // where a sentence ended, unless more than a window of the latest hearing follows it.
   if (state.may_settle(sizes_.window)) state.settle_where_hearings_agree(0, 0, sizes_.window);
 
   Heard heard{.engine_id = state.engine_id, .text = state.settled_text, .language = state.language};
