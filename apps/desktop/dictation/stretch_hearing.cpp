@@ -31,15 +31,15 @@ struct StretchHearing {
   std::optional<std::string> language;
   std::stop_source quitting;
 
-  CommandResult<TakeStream::Transcript> operator()(std::span<const float> speech, std::string_view said_before,
+  CommandResult<TakeStream::Transcript> operator()(const TakeStream::Stretch& stretch,
                                                    const std::stop_token& dropped) const {
     const TakeStream::Transcript nothing{backend.engine_id, {.detected_language = language}};
     // Engines write words or notes on sounds for room noise.
-    if (!tq_audio::holds_voice(speech)) return nothing;
+    if (!tq_audio::holds_voice(stretch.speech)) return nothing;
     std::stop_source stop;
     const std::stop_callback when_dropped(dropped, [&] { stop.request_stop(); });
     const std::stop_callback when_quitting(quitting.get_token(), [&] { stop.request_stop(); });
-    auto heard = hear(speech, said_before, stop.get_token());
+    auto heard = hear(stretch, stop.get_token());
     // The platform's recogniser reports as a failure what the others report as an empty text.
     if (!heard && heard.error().message.ends_with("no speech detected")) return nothing;
     TQ_TRY(auto transcript, std::move(heard));
@@ -47,17 +47,18 @@ struct StretchHearing {
     return TakeStream::Transcript{backend.engine_id, std::move(transcript)};
   }
 
-  TqResult<tq_types::SttTranscriptionResult> hear(std::span<const float> speech, std::string_view said_before,
+  TqResult<tq_types::SttTranscriptionResult> hear(const TakeStream::Stretch& stretch,
                                                   const std::stop_token& stop) const {
     if (const auto* whisper = backend.as<ResolvedSttBackend::EmbeddedWhisper>()) {
-      const tq_types::SttAudioInput input{.samples = speech,
+      const tq_types::SttAudioInput input{.samples = stretch.speech,
                                           .language = language,
-                                          .prompt = whisper_prompt(vocabulary, said_before),
-                                          .continues_prompt = !said_before.empty()};
+                                          .prompt = whisper_prompt(vocabulary, stretch.said_before),
+                                          .continues_prompt = stretch.goes_on};
       return tq_stt::local::EmbeddedWhisperProvider(backend.engine_id, whisper->model_path, kWhisperUsesGpu, models)
           .transcribe(input, stop);
     }
-    TQ_TRY(auto text, bridge->transcribe_pcm16k(speech, recognizer_locale(language), /*require_on_device=*/true));
+    TQ_TRY(auto text,
+           bridge->transcribe_pcm16k(stretch.speech, recognizer_locale(language), /*require_on_device=*/true));
     return tq_types::SttTranscriptionResult{.text = std::move(text), .detected_language = language};
   }
 };

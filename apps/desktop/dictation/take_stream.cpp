@@ -1,10 +1,12 @@
 #include "dictation/take_stream.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <format>
 #include <mutex>
 #include <vector>
 
+#include "dictation/joining.hpp"
 #include "dictation/loudness.hpp"
 #include "dictation/seams.hpp"
 #include "tq_audio/samples.hpp"
@@ -29,6 +31,10 @@ constexpr std::size_t kQuietBlock = tq_types::kSpeechSampleRate / 50;
 constexpr std::size_t kSeamCheckLead = 16 * tq_types::kSpeechSampleRate / 10;
 /// And hears this far after it, enough for the words that begin the next sentence.
 constexpr std::size_t kSeamCheckAfter = 5 * tq_types::kSpeechSampleRate / 2;
+/// A run hears the last settled stretch again before what follows it, where both together are no longer than this
+/// many windows: Whisper's choice of where a sentence ends goes with how much it heard before, and from a sentence's
+/// start, told the text before as its prompt, it ran the sentences after it together three times as often.
+constexpr std::size_t kMostHeardWithTheLastStretch = 2;
 /// While another stream's stopped run goes on, a pause looks this often whether it has ended.
 constexpr auto kGivingWayLook = 50ms;
 
@@ -55,8 +61,10 @@ struct TakeStream::Run {
   std::size_t from = 0, to = 0;
   /// It hears across a seam for the sentence's end there, and no stretch.
   bool checks_a_seam = false;
-  /// It was told what was said before it.
+  /// It was told what was said before it, and heard from the settled point.
   bool is_prompted = false;
+  /// The text of the last settled stretch, where it heard that stretch again first.
+  std::optional<std::string> last_stretch_text;
   bool must_finish = false;
   bool is_stopped = false;
   std::stop_source stop;
@@ -108,6 +116,17 @@ struct TakeStream::State {
   tq_audio::Samples settled_end;
   /// The last such seam, until a hearing from before it was had.
   std::optional<SeamCheck> seam_check;
+  /// What a run hears again before the unsettled speech: the last settled stretch, and the text said before it.
+  struct LastStretch {
+    tq_audio::Samples speech;
+    std::string text;
+    std::string said_before;
+  };
+  /// The audio of the last settled stretch, and where its text begins in the settled text.
+  tq_audio::Samples last_stretch;
+  std::size_t last_stretch_at = 0;
+  /// A run heard the last stretch otherwise than it settled: the rest from the seam are heard without it.
+  bool hears_without_last_stretch = false;
   /// Samples that were never heard.
   std::size_t lost = 0;
   RoomLevel room;
@@ -125,9 +144,11 @@ struct TakeStream::State {
     settled_end.append_range(std::span(unsettled).first(moved).last(std::min(moved, kSeamCheckLead)));
     if (settled_end.size() > kSeamCheckLead)
       settled_end.erase(settled_end.begin(), settled_end.end() - static_cast<std::ptrdiff_t>(kSeamCheckLead));
+    last_stretch.assign(unsettled.begin(), unsettled.begin() + static_cast<std::ptrdiff_t>(moved));
     unsettled.erase(unsettled.begin(), unsettled.begin() + static_cast<std::ptrdiff_t>(moved));
     settled = to;
     hears_without_prompt = false;
+    hears_without_last_stretch = false;
   }
 
   /// Where the text runs on at the seam just settled, the speech from just before it to `to`, or less, for a hearing
@@ -162,12 +183,49 @@ struct TakeStream::State {
   }
 
   void settle(std::size_t to, std::string_view text, bool leaves_a_blind_seam = false) {
-    settled_text = joined_at_seam(settled_text, text, after_seam, seam_is_blind);
+    const std::string before =
+        std::exchange(settled_text, joined_at_seam(settled_text, text, after_seam, seam_is_blind));
+    last_stretch_at = stretch_start(before, settled_text);
     seam_is_blind = leaves_a_blind_seam;
     tq_base::log::debug(
         "tq_desktop::take_stream", "settled",
         {{"to_ms", ms_of(to)}, {"words", tq_base::split_whitespace(text).size()}, {"blind", leaves_a_blind_seam}});
     move_settled_to(to);
+  }
+
+  /// Where the text after `before` begins in `joined`, which the join may have changed from the end of `before`'s last
+  /// word on.
+  static std::size_t stretch_start(std::string_view before, std::string_view joined) {
+    const auto differs = std::ranges::mismatch(before, joined).in2 - joined.begin();
+    const auto same = static_cast<std::size_t>(differs);
+    if (same == before.size()) return same;
+    const auto space = joined.rfind(' ', same);
+    return space == std::string_view::npos ? 0 : space + 1;
+  }
+
+  /// The last settled stretch for a run that hears `unsettled` samples after it to hear again first, unless it heard
+  /// it otherwise before, or both together would be too long.
+  std::optional<LastStretch> last_stretch_to_hear_again(std::size_t unsettled_samples, std::size_t window) const {
+    if (hears_without_last_stretch || last_stretch.empty() ||
+        last_stretch.size() + unsettled_samples > kMostHeardWithTheLastStretch * window) {
+      return std::nullopt;
+    }
+    const std::string_view text(settled_text);
+    return LastStretch{.speech = last_stretch,
+                       .text = std::string(tq_base::trim(text.substr(last_stretch_at))),
+                       .said_before = said_before(text.substr(0, last_stretch_at), false)};
+  }
+
+  /// What `heard`, a hearing of the last settled stretch, whose text was `stretch`, and of what followed it, heard
+  /// after the stretch: nothing where it heard the stretch otherwise. A sentence's end at the seam stays as settled.
+  std::optional<std::string> heard_after_last_stretch(std::string_view stretch, std::string_view heard) const {
+    const auto words = words_agreeing(stretch, heard);
+    if (!words) {
+      tq_base::log::debug("tq_desktop::take_stream", "a run heard the last stretch otherwise");
+      return std::nullopt;
+    }
+    std::string rest = split_after_words(heard, *words).rest;
+    return ends_a_sentence(settled_text) ? with_capital(rest) : rest;
   }
 
   /// Until a run heard a window, the take is heard whole at each pause: a seam would cut what Whisper writes as one
@@ -301,6 +359,7 @@ void TakeStream::append(std::span<const float> speech) {
   state.lost += dropped;
   state.move_settled_to(state.settled + dropped);
   state.settled_end.clear();
+  state.last_stretch.clear();
   state.seam_check.reset();
   state.hearings.clear();
   state.after_seam.clear();
@@ -339,14 +398,19 @@ void TakeStream::coordinate(const std::stop_token& stop) {
           state.engine_id = heard.engine_id;
           state.language = heard.result.detected_language;
         }
-        if (ended->is_prompted && leaves_out_what_followed(heard.result.text, state.after_seam)) {
+        std::optional<std::string> text = heard.result.text;
+        if (ended->last_stretch_text) text = state.heard_after_last_stretch(*ended->last_stretch_text, *text);
+        if (!text) {
+          state.hears_without_last_stretch = true;
+          state.is_wanted = true;
+        } else if (ended->is_prompted && leaves_out_what_followed(*text, state.after_seam)) {
           tq_base::log::debug("tq_desktop::take_stream", "a run left out what followed the seam",
                               {{"from_ms", ms_of(ended->from)}, {"to_ms", ms_of(ended->to)}});
           state.hears_without_prompt = true;
           state.is_wanted = true;
         } else {
           std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
-          state.hear_from_seam(ended->to, heard.result.text, ended->is_prompted);
+          state.hear_from_seam(ended->to, *text, ended->is_prompted);
           try_settle(state);
         }
       }
@@ -401,6 +465,13 @@ void TakeStream::start_run(State& state, std::vector<std::pair<std::shared_ptr<R
   run->to = state.end();
   if (run->to == run->from) return;
   run->must_finish = run->to - run->from >= sizes_.window;
+  if (auto again = state.last_stretch_to_hear_again(state.unsettled.size(), sizes_.window)) {
+    run->last_stretch_text = std::move(again->text);
+    again->speech.append_range(state.unsettled);
+    launch(state, workers, std::move(run), std::move(again->speech),
+           state.hears_without_prompt ? "" : std::move(again->said_before));
+    return;
+  }
   std::string before = state.hears_without_prompt ? "" : said_before(state.settled_text, state.seam_is_blind);
   run->is_prompted = !before.empty();
   launch(state, workers, std::move(run), state.unsettled, std::move(before));
@@ -422,7 +493,10 @@ void TakeStream::launch(State& state, std::vector<std::pair<std::shared_ptr<Run>
   workers.emplace_back(run, std::jthread([transcribe = transcribe_, speech = std::move(speech),
                                           before = std::move(before), run, state = state_, giving_way = giving_way_] {
                          const auto started = tq_base::system_clock().instant();
-                         auto outcome = transcribe(speech, before, run->stop.get_token());
+                         const Stretch stretch{.speech = speech,
+                                               .said_before = before,
+                                               .goes_on = !before.empty() || run->last_stretch_text.has_value()};
+                         auto outcome = transcribe(stretch, run->stop.get_token());
                          const std::scoped_lock ending(state->mutex);
                          tq_base::log::debug("tq_desktop::take_stream", "run ended",
                                              {{"from_ms", ms_of(run->from)},
@@ -510,25 +584,43 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                                state.unsettled.end());
   const bool hears_without_prompt = state.hears_without_prompt && !follows_a_hearing;
   const std::string before = hears_without_prompt ? "" : said_before(heard.text, tail_seam_is_blind);
+  auto again = follows_a_hearing ? std::nullopt : state.last_stretch_to_hear_again(tail.size(), sizes_.window);
   lock.unlock();
-  auto rest = transcribe_(tail, before, {});
-  if (rest && !before.empty() && leaves_out_what_followed(rest->result.text, heard_across))
-    rest = transcribe_(tail, "", {});
+  std::optional<CommandResult<Transcript>> rest;
+  if (again) {
+    again->speech.append_range(tail);
+    const Stretch stretch{
+        .speech = again->speech, .said_before = hears_without_prompt ? "" : again->said_before, .goes_on = true};
+    auto heard_again = transcribe_(stretch, {});
+    lock.lock();
+    const auto after =
+        heard_again ? state.heard_after_last_stretch(again->text, heard_again->result.text) : std::nullopt;
+    lock.unlock();
+    if (after) {
+      heard_again->result.text = *after;
+      rest = std::move(heard_again);
+    }
+  }
   if (!rest) {
+    rest = transcribe_({.speech = tail, .said_before = before, .goes_on = !before.empty()}, {});
+    if (*rest && !before.empty() && leaves_out_what_followed((*rest)->result.text, heard_across))
+      rest = transcribe_({.speech = tail}, {});
+  }
+  if (!*rest) {
     // The words up to the last pause were heard.
     if (!follows_a_hearing) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);
-    if (tq_base::is_blank(heard.text)) return std::unexpected(rest.error());
+    if (tq_base::is_blank(heard.text)) return std::unexpected(rest->error());
     heard.is_missing_its_end = true;
-    heard.cut_short = also(
-        std::move(heard.cut_short),
-        std::format("The end of the dictation could not be transcribed, so it is missing: {}", rest.error().message()));
+    heard.cut_short = also(std::move(heard.cut_short),
+                           std::format("The end of the dictation could not be transcribed, so it is missing: {}",
+                                       rest->error().message()));
     return heard;
   }
   if (heard.engine_id.empty()) {
-    heard.engine_id = rest->engine_id;
-    heard.language = rest->result.detected_language;
+    heard.engine_id = (*rest)->engine_id;
+    heard.language = (*rest)->result.detected_language;
   }
-  std::string tail_text = as_heard_across(rest->result.text, heard_across);
+  std::string tail_text = as_heard_across((*rest)->result.text, heard_across);
   if (!follows_a_hearing) {
     lock.lock();
     tail_text = state.with_sentence_ends_heard(std::move(tail_text));

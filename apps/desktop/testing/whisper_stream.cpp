@@ -15,15 +15,15 @@ constexpr std::size_t kPause = 4 * kBlock;
 }  // namespace
 
 std::string streamed_by_whisper(const tq_stt::local::EmbeddedWhisperProvider& whisper, std::span<const float> samples) {
-  TakeStream stream([whisper](std::span<const float> speech, std::string_view before,
-                              std::stop_token stop) -> CommandResult<TakeStream::Transcript> {
-    const tq_types::SttAudioInput input{.samples = speech,
-                                        .language = "en",
-                                        .prompt = whisper_prompt(std::nullopt, before),
-                                        .continues_prompt = !before.empty()};
-    TQ_TRY(auto heard, whisper.transcribe(input, stop));
-    return TakeStream::Transcript{"whisper", std::move(heard)};
-  });
+  TakeStream stream(
+      [whisper](const TakeStream::Stretch& stretch, std::stop_token stop) -> CommandResult<TakeStream::Transcript> {
+        const tq_types::SttAudioInput input{.samples = stretch.speech,
+                                            .language = "en",
+                                            .prompt = whisper_prompt(std::nullopt, stretch.said_before),
+                                            .continues_prompt = stretch.goes_on};
+        TQ_TRY(auto heard, whisper.transcribe(input, stop));
+        return TakeStream::Transcript{"whisper", std::move(heard)};
+      });
   std::size_t handed_on = 0;
   bool has_sounded = false;
   for (std::size_t end = kBlock; end <= samples.size(); end += kBlock) {

@@ -95,13 +95,14 @@ TEST_F(PauseTranscriptionTest, ACancelledTakeLeavesNothingForTheNext) {
 }
 
 TEST_F(PauseTranscriptionTest, ALongTakeLeavesOnlyItsTailToTheRelease) {
-  // Told apart by their length: the first pause, the second, the seam heard again from just before it, and the tail.
+  // Told apart by their length: the first pause, the second, the seam heard again from just before it, and the tail
+  // with the stretch before it.
   bridge->hears_sound.replace([](std::span<const float> sound) -> std::string {
     const double seconds = static_cast<double>(sound.size()) / 16'000;
     if (seconds < 4.6) return "the report and the invoice";
     if (seconds < 7) return "please send the report";
-    if (seconds < 8) return "and the invoice today";
-    return "please send the report and the invoice";
+    if (seconds < 12.5) return "please send the report and the invoice";
+    return "please send the report and the invoice today";
   });
   rig.ok("start_live_dictation");
   speak(5);
@@ -113,10 +114,10 @@ TEST_F(PauseTranscriptionTest, ALongTakeLeavesOnlyItsTailToTheRelease) {
   speak(1);
   must(stop());
   const auto heard = bridge->heard.copy();
-  // The two pauses, the seam heard again or not, and what followed the first pause.
+  // The two pauses, the seam heard again or not, and what followed the first pause, after the first stretch again.
   EXPECT_LE(heard.size(), 4u);
-  EXPECT_GT(heard.back(), 16'000u * 7);
-  EXPECT_LT(heard.back(), 16'000u * 8);
+  EXPECT_GT(heard.back(), 16'000u * 25 / 2);
+  EXPECT_LT(heard.back(), 16'000u * 27 / 2);
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report and the invoice today."));
 }
 

@@ -83,8 +83,10 @@ class WhisperLike {
   explicit WhisperLike(const Script& script) : script_(script) {}
 
   TakeStream::Transcribe transcribe() {
-    return [this](std::span<const float> speech, std::string_view before,
+    return [this](const TakeStream::Stretch& stretch,
                   const std::stop_token& stop) -> CommandResult<TakeStream::Transcript> {
+      const std::span<const float> speech = stretch.speech;
+      const std::string_view before = stretch.said_before;
       heard.lock()->push_back(speech.size());
       told_before.lock()->emplace_back(before);
       if (auto failure = fails.copy(); !failure.empty()) return refuse(failure);
@@ -114,10 +116,14 @@ class WhisperLike {
   /// Runs on past that word only where it heard this many words before it, as Whisper's choice goes with where its
   /// hearing starts.
   std::size_t runs_on_past_words = 0;
+  /// Or only where it heard fewer than this many words before it, as Whisper does more often from a sentence's start.
+  std::size_t runs_on_short_of_words = 0;
   /// Begins in lower case where told a prompt that ends no sentence, as Whisper mostly does.
   bool goes_on_from_its_prompt = false;
   /// Told a prompt that ends with this word, leaves out the first sentence that it hears, as Whisper now and then does.
   std::string leaves_out_after;
+  /// Told a prompt that ends with this word, hears each word that ends a sentence otherwise.
+  std::string mishears_after;
   /// As the platform's recogniser: words in lower case, and no marks.
   bool writes_marks = true;
   /// Where its stretch ends in the gap between two words, it guesses how the phrase goes on.
@@ -172,12 +178,18 @@ class WhisperLike {
       const auto first_end = std::ranges::find_if(words, [](const auto& word) { return ends_a_sentence(word); });
       words.erase(words.begin(), first_end == words.end() ? first_end : std::next(first_end));
     }
+    if (!mishears_after.empty() && tq_base::trim(before).ends_with(mishears_after)) {
+      for (auto& word : words) {
+        if (ends_a_sentence(word)) word.insert(0, "mis");
+      }
+    }
     if (drops_unfinished_sentence) {
       const auto finished = std::ranges::find_last_if(words, [](const auto& word) { return ends_a_sentence(word); });
       if (!finished.empty()) words.erase(std::next(finished.begin()), words.end());
     }
     for (std::size_t index = runs_on_past_words; index + 1 < words.size(); ++index) {
       if (!runs_on || runs_on_after.empty() || words[index] != runs_on_after) continue;
+      if (runs_on_short_of_words > 0 && index >= runs_on_short_of_words) continue;
       words[index].pop_back();
       words[index + 1][0] = static_cast<char>(std::tolower(words[index + 1][0]));
     }
@@ -380,6 +392,34 @@ TEST(TakeStream, NoSeamGoesInsideASentenceWhereTheStretchIsShort) {
   EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text());
 }
 
+// A sentence that ends a few words after a seam keeps its stop where the stretch before the seam is heard again first.
+TEST(TakeStream, ASentenceEndJustAfterASeamIsHeardWithTheStretchBeforeIt) {
+  StreamRig rig({.window = 3 * kSizes.window, .most_unsettled = kSizes.most_unsettled});
+  for (int thrice = 0; thrice < 3; ++thrice) {
+    rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+    rig.script.say("We will", kPause);
+    rig.script.say("be careful.", kBetweenWords);
+    rig.script.say("Her grandson laughed and carried the basket.", kPause);
+  }
+  rig.engine.runs_on_after = "careful.";
+  rig.engine.runs_on_short_of_words = 6;
+  rig.play_up_to_the_end();
+  EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text());
+}
+
+// What follows a stretch that a run heard otherwise than it settled is heard from the seam: it can't be told apart.
+TEST(TakeStream, ARunThatHeardTheLastStretchOtherwiseIsHeardAgainWithoutIt) {
+  StreamRig rig({.window = 3 * kSizes.window, .most_unsettled = kSizes.most_unsettled});
+  for (int thrice = 0; thrice < 3; ++thrice) {
+    rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+    rig.script.say("We will have to be more careful next time.", kPause);
+  }
+  rig.engine.mishears_after = "low.";
+  rig.play_up_to_the_end();
+  EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text());
+  EXPECT_THAT(rig.engine.told_before.copy(), testing::Contains(testing::EndsWith("low.")));
+}
+
 TEST_F(StreamTest, WhatARunFromTheSeamLeftOutAfterItsPromptIsHeardAgainWithoutIt) {
   for (int twice = 0; twice < 2; ++twice) {
     script.say("They put it to a vote at the next meeting.", kPause);
@@ -493,10 +533,9 @@ TEST_F(StreamTest, WhatTheEngineFellTooFarBehindToHearIsSaid) {
   const auto engine_done = std::make_shared<std::latch>(1);
   std::atomic<int> calls = 0;
   TakeStream slow(
-      [&, engine_done](std::span<const float> speech, std::string_view,
-                       std::stop_token) -> CommandResult<TakeStream::Transcript> {
+      [&, engine_done](const TakeStream::Stretch& stretch, std::stop_token) -> CommandResult<TakeStream::Transcript> {
         if (++calls == 1) engine_done->wait();
-        return TakeStream::Transcript{"engine", {.text = std::format("{} samples.", speech.size())}};
+        return TakeStream::Transcript{"engine", {.text = std::format("{} samples.", stretch.speech.size())}};
       },
       std::make_shared<std::atomic<int>>(0), kSizes);
   slow.append(tq_audio::Samples(kSizes.window, 0.2f));
@@ -512,12 +551,11 @@ TEST_F(StreamTest, WhatTheEngineFellTooFarBehindToHearIsSaid) {
 TEST(TakeStream, TheReleaseWaitsForTheRunOfAPauseThatOnlyQuietFollowed) {
   std::latch engine_done(1);
   std::atomic<int> calls = 0;
-  TakeStream stream(
-      [&](std::span<const float> speech, std::string_view, std::stop_token) -> CommandResult<TakeStream::Transcript> {
-        ++calls;
-        engine_done.wait();
-        return TakeStream::Transcript{"engine", {.text = std::to_string(speech.size())}};
-      });
+  TakeStream stream([&](const TakeStream::Stretch& stretch, std::stop_token) -> CommandResult<TakeStream::Transcript> {
+    ++calls;
+    engine_done.wait();
+    return TakeStream::Transcript{"engine", {.text = std::to_string(stretch.speech.size())}};
+  });
   stream.append(tq_audio::Samples(6'000, 0.2f));
   stream.heard_pause();
   ASSERT_TRUE(eventually([&] { return calls == 1; }));
@@ -531,14 +569,13 @@ TEST(TakeStream, TheReleaseWaitsForTheRunOfAPauseThatOnlyQuietFollowed) {
 TEST(TakeStream, TheReleaseStopsARunThatSpeechFollowedAndHearsTheTakeItself) {
   std::atomic<int> calls = 0;
   TakeStream stream(
-      [&](std::span<const float> speech, std::string_view,
-          const std::stop_token& stop) -> CommandResult<TakeStream::Transcript> {
+      [&](const TakeStream::Stretch& stretch, const std::stop_token& stop) -> CommandResult<TakeStream::Transcript> {
         // The run of a window ends only when it is stopped.
         if (++calls == 1) {
           while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           return refuse("stopped");
         }
-        return TakeStream::Transcript{"engine", {.text = std::to_string(speech.size())}};
+        return TakeStream::Transcript{"engine", {.text = std::to_string(stretch.speech.size())}};
       },
       std::make_shared<std::atomic<int>>(0), kSizes);
   stream.append(tq_audio::Samples(kSizes.window, 0.2f));
@@ -557,7 +594,7 @@ TEST(TakeStream, NoRunStartsWhileAnotherTakesStoppedRunGoesOn) {
   std::atomic<int> calls = 0;
   const auto giving_way = std::make_shared<std::atomic<int>>(1);
   TakeStream stream(
-      [&](std::span<const float>, std::string_view, std::stop_token) -> CommandResult<TakeStream::Transcript> {
+      [&](const TakeStream::Stretch&, std::stop_token) -> CommandResult<TakeStream::Transcript> {
         ++calls;
         return TakeStream::Transcript{"engine", {.text = "heard"}};
       },
