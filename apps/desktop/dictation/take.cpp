@@ -1,6 +1,7 @@
 #include "dictation/take.hpp"
 
 #include <format>
+#include <numeric>
 
 #include "dictation/loudness.hpp"
 #include "tq_audio/dsp.hpp"
@@ -28,6 +29,15 @@ constexpr std::uint64_t kPauseMs = 80;
 constexpr std::uint64_t kLongestUnheardMs = 10'000;
 
 std::size_t samples_in(std::uint64_t ms, std::uint32_t sample_rate) { return sample_rate * ms / 1000; }
+
+/// Pieces resampled apart make up the take resampled at once, in length and in time, only where each but the last makes
+/// a whole number of samples at the speech rate: at 48 kHz a multiple of 3, at 44.1 kHz of 441. Else each rounds up,
+/// and the stream drifts from the microphone at every pause. An odd rate whose step is longer than a pause is handed
+/// on whole, as what is held back could hold a word.
+std::size_t whole_step(std::uint32_t sample_rate) {
+  const std::size_t step = sample_rate / std::gcd(sample_rate, tq_types::kSpeechSampleRate);
+  return step <= samples_in(kPauseMs, sample_rate) ? step : 1;
+}
 
 }  // namespace
 
@@ -102,14 +112,17 @@ void Take::read_on() {
   unheard_.append_range(recorded.samples);
 }
 
-void Take::hand_over() {
-  auto speech = tq_audio::dsp::resample_mono(unheard_, capture_->sample_rate(), tq_types::kSpeechSampleRate);
+void Take::hand_over(bool is_the_end) {
+  const std::uint32_t rate = capture_->sample_rate();
+  const std::size_t step = is_the_end ? 1 : whole_step(rate);
+  const std::size_t handed = unheard_.size() / step * step;
+  auto speech = tq_audio::dsp::resample_mono(std::span(unheard_).first(handed), rate, tq_types::kSpeechSampleRate);
   if (speech) {
     stream_->append(*speech);
   } else {
-    stream_->lost(unheard_.size() * tq_types::kSpeechSampleRate / capture_->sample_rate());
+    stream_->lost(handed * tq_types::kSpeechSampleRate / rate);
   }
-  unheard_.clear();
+  unheard_.erase(unheard_.begin(), unheard_.begin() + static_cast<std::ptrdiff_t>(handed));
 }
 
 void Take::transcribe_live(std::string_view locale) {
@@ -134,7 +147,7 @@ void Take::end() {
   capture_->stop();
   if (stream_) {
     read_on();
-    hand_over();
+    hand_over(/*is_the_end=*/true);
   }
   // A take that outlasted the ring was not all heard.
   if (live_ && capture_->has_overflowed()) live_.reset();

@@ -88,8 +88,9 @@ class Take {
   void watch_for_pauses(const std::stop_token& stop);
   /// Adds what the microphone gave since the last read to `unheard_`.
   void read_on();
-  /// Hands `unheard_` on to the stream at the speech rate.
-  void hand_over();
+  /// Hands `unheard_` on to the stream at the speech rate: at the take's end all of it, before then all but the few
+  /// samples that would not make a whole one at that rate, which begin the next piece.
+  void hand_over(bool is_the_end = false);
   void feed_live(const std::stop_token& stop);
 
   AppState& state_;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "live_rig.hpp"
+#include "tq_audio/dsp.hpp"
 
 namespace tq_desktop {
 namespace {
@@ -119,6 +120,53 @@ TEST_F(PauseTranscriptionTest, ALongTakeLeavesOnlyItsTailToTheRelease) {
   EXPECT_GT(heard.back(), 16'000u * 25 / 2);
   EXPECT_LT(heard.back(), 16'000u * 27 / 2);
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report and the invoice today."));
+}
+
+/// Each pause hands a piece of the take on to the stream, resampled on its own: the pieces must make up the whole take
+/// resampled at once, else the stream drifts from the microphone's time a little at every pause.
+class PiecesAtARateTest : public PauseTranscriptionTest, public testing::WithParamInterface<std::uint32_t> {
+ protected:
+  /// In blocks that make no whole number of samples at the speech rate, from 48 kHz unless in threes, from 44.1 kHz
+  /// unless in 441s.
+  void feed(double seconds, float loudness) {
+    std::vector<float> block(500);
+    for (std::size_t index = 0; index < block.size(); ++index) block[index] = loudness * std::sin(index * 0.13f);
+    for (long fed = 0; fed < std::lround(seconds * GetParam() / block.size()); ++fed) {
+      rig.audio->feed(tq_platform::ScriptedAudioCapture::Source::Microphone, block);
+      take.append_range(block);
+    }
+  }
+
+  std::vector<float> take;
+};
+
+INSTANTIATE_TEST_SUITE_P(, PiecesAtARateTest, testing::Values(48'000u, 44'100u, 16'000u));
+
+TEST_P(PiecesAtARateTest, MakeUpTheWholeTakeResampledAtOnce) {
+  rig.audio->script.lock()->microphone_format.sample_rate = GetParam();
+  // The longest is the release's, which hears the whole take: it is shorter than a window, so nothing settles.
+  const auto longest = std::make_shared<tq_base::Guarded<std::vector<float>>>();
+  bridge->hears_sound.replace([longest](std::span<const float> sound) -> std::string {
+    if (const auto kept = longest->lock(); sound.size() > kept->size()) kept->assign(sound.begin(), sound.end());
+    return "please send the report";
+  });
+  rig.ok("start_live_dictation");
+  for (int piece = 0; piece < 6; ++piece) {
+    feed(0.4, 0.3f);
+    feed(0.3, 0.002f);
+    ASSERT_TRUE(eventually([&, heard = transcriptions()] { return transcriptions() > heard; }));
+  }
+  feed(0.4, 0.3f);
+  must(stop());
+
+  const auto whole = must(tq_audio::dsp::resample_mono(take, GetParam(), tq_types::kSpeechSampleRate));
+  const auto heard = longest->copy();
+  ASSERT_EQ(heard.size(), whole.size());
+  // Only the edges of the pieces, in the quiet of the pauses, are resampled without the samples beside them.
+  float most_apart = 0;
+  for (std::size_t index = 0; index < whole.size(); ++index)
+    most_apart = std::max(most_apart, std::abs(heard[index] - whole[index]));
+  EXPECT_LT(most_apart, 0.01f);
 }
 
 /// Each stretch of speech says its number in its loudness, and the engine writes what it hears as "sN".
