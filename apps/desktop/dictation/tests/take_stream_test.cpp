@@ -210,6 +210,8 @@ class WhisperLike {
 };
 
 constexpr TakeStreamSizes kSizes{.window = 32'000, .most_unsettled = 160'000};
+/// Windows long enough that a stretch before a seam can hold a sentence or two.
+constexpr TakeStreamSizes kLongerSizes{.window = 3 * kSizes.window, .most_unsettled = kSizes.most_unsettled};
 
 /// A script heard with windows of two seconds, fed as a microphone does: each pause once the one before was heard.
 struct StreamRig {
@@ -378,7 +380,7 @@ TEST_F(StreamTest, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
 // where no seam can go, as the stretch before it is too short, and where no hearing from the settled point has it
 // between two words.
 TEST(TakeStream, NoSeamGoesInsideASentenceWhereTheStretchIsShort) {
-  StreamRig rig({.window = 3 * kSizes.window, .most_unsettled = kSizes.most_unsettled});
+  StreamRig rig(kLongerSizes);
   for (int twice = 0; twice < 2; ++twice) {
     rig.script.say("The fishermen had caught so much that the boat sat low in the water.", kPause);
     rig.script.say("Her grandson laughed and carried the basket up", kPause);
@@ -394,7 +396,7 @@ TEST(TakeStream, NoSeamGoesInsideASentenceWhereTheStretchIsShort) {
 
 // A sentence that ends a few words after a seam keeps its stop where the stretch before the seam is heard again first.
 TEST(TakeStream, ASentenceEndJustAfterASeamIsHeardWithTheStretchBeforeIt) {
-  StreamRig rig({.window = 3 * kSizes.window, .most_unsettled = kSizes.most_unsettled});
+  StreamRig rig(kLongerSizes);
   for (int thrice = 0; thrice < 3; ++thrice) {
     rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
     rig.script.say("We will", kPause);
@@ -409,7 +411,7 @@ TEST(TakeStream, ASentenceEndJustAfterASeamIsHeardWithTheStretchBeforeIt) {
 
 // What follows a stretch that a run heard otherwise than it settled is heard from the seam: it can't be told apart.
 TEST(TakeStream, ARunThatHeardTheLastStretchOtherwiseIsHeardAgainWithoutIt) {
-  StreamRig rig({.window = 3 * kSizes.window, .most_unsettled = kSizes.most_unsettled});
+  StreamRig rig(kLongerSizes);
   for (int thrice = 0; thrice < 3; ++thrice) {
     rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
     rig.script.say("We will have to be more careful next time.", kPause);
