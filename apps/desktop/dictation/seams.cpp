@@ -147,7 +147,9 @@ std::optional<std::string_view> stop_between(const Words& words, const std::vect
   const auto there = matched[word];
   if (!there || matched[word + 1] != *there + 1) return std::nullopt;
   const std::size_t piece = words.piece_of[word];
-  if (words.piece_of[word + 1] != piece + 1 || !marks_after_core(words.pieces[piece]).empty()) return std::nullopt;
+  // Whisper writes a comma where another hearing of the same pause ends a sentence.
+  const std::string_view marks = marks_after_core(words.pieces[piece]);
+  if (words.piece_of[word + 1] != piece + 1 || (!marks.empty() && marks != ",")) return std::nullopt;
   const std::string_view other_marks = marks_after_core(others.pieces[others.piece_of[*there]]);
   const bool is_a_stop = other_marks == "." || other_marks == "?" || other_marks == "!";
   if (others.piece_of[*there + 1] != others.piece_of[*there] + 1 || !is_a_stop) return std::nullopt;
@@ -180,11 +182,13 @@ std::string with_sentence_ends_of(std::string_view text, std::string_view other)
     if (!stop) continue;
     const std::size_t piece = words.piece_of[word];
     const std::string_view this_piece = words.pieces[piece];
+    const std::string_view this_core = core_of(this_piece);
+    const auto end_of_core = static_cast<std::size_t>(this_core.data() + this_core.size() - text.data());
     const auto end_of_piece = static_cast<std::size_t>(this_piece.data() + this_piece.size() - text.data());
     const std::string_view next_core = core_of(words.pieces[piece + 1]);
     const auto start_of_next = static_cast<std::size_t>(next_core.data() - text.data());
     const std::size_t letter = tq_base::first_char(next_core).size_in_bytes;
-    result += text.substr(copied, end_of_piece - copied);
+    result += text.substr(copied, end_of_core - copied);
     result += *stop;
     result += text.substr(end_of_piece, start_of_next - end_of_piece);
     result += tq_base::to_uppercase(next_core.substr(0, letter));
@@ -197,6 +201,7 @@ std::string with_sentence_ends_of(std::string_view text, std::string_view other)
 bool runs_on(std::string_view before, std::string_view after) {
   before = tq_base::trim_end(before);
   after = tq_base::trim(after);
+  if (before.ends_with(',')) before.remove_suffix(1);
   return !before.empty() && !after.empty() && tq_base::is_alphanumeric(tq_base::last_char(before).value) &&
          begins_in_lower_case(after);
 }

@@ -167,14 +167,17 @@ struct TakeStream::State {
   /// A sentence's end that `heard`, a hearing from just before the seam of `check`, has there: the stop goes in, and
   /// what follows it begins with a capital.
   void take_seam_check(const SeamCheck& check, std::string_view heard) {
-    const std::string_view before = std::string_view(settled_text).substr(0, check.at);
+    std::string_view before = std::string_view(settled_text).substr(0, check.at);
     const std::string_view settled_after = tq_base::trim(std::string_view(settled_text).substr(check.at));
     const std::string after = settled_after.empty() ? after_seam : std::format("{} {}", settled_after, after_seam);
     const auto stop = sentence_end_between(before, after, heard);
     if (!stop) return;
     tq_base::log::debug("tq_desktop::take_stream", "a sentence ended at the seam", {{"at", check.at}});
+    // The stop takes the place of a comma there.
+    before = tq_base::trim_end(before);
+    if (before.ends_with(',')) before.remove_suffix(1);
     if (settled_after.empty()) {
-      settled_text += *stop;
+      settled_text = std::string(before) + *stop;
       after_seam = with_capital(after_seam);
       for (Hearing& hearing : hearings) hearing.text = with_capital(hearing.text);
       return;

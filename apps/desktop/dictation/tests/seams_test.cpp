@@ -108,11 +108,13 @@ TEST(Seams, ASentenceEndThatAnotherHearingHadBetweenTheSameTwoWordsIsKept) {
       {"is it done she asked and left", "Is it done? She asked. And", "is it done? She asked. And left"},
       {"the old woman on the pier we will", "It was said the old woman on the pier. We will",
        "the old woman on the pier. We will"},
+      // Whisper writes a comma where another hearing of the same pause ends the sentence.
+      {"next time, her grandson", "next time. Her grandson", "next time. Her grandson"},
       // The stop that ends a stretch had nothing after it.
       {"The fishermen had caught so much.", "The fishermen had caught.", "The fishermen had caught so much."},
-      // A pause, a mark that the text has, other words, or no capital after it.
+      // A pause, another mark that the text has, other words, or no capital after it.
       {"had caught so much", "had caught... So much", "had caught so much"},
-      {"next time, her grandson", "next time. Her grandson", "next time, her grandson"},
+      {"next time: her grandson", "next time. Her grandson", "next time: her grandson"},
       {"next time his grandson", "next time. Her grandson", "next time his grandson"},
       {"at ten am tomorrow", "at ten am. tomorrow", "at ten am tomorrow"},
       {"", "next time. Her", ""},
@@ -128,6 +130,7 @@ TEST(Seams, ASentenceEndThatAHearingFromBeforeTheSeamHadGoesWhereTheTextRanOn) {
       {"We will have to be more careful with the nets next time", "her grandson laughed and carried the",
        "More careful with the nets next time. Her grandson laughed.", "."},
       {"I asked whether it was done", "she said nothing", "Whether it was done? She said nothing.", "?"},
+      {"with the nets next time,", "her grandson laughed", "The nets next time. Her grandson.", "."},
       // Cut at its start, the hearing from before the seam begins with the end of a word.
       {"the boat sat low in the water", "it was un", "In the water. It was on.", "."},
       // It runs on too, or ends the sentence otherwise, or only pauses.
@@ -141,7 +144,7 @@ TEST(Seams, ASentenceEndThatAHearingFromBeforeTheSeamHadGoesWhereTheTextRanOn) {
        std::nullopt},
       // The text does not run on there.
       {"with the nets next time.", "Her grandson laughed", "The nets next time. Her grandson.", std::nullopt},
-      {"with the nets next time,", "her grandson laughed", "The nets next time. Her grandson.", std::nullopt},
+      {"with the nets next time;", "her grandson laughed", "The nets next time. Her grandson.", std::nullopt},
       {"with the nets next time", "Her grandson laughed", "The nets next time. Her grandson.", std::nullopt},
       {"", "her grandson laughed", "Her grandson.", std::nullopt},
   };

@@ -118,6 +118,8 @@ class WhisperLike {
   std::size_t runs_on_past_words = 0;
   /// Or only where it heard fewer than this many words before it, as Whisper does more often from a sentence's start.
   std::size_t runs_on_short_of_words = 0;
+  /// Writes a comma where it runs on, as Whisper now and then does.
+  bool runs_on_with_a_comma = false;
   /// Begins in lower case where told a prompt that ends no sentence, as Whisper mostly does.
   bool goes_on_from_its_prompt = false;
   /// Told a prompt that ends with this word, leaves out the first sentence that it hears, as Whisper now and then does.
@@ -190,7 +192,10 @@ class WhisperLike {
     for (std::size_t index = runs_on_past_words; index + 1 < words.size(); ++index) {
       if (!runs_on || runs_on_after.empty() || words[index] != runs_on_after) continue;
       if (runs_on_short_of_words > 0 && index >= runs_on_short_of_words) continue;
-      words[index].pop_back();
+      if (runs_on_with_a_comma)
+        words[index].back() = ',';
+      else
+        words[index].pop_back();
       words[index + 1][0] = static_cast<char>(std::tolower(words[index + 1][0]));
     }
     if (words.empty()) return "";
@@ -360,20 +365,24 @@ TEST_F(StreamTest, ASentenceEndThatTheHearingAcrossTheSeamHadOutlivesARunFromThe
   EXPECT_EQ(must(stream.finish()).text, script.text());
 }
 
-// Where every hearing from the settled point runs two sentences together at a pause, and the run from the seam goes on
-// from its prompt in lower case, a hearing from just before the seam still has the stop.
-TEST_F(StreamTest, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
-  for (int twice = 0; twice < 2; ++twice) {
-    script.say("The fishermen had caught so much that the boat sat low.", kPause);
-    script.say("We will have to be more careful with the nets next time.", kPause);
-    script.say("Her grandson laughed and carried the basket.", kPause);
-    script.say("At the top he sat down.", kPause);
+// Where every hearing from the settled point runs two sentences together at a pause, with a comma or without, and the
+// run from the seam goes on from its prompt in lower case, a hearing from just before the seam still has the stop.
+TEST(TakeStream, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
+  for (const bool with_a_comma : {false, true}) {
+    StreamRig rig;
+    for (int twice = 0; twice < 2; ++twice) {
+      rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+      rig.script.say("We will have to be more careful with the nets next time.", kPause);
+      rig.script.say("Her grandson laughed and carried the basket.", kPause);
+      rig.script.say("At the top he sat down.", kPause);
+    }
+    rig.engine.runs_on_after = "time.";
+    rig.engine.runs_on_with_a_comma = with_a_comma;
+    rig.engine.runs_on_past_words = 6;
+    rig.engine.goes_on_from_its_prompt = true;
+    rig.play_up_to_the_end();
+    EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << with_a_comma;
   }
-  engine.runs_on_after = "time.";
-  engine.runs_on_past_words = 6;
-  engine.goes_on_from_its_prompt = true;
-  play_up_to_the_end();
-  EXPECT_EQ(must(stream.finish()).text, script.text());
 }
 
 // Told a prompt that ends inside a sentence, Whisper mostly runs on past that sentence's end. Here the stop falls
