@@ -69,9 +69,9 @@ DictationMeterEvent Take::read_meter() const {
 void Take::transcribe_at_pauses(TakeStream::Transcribe transcribe, TakeStream::GivingWay giving_way) {
   if (whisper_mode_.enabled) return;
   // Where the capture's rate can't be resampled, the take is heard whole at the release.
-  auto speech_rate = tq_audio::StreamResampler::create(capture_->sample_rate(), tq_types::kSpeechSampleRate);
-  if (!speech_rate) return;
-  speech_rate_.emplace(std::move(*speech_rate));
+  auto resampler = tq_audio::StreamResampler::create(capture_->sample_rate(), tq_types::kSpeechSampleRate);
+  if (!resampler) return;
+  to_speech_rate_.emplace(std::move(*resampler));
   stream_ = std::make_unique<TakeStream>(std::move(transcribe), std::move(giving_way));
   pause_watch_ = std::jthread([this](const std::stop_token& stop) { watch_for_pauses(stop); });
 }
@@ -108,12 +108,12 @@ void Take::read_on() {
 }
 
 void Take::hand_over(bool is_the_end) {
-  const std::size_t given = speech_rate_->given();
-  auto speech = is_the_end ? speech_rate_->finish(unheard_) : speech_rate_->push(unheard_);
+  const std::size_t given = to_speech_rate_->given();
+  auto speech = is_the_end ? to_speech_rate_->finish(unheard_) : to_speech_rate_->push(unheard_);
   if (speech) {
     stream_->append(*speech);
   } else {
-    stream_->lost(speech_rate_->given() - given);
+    stream_->lost(to_speech_rate_->given() - given);
   }
   unheard_.clear();
 }

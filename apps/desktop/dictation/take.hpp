@@ -107,7 +107,7 @@ class Take {
   tq_audio::Samples unheard_;
   /// The stream's, at the capture's rate: it filters each piece with those before it, so a hand-over in a word leaves
   /// no seam.
-  std::optional<tq_audio::StreamResampler> speech_rate_;
+  std::optional<tq_audio::StreamResampler> to_speech_rate_;
   std::unique_ptr<tq_os_bridge::LiveTranscription> live_;
   /// How many samples of the take it has heard.
   std::size_t fed_live_ = 0;
