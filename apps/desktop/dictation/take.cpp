@@ -1,7 +1,6 @@
 #include "dictation/take.hpp"
 
 #include <format>
-#include <numeric>
 
 #include "dictation/loudness.hpp"
 #include "tq_audio/dsp.hpp"
@@ -25,19 +24,11 @@ constexpr auto kLiveFeedInterval = 100ms;
 /// again at the next one, and only CPU time is lost. The stream settles text only where two runs agree, so such a
 /// pause never becomes a seam.
 constexpr std::uint64_t kPauseMs = 80;
-/// Speech is handed on at pauses, where resampling a part on its own is inaudible, or once this much went without one.
+/// Speech is handed on at pauses, or once this much went without one, so that the piece resampled at a pause, which
+/// delays its run, stays short.
 constexpr std::uint64_t kLongestUnheardMs = 10'000;
 
 std::size_t samples_in(std::uint64_t ms, std::uint32_t sample_rate) { return sample_rate * ms / 1000; }
-
-/// Pieces resampled apart make up the take resampled at once, in length and in time, only where each but the last makes
-/// a whole number of samples at the speech rate: at 48 kHz a multiple of 3, at 44.1 kHz of 441. Else each rounds up,
-/// and the stream drifts from the microphone at every pause. An odd rate whose step is longer than a pause is handed
-/// on whole, as what is held back could hold a word.
-std::size_t whole_step(std::uint32_t sample_rate) {
-  const std::size_t step = sample_rate / std::gcd(sample_rate, tq_types::kSpeechSampleRate);
-  return step <= samples_in(kPauseMs, sample_rate) ? step : 1;
-}
 
 }  // namespace
 
@@ -77,6 +68,10 @@ DictationMeterEvent Take::read_meter() const {
 
 void Take::transcribe_at_pauses(TakeStream::Transcribe transcribe, TakeStream::GivingWay giving_way) {
   if (whisper_mode_.enabled) return;
+  // Where the capture's rate can't be resampled, the take is heard whole at the release.
+  auto resampler = tq_audio::StreamResampler::create(capture_->sample_rate(), tq_types::kSpeechSampleRate);
+  if (!resampler) return;
+  to_speech_rate_.emplace(std::move(*resampler));
   stream_ = std::make_unique<TakeStream>(std::move(transcribe), std::move(giving_way));
   pause_watch_ = std::jthread([this](const std::stop_token& stop) { watch_for_pauses(stop); });
 }
@@ -113,16 +108,14 @@ void Take::read_on() {
 }
 
 void Take::hand_over(bool is_the_end) {
-  const std::uint32_t rate = capture_->sample_rate();
-  const std::size_t step = is_the_end ? 1 : whole_step(rate);
-  const std::size_t handed = unheard_.size() / step * step;
-  auto speech = tq_audio::dsp::resample_mono(std::span(unheard_).first(handed), rate, tq_types::kSpeechSampleRate);
+  const std::size_t given = to_speech_rate_->given();
+  auto speech = is_the_end ? to_speech_rate_->finish(unheard_) : to_speech_rate_->push(unheard_);
   if (speech) {
     stream_->append(*speech);
   } else {
-    stream_->lost(handed * tq_types::kSpeechSampleRate / rate);
+    stream_->lost(to_speech_rate_->given() - given);
   }
-  unheard_.erase(unheard_.begin(), unheard_.begin() + static_cast<std::ptrdiff_t>(handed));
+  unheard_.clear();
 }
 
 void Take::transcribe_live(std::string_view locale) {

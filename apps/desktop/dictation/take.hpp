@@ -7,6 +7,7 @@
 #include "dictation/take_stream.hpp"
 #include "state/command_error.hpp"
 #include "tq_audio/capture.hpp"
+#include "tq_audio/stream_resampler.hpp"
 
 namespace tq_desktop {
 
@@ -88,8 +89,8 @@ class Take {
   void watch_for_pauses(const std::stop_token& stop);
   /// Adds what the microphone gave since the last read to `unheard_`.
   void read_on();
-  /// Hands `unheard_` on to the stream at the speech rate: at the take's end all of it, before then all but the few
-  /// samples that would not make a whole one at that rate, which begin the next piece.
+  /// Hands `unheard_` on to the stream at the speech rate: before the take's end all that the resampler can know yet,
+  /// at the end the rest.
   void hand_over(bool is_the_end = false);
   void feed_live(const std::stop_token& stop);
 
@@ -104,6 +105,9 @@ class Take {
   /// has yet to hand on.
   std::size_t read_ = 0;
   tq_audio::Samples unheard_;
+  /// The stream's, at the capture's rate: it filters each piece with those before it, so a hand-over in a word leaves
+  /// no seam.
+  std::optional<tq_audio::StreamResampler> to_speech_rate_;
   std::unique_ptr<tq_os_bridge::LiveTranscription> live_;
   /// How many samples of the take it has heard.
   std::size_t fed_live_ = 0;

@@ -65,6 +65,9 @@ class CoreRig {
 
  private:
   Options options_;
+  // The autostart entry lives outside the data, and one rig's would pass on to the next in the process.
+  const tq_test::TempDir config_home_;
+  const tq_test::ScopedVariable config_home_variable_{"XDG_CONFIG_HOME", config_home_.path().string()};
   std::optional<Core> core_;
 };
 

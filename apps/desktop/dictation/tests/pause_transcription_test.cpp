@@ -122,20 +122,23 @@ TEST_F(PauseTranscriptionTest, ALongTakeLeavesOnlyItsTailToTheRelease) {
   EXPECT_THAT(bridge->pasted.copy(), ElementsAre("Please send the report and the invoice today."));
 }
 
-/// Each pause hands a piece of the take on to the stream, resampled on its own: the pieces must make up the whole take
-/// resampled at once, else the stream drifts from the microphone's time a little at every pause.
+/// Each pause, and each long stretch without one, hands a piece of the take on to the stream: the pieces must make up
+/// the whole take resampled at once, else the stream drifts from the microphone's time, or has a seam at each cut.
 class PiecesAtARateTest : public PauseTranscriptionTest, public testing::WithParamInterface<std::uint32_t> {
  protected:
-  /// In blocks that make no whole number of samples at the speech rate, from 48 kHz unless in threes, from 44.1 kHz
-  /// unless in 441s.
+  /// One tone throughout, so that a cut in speech falls inside it, in blocks that make no whole number of samples at
+  /// the speech rate: from 48 kHz unless in threes, from 44.1 kHz unless in 441s.
   void feed(double seconds, float loudness) {
     std::vector<float> block(500);
-    for (std::size_t index = 0; index < block.size(); ++index) block[index] = loudness * std::sin(index * 0.13f);
     for (long fed = 0; fed < std::lround(seconds * GetParam() / block.size()); ++fed) {
+      for (std::size_t index = 0; index < block.size(); ++index)
+        block[index] = loudness * static_cast<float>(std::sin(0.13 * static_cast<double>(take.size() + index)));
       rig.audio->feed(tq_platform::ScriptedAudioCapture::Source::Microphone, block);
       take.append_range(block);
     }
   }
+
+  std::size_t meter_reports() { return rig.frontend.payloads(event::kDictationMeter).size(); }
 
   std::vector<float> take;
 };
@@ -144,29 +147,39 @@ INSTANTIATE_TEST_SUITE_P(, PiecesAtARateTest, testing::Values(48'000u, 44'100u, 
 
 TEST_P(PiecesAtARateTest, MakeUpTheWholeTakeResampledAtOnce) {
   rig.audio->script.lock()->microphone_format.sample_rate = GetParam();
-  // The longest is the release's, which hears the whole take: it is shorter than a window, so nothing settles.
+  // No two runs agree, so nothing settles, and the longest run is the release's, which hears the whole take.
   const auto longest = std::make_shared<tq_base::Guarded<std::vector<float>>>();
   bridge->hears_sound.replace([longest](std::span<const float> sound) -> std::string {
     if (const auto kept = longest->lock(); sound.size() > kept->size()) kept->assign(sound.begin(), sound.end());
-    return "please send the report";
+    return std::format("heard{}", sound.size());
   });
   rig.ok("start_live_dictation");
-  for (int piece = 0; piece < 6; ++piece) {
+  const auto speak_and_pause = [&] {
     feed(0.4, 0.3f);
     feed(0.3, 0.002f);
-    ASSERT_TRUE(eventually([&, heard = transcriptions()] { return transcriptions() > heard; }));
-  }
+    return eventually([&, heard = transcriptions()] { return transcriptions() > heard; });
+  };
+  for (int piece = 0; piece < 3; ++piece) ASSERT_TRUE(speak_and_pause());
+  // Ten seconds without a pause are handed on without waiting for one: two meter reports later the pause watch, which
+  // looks four times as often, has done so in the middle of the tone, unless the machine held it back that long.
+  feed(10.2, 0.3f);
+  ASSERT_TRUE(eventually([&, reported = meter_reports()] { return meter_reports() >= reported + 2; }));
+  ASSERT_TRUE(speak_and_pause());
   feed(0.4, 0.3f);
   must(stop());
 
   const auto whole = must(tq_audio::dsp::resample_mono(take, GetParam(), tq_types::kSpeechSampleRate));
   const auto heard = longest->copy();
   ASSERT_EQ(heard.size(), whole.size());
-  // Only the edges of the pieces, in the quiet of the pauses, are resampled without the samples beside them.
   float most_apart = 0;
-  for (std::size_t index = 0; index < whole.size(); ++index)
-    most_apart = std::max(most_apart, std::abs(heard[index] - whole[index]));
-  EXPECT_LT(most_apart, 0.01f);
+  std::size_t where = 0;
+  for (std::size_t index = 0; index < whole.size(); ++index) {
+    if (const float apart = std::abs(heard[index] - whole[index]); apart > most_apart) {
+      most_apart = apart;
+      where = index;
+    }
+  }
+  EXPECT_LT(most_apart, 1e-6f) << "at " << static_cast<double>(where) / tq_types::kSpeechSampleRate << " s";
 }
 
 /// Each stretch of speech says its number in its loudness, and the engine writes what it hears as "sN".
