@@ -614,7 +614,9 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   const std::size_t followed_to = from;
   const auto text_up_to_the_tail = [&] {
     if (!follows_a_hearing) return state.settled_text;
+    // No run changes the hearings once the release began.
     const auto hearing = std::ranges::find(state.hearings, followed_to, &State::Hearing::to);
+    if (hearing == state.hearings.end()) return state.settled_text;
     return joined_at_seam(state.settled_text, hearing->text, state.after_seam, state.seam_is_blind);
   };
   const bool last_seam_is_blind = state.seam_is_blind;
