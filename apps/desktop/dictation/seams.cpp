@@ -158,6 +158,31 @@ std::optional<std::string_view> stop_between(const Words& words, const std::vect
   return other_marks;
 }
 
+/// Whether `words` ends a sentence after its word `word`, and `others` has that word and the next side by side with no
+/// mark between them or a comma.
+bool others_run_on_over_a_stop(const Words& words, const std::vector<std::optional<std::size_t>>& matched,
+                               const Words& others, std::size_t word) {
+  const std::size_t piece = words.piece_of[word];
+  const std::string_view marks = marks_after_core(words.pieces[piece]);
+  const bool is_a_stop = marks == "." || marks == "?" || marks == "!";
+  const auto there = matched[word];
+  if (!is_a_stop || words.piece_of[word + 1] != piece + 1 || !there || matched[word + 1] != *there + 1) return false;
+  const std::string_view other_marks = marks_after_core(others.pieces[others.piece_of[*there]]);
+  return others.piece_of[*there + 1] == others.piece_of[*there] + 1 && (other_marks.empty() || other_marks == ",");
+}
+
+/// Whether the stop that `others` has after `words`' word `word` is a sentence's end that `words` has a few words from
+/// there, which `others` ran on over: Whisper heard the same end in another place, as in "the hill at the top. He".
+bool is_a_moved_stop(const Words& words, const std::vector<std::optional<std::size_t>>& matched, const Words& others,
+                     std::size_t word) {
+  constexpr std::size_t kMostWordsMoved = 3;
+  const std::size_t first = word > kMostWordsMoved ? word - kMostWordsMoved : 0;
+  for (std::size_t near = first; near <= word + kMostWordsMoved && near + 1 < words.plain.size(); ++near) {
+    if (near != word && others_run_on_over_a_stop(words, matched, others, near)) return true;
+  }
+  return false;
+}
+
 /// Its last `count` pieces between spaces, or its first.
 std::string_view last_pieces(std::string_view text, std::size_t count) {
   const auto pieces = tq_base::split_whitespace(text);
@@ -179,7 +204,7 @@ std::string with_sentence_ends_of(std::string_view text, std::string_view other)
   std::size_t copied = 0;
   for (std::size_t word = 0; word + 1 < words.plain.size(); ++word) {
     const auto stop = stop_between(words, matched, others, word);
-    if (!stop) continue;
+    if (!stop || is_a_moved_stop(words, matched, others, word)) continue;
     const std::size_t piece = words.piece_of[word];
     const std::string_view this_piece = words.pieces[piece];
     const std::string_view this_core = core_of(this_piece);

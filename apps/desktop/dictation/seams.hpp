@@ -24,7 +24,8 @@ bool ends_a_sentence_after_all(std::string_view before, std::string_view text, s
 /// together: Whisper hears a sentence's end at a short pause only now and then, as its window and prompt tip it, but
 /// seldom hears one where the speaker only paused. A stop counts only between two words that both hearings have side by
 /// side, so the stop that ends a stretch never does, and only where `text` has no mark between them or a comma, which
-/// Whisper writes now and then where another hearing of the same pause ends a sentence.
+/// Whisper writes now and then where another hearing of the same pause ends a sentence. Nor where `other` runs on over
+/// a sentence's end that `text` has up to three words away: that is the same end, heard in another place.
 std::string with_sentence_ends_of(std::string_view text, std::string_view other);
 
 /// Whether `after` goes on from `before` as one sentence: `before` ends in a word without a mark after it, or with a

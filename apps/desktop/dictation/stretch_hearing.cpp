@@ -53,7 +53,7 @@ struct StretchHearing {
       const tq_types::SttAudioInput input{.samples = stretch.speech,
                                           .language = language,
                                           .prompt = whisper_prompt(vocabulary, stretch.said_before),
-                                          .continues_prompt = stretch.goes_on};
+                                          .goes_on = stretch.goes_on};
       return tq_stt::local::EmbeddedWhisperProvider(backend.engine_id, whisper->model_path, kWhisperUsesGpu, models)
           .transcribe(input, stop);
     }

@@ -77,6 +77,8 @@ struct TakeStream::State {
   struct Hearing {
     std::size_t to = 0;
     std::string text;
+    /// Its sentence ends count for other hearings: it heard the last stretch's end as that settled.
+    bool lends_sentence_ends = true;
   };
   /// Speech from just before a seam that the hearings which made it ran on past, and where the seam stands in the
   /// settled text.
@@ -164,15 +166,15 @@ struct TakeStream::State {
     seam_check = std::move(check);
   }
 
-  /// A sentence's end that `heard`, a hearing from just before the seam of `check`, has there: the stop goes in, and
-  /// what follows it begins with a capital.
-  void take_seam_check(const SeamCheck& check, std::string_view heard) {
-    std::string_view before = std::string_view(settled_text).substr(0, check.at);
-    const std::string_view settled_after = tq_base::trim(std::string_view(settled_text).substr(check.at));
+  /// A sentence's end that `heard`, a hearing across the seam that stands at `at` in the settled text, has there: the
+  /// stop goes in, and what follows it begins with a capital.
+  void take_sentence_end_heard_at(std::size_t at, std::string_view heard) {
+    std::string_view before = std::string_view(settled_text).substr(0, at);
+    const std::string_view settled_after = tq_base::trim(std::string_view(settled_text).substr(at));
     const std::string after = settled_after.empty() ? after_seam : std::format("{} {}", settled_after, after_seam);
     const auto stop = sentence_end_between(before, after, heard);
     if (!stop) return;
-    tq_base::log::debug("tq_desktop::take_stream", "a sentence ended at the seam", {{"at", check.at}});
+    tq_base::log::debug("tq_desktop::take_stream", "a sentence ended at the seam", {{"at", at}});
     // The stop takes the place of a comma there.
     before = tq_base::trim_end(before);
     if (before.ends_with(',')) before.remove_suffix(1);
@@ -219,16 +221,29 @@ struct TakeStream::State {
                        .said_before = said_before(text.substr(0, last_stretch_at), false)};
   }
 
+  /// What a hearing of the last settled stretch and of what followed it heard after the stretch; and whether it ended
+  /// the stretch as it settled, a sentence's end or not. Where it ran on over a stop that settled, it put the sentence
+  /// ends after it otherwise too, as in "the hill at the top. He sat down".
+  struct HeardAfter {
+    std::string text;
+    bool ends_the_stretch_as_settled = true;
+  };
   /// What `heard`, a hearing of the last settled stretch, whose text was `stretch`, and of what followed it, heard
-  /// after the stretch: nothing where it heard the stretch otherwise. A sentence's end at the seam stays as settled.
-  std::optional<std::string> heard_after_last_stretch(std::string_view stretch, std::string_view heard) const {
+  /// after the stretch: nothing where it heard the stretch otherwise. A sentence's end at the seam stays as settled,
+  /// and one that it heard across the seam where the settled text runs on goes in, as a hearing's from before the seam
+  /// does.
+  std::optional<HeardAfter> take_last_stretch_hearing(std::string_view stretch, std::string_view heard) {
     const auto words = words_agreeing(stretch, heard);
     if (!words) {
       tq_base::log::debug("tq_desktop::take_stream", "a run heard the last stretch otherwise");
       return std::nullopt;
     }
-    std::string rest = split_after_words(heard, *words).rest;
-    return ends_a_sentence(settled_text) ? with_capital(rest) : rest;
+    auto [first, rest] = split_after_words(heard, *words);
+    if (ends_a_sentence(first) && !ends_a_sentence(settled_text))
+      take_sentence_end_heard_at(settled_text.size(), heard);
+    const bool ends_a_sentence_at_the_seam = ends_a_sentence(settled_text);
+    return HeardAfter{.text = ends_a_sentence_at_the_seam ? with_capital(rest) : std::move(rest),
+                      .ends_the_stretch_as_settled = ends_a_sentence(first) == ends_a_sentence_at_the_seam};
   }
 
   /// Until a run heard a window, the take is heard whole at each pause: a seam would cut what Whisper writes as one
@@ -239,20 +254,22 @@ struct TakeStream::State {
 
   /// What a run from the settled point heard up to the take's sample `to`, begun as the run that heard across the seam
   /// heard it, unless, `is_prompted` with the text before, it says that a sentence ended there after all, and with the
-  /// sentence ends that another hearing had.
-  void hear_from_seam(std::size_t to, std::string_view text, bool is_prompted) {
+  /// sentence ends that another hearing had. Its own count for others where it `lends_sentence_ends`.
+  void hear_from_seam(std::size_t to, std::string_view text, bool is_prompted, bool lends_sentence_ends) {
     if (is_prompted && ends_a_sentence_after_all(settled_text, text, after_seam)) {
       settled_text += '.';
       after_seam = with_capital(after_seam);
       for (Hearing& hearing : hearings) hearing.text = with_capital(hearing.text);
     }
-    hearings.push_back({to, with_sentence_ends_heard(as_heard_across(text, after_seam))});
+    hearings.push_back({to, with_sentence_ends_heard(as_heard_across(text, after_seam)), lends_sentence_ends});
   }
 
   /// `text`, heard from the settled point, with the sentence ends that another hearing of the same speech had.
   std::string with_sentence_ends_heard(std::string text) const {
     text = with_sentence_ends_of(text, after_seam);
-    for (const Hearing& hearing : hearings) text = with_sentence_ends_of(text, hearing.text);
+    for (const Hearing& hearing : hearings) {
+      if (hearing.lends_sentence_ends) text = with_sentence_ends_of(text, hearing.text);
+    }
     return text;
   }
 
@@ -391,7 +408,7 @@ void TakeStream::coordinate(const std::stop_token& stop) {
       if (ended->checks_a_seam) {
         // Only one that was stopped is had again.
         if (state.seam_check && state.seam_check->at == ended->from) {
-          if (*ended->outcome) state.take_seam_check(*state.seam_check, (*ended->outcome)->result.text);
+          if (*ended->outcome) state.take_sentence_end_heard_at(state.seam_check->at, (*ended->outcome)->result.text);
           state.seam_check.reset();
         }
       } else if (*ended->outcome && ended->from == state.settled) {
@@ -401,19 +418,19 @@ void TakeStream::coordinate(const std::stop_token& stop) {
           state.engine_id = heard.engine_id;
           state.language = heard.result.detected_language;
         }
-        std::optional<std::string> text = heard.result.text;
-        if (ended->last_stretch_text) text = state.heard_after_last_stretch(*ended->last_stretch_text, *text);
+        std::optional<State::HeardAfter> text = State::HeardAfter{heard.result.text};
+        if (ended->last_stretch_text) text = state.take_last_stretch_hearing(*ended->last_stretch_text, text->text);
         if (!text) {
           state.hears_without_last_stretch = true;
           state.is_wanted = true;
-        } else if (ended->is_prompted && leaves_out_what_followed(*text, state.after_seam)) {
+        } else if (ended->is_prompted && leaves_out_what_followed(text->text, state.after_seam)) {
           tq_base::log::debug("tq_desktop::take_stream", "a run left out what followed the seam",
                               {{"from_ms", ms_of(ended->from)}, {"to_ms", ms_of(ended->to)}});
           state.hears_without_prompt = true;
           state.is_wanted = true;
         } else {
           std::erase_if(state.hearings, [&](const auto& hearing) { return hearing.to >= ended->to; });
-          state.hear_from_seam(ended->to, *text, ended->is_prompted);
+          state.hear_from_seam(ended->to, text->text, ended->is_prompted, text->ends_the_stretch_as_settled);
           try_settle(state);
         }
       }
@@ -496,9 +513,7 @@ void TakeStream::launch(State& state, std::vector<std::pair<std::shared_ptr<Run>
   workers.emplace_back(run, std::jthread([transcribe = transcribe_, speech = std::move(speech),
                                           before = std::move(before), run, state = state_, giving_way = giving_way_] {
                          const auto started = tq_base::system_clock().instant();
-                         const Stretch stretch{.speech = speech,
-                                               .said_before = before,
-                                               .goes_on = !before.empty() || run->last_stretch_text.has_value()};
+                         const Stretch stretch{.speech = speech, .said_before = before, .goes_on = !before.empty()};
                          auto outcome = transcribe(stretch, run->stop.get_token());
                          const std::scoped_lock ending(state->mutex);
                          tq_base::log::debug("tq_desktop::take_stream", "run ended",
@@ -553,7 +568,24 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
   // where a sentence ended, unless more than a window of the latest hearing follows it.
   if (state.may_settle(sizes_.window)) state.settle_where_hearings_agree(0, 0, sizes_.window);
 
-  Heard heard{.engine_id = state.engine_id, .text = state.settled_text, .language = state.language};
+  // No run comes after the release to hear a seam where the text runs on from just before it, so that hearing goes on
+  // beside the tail's, and its sentence's end goes in before the tail joins the text.
+  std::optional<State::SeamCheck> seam_check = std::exchange(state.seam_check, std::nullopt);
+  std::optional<CommandResult<Transcript>> seam_heard;
+  std::jthread seam_hearing;
+  if (seam_check) {
+    seam_hearing = std::jthread([&] { seam_heard = transcribe_({.speech = seam_check->speech, .goes_on = true}, {}); });
+  }
+  const auto take_in_seam_check = [&] {
+    if (!seam_check) return;
+    lock.unlock();
+    seam_hearing.join();
+    lock.lock();
+    if (*seam_heard) state.take_sentence_end_heard_at(seam_check->at, (*seam_heard)->result.text);
+    seam_check.reset();
+  };
+
+  Heard heard{.engine_id = state.engine_id, .language = state.language};
   if (state.lost > 0) {
     heard.cut_short = std::format("The speech engine fell behind, so {} s of the dictation were not heard.",
                                   (ms_of(state.lost) + 500) / 1000);
@@ -568,50 +600,64 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
                        {"tail_ms", ms_of(state.end() - from)},
                        {"whole", is_heard_whole},
                        {"waited_ms", tq_base::system_clock().elapsed_ms_since(started)}});
-  if (is_heard_whole) {
-    heard.text = joined_at_seam(heard.text, state.hearings.back().text, state.after_seam, state.seam_is_blind);
+  if (is_heard_whole || state.is_quiet_after(state.settled)) {
+    take_in_seam_check();
+    heard.text = state.settled_text;
+    if (is_heard_whole)
+      heard.text = joined_at_seam(heard.text, state.hearings.back().text, state.after_seam, state.seam_is_blind);
     return heard;
   }
-  if (state.is_quiet_after(state.settled)) return heard;
 
   // From the settled point, a word that the last seam cut is left out as the run that heard across it says; from a
-  // hearing's end, that hearing's text comes first.
-  const std::string latest = state.hearings.empty() ? "" : state.hearings.back().text;
+  // hearing's end, that hearing's text comes first. The seam's hearing may yet change the case of what follows it.
   const bool follows_a_hearing = followed != nullptr;
-  const std::string after_seam = state.after_seam;
-  const std::string heard_across = follows_a_hearing ? "" : after_seam;
+  const std::size_t followed_to = from;
+  const auto text_up_to_the_tail = [&] {
+    if (!follows_a_hearing) return state.settled_text;
+    // No run changes the hearings once the release began.
+    const auto hearing = std::ranges::find(state.hearings, followed_to, &State::Hearing::to);
+    if (hearing == state.hearings.end()) return state.settled_text;
+    return joined_at_seam(state.settled_text, hearing->text, state.after_seam, state.seam_is_blind);
+  };
   const bool last_seam_is_blind = state.seam_is_blind;
-  if (follows_a_hearing) heard.text = joined_at_seam(heard.text, followed->text, after_seam, last_seam_is_blind);
   const bool tail_seam_is_blind = follows_a_hearing || last_seam_is_blind;
   const tq_audio::Samples tail(state.unsettled.begin() + static_cast<std::ptrdiff_t>(from - state.settled),
                                state.unsettled.end());
   const bool hears_without_prompt = state.hears_without_prompt && !follows_a_hearing;
-  const std::string before = hears_without_prompt ? "" : said_before(heard.text, tail_seam_is_blind);
+  const std::string before = hears_without_prompt ? "" : said_before(text_up_to_the_tail(), tail_seam_is_blind);
+  const std::string heard_across_before = follows_a_hearing ? "" : state.after_seam;
   auto again = follows_a_hearing ? std::nullopt : state.last_stretch_to_hear_again(tail.size(), sizes_.window);
   lock.unlock();
   std::optional<CommandResult<Transcript>> rest;
   if (again) {
     again->speech.append_range(tail);
-    const Stretch stretch{
-        .speech = again->speech, .said_before = hears_without_prompt ? "" : again->said_before, .goes_on = true};
+    const std::string_view told = hears_without_prompt ? "" : again->said_before;
+    const Stretch stretch{.speech = again->speech, .said_before = told, .goes_on = !told.empty()};
     auto heard_again = transcribe_(stretch, {});
     lock.lock();
+    take_in_seam_check();
     const auto after =
-        heard_again ? state.heard_after_last_stretch(again->text, heard_again->result.text) : std::nullopt;
+        heard_again ? state.take_last_stretch_hearing(again->text, heard_again->result.text) : std::nullopt;
     lock.unlock();
     if (after) {
-      heard_again->result.text = *after;
+      heard_again->result.text = std::move(after->text);
       rest = std::move(heard_again);
     }
   }
   if (!rest) {
     rest = transcribe_({.speech = tail, .said_before = before, .goes_on = !before.empty()}, {});
-    if (*rest && !before.empty() && leaves_out_what_followed((*rest)->result.text, heard_across))
+    if (*rest && !before.empty() && leaves_out_what_followed((*rest)->result.text, heard_across_before))
       rest = transcribe_({.speech = tail}, {});
   }
+  lock.lock();
+  take_in_seam_check();
+  heard.text = text_up_to_the_tail();
+  const std::string after_seam = state.after_seam;
+  const std::string heard_across = follows_a_hearing ? "" : after_seam;
   if (!*rest) {
     // The words up to the last pause were heard.
-    if (!follows_a_hearing) heard.text = joined_at_seam(heard.text, latest, after_seam, last_seam_is_blind);
+    if (!follows_a_hearing && !state.hearings.empty())
+      heard.text = joined_at_seam(heard.text, state.hearings.back().text, after_seam, last_seam_is_blind);
     if (tq_base::is_blank(heard.text)) return std::unexpected(rest->error());
     heard.is_missing_its_end = true;
     heard.cut_short = also(std::move(heard.cut_short),
@@ -624,11 +670,7 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     heard.language = (*rest)->result.detected_language;
   }
   std::string tail_text = as_heard_across((*rest)->result.text, heard_across);
-  if (!follows_a_hearing) {
-    lock.lock();
-    tail_text = state.with_sentence_ends_heard(std::move(tail_text));
-    lock.unlock();
-  }
+  if (!follows_a_hearing) tail_text = state.with_sentence_ends_heard(std::move(tail_text));
   heard.text = joined_at_seam(heard.text, tail_text, heard_across, tail_seam_is_blind);
   return heard;
 }

@@ -33,18 +33,20 @@ struct TakeStreamSizes {
 /// sentence only once the stretch is a window long: told a prompt that ends inside a sentence, Whisper mostly runs the
 /// sentences after it together. The text after a seam begins as that later run heard it, but for a stop that it left
 /// out where a run from the seam begins the same word with a capital; a sentence's end that any run from the settled
-/// point heard between two words stays. A run hears the last settled stretch again before what follows it, told the
-/// text before that stretch, where both together are no longer than two windows: from a sentence's start, told the text
-/// before as its prompt, Whisper runs the sentences after it together far more often. Only what it heard after the
-/// words that agree with that stretch counts, and where none agree, the rest from the seam are heard without it. A run
-/// from the seam that, told the text before it, left out what the run across the seam heard after it, is heard again
-/// without that prompt. Where the text runs on at a seam, a hearing from just before it, without a prompt, is had while
-/// no stretch waits to be heard, and a sentence's end that it hears there stays. Nothing settles before a run heard a
-/// window, so a shorter take is heard whole, with its written forms as Whisper writes them. Where three windows are
-/// unsettled when a run ends, because no two runs agreed for long or because Whisper fell behind the speech, the latest
-/// run's text that ends in a pause settles whole, at its end: heard twice, each stretch would leave a slow engine
-/// further behind at every run. The next run is told the text without its final stop, and the case of its first word
-/// says whether a sentence ended there. What Whisper falls too far behind to hear is let go, and the release says so.
+/// point heard between two words stays, unless that run ran on over the stop that settled before it, or over one near
+/// it: then it heard that sentence's end in another place. A run hears the last settled stretch again before what
+/// follows it, told the text before that stretch, where both together are no longer than two windows: from a sentence's
+/// start, told the text before as its prompt, Whisper runs the sentences after it together far more often. Only what it
+/// heard after the words that agree with that stretch counts, and where none agree, the rest from the seam are heard
+/// without it. A run from the seam that, told the text before it, left out what the run across the seam heard after it,
+/// is heard again without that prompt. Where the text runs on at a seam, a hearing from just before it, without a
+/// prompt, is had while no stretch waits to be heard, or at the release beside the tail's, and a sentence's end that it
+/// hears there stays. Nothing settles before a run heard a window, so a shorter take is heard whole, with its written
+/// forms as Whisper writes them. Where three windows are unsettled when a run ends, because no two runs agreed for long
+/// or because Whisper fell behind the speech, the latest run's text that ends in a pause settles whole, at its end:
+/// heard twice, each stretch would leave a slow engine further behind at every run. The next run is told the text
+/// without its final stop, and the case of its first word says whether a sentence ended there. What Whisper falls too
+/// far behind to hear is let go, and the release says so.
 ///
 /// A stopped run may go on for a moment, and an engine other than Whisper to its end, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares
@@ -57,8 +59,8 @@ class TakeStream {
     tq_types::SttTranscriptionResult result;
   };
   /// What a run hears: `speech`, a stretch of the take at the speech rate, after `said_before`, the end of the settled
-  /// text, empty at the take's start. It `goes_on` from speech before it, where it was told that or begins with the
-  /// last settled stretch heard again.
+  /// text, empty at the take's start. It `goes_on` from speech before it where it was told that, and where it is heard
+  /// only for a sentence's end at a seam, which a window fitted closer serves as well.
   struct Stretch {
     std::span<const float> speech;
     std::string_view said_before;
@@ -95,8 +97,9 @@ class TakeStream {
   /// Ends the take: waits for the latest run only when quiet alone follows it, and stops the rest. The last seam goes
   /// where the latest hearing agrees with an earlier one, however short the stretch, at a sentence's end where it can,
   /// or, where more than four windows are unsettled still, at the end of the latest hearing that ends in a pause; what
-  /// follows it is heard on this thread, after the last stretch again where a run would hear that. An error only when
-  /// nothing was heard: a failed tail leaves the text before it, and says what was lost.
+  /// follows it is heard on this thread, after the last stretch again where a run would hear that, and a seam where the
+  /// text runs on from just before it, beside the tail. An error only when nothing was heard: a failed tail leaves the
+  /// text before it, and says what was lost.
   CommandResult<Heard> finish();
 
   /// Stops every run, without waiting.

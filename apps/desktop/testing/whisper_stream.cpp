@@ -20,7 +20,7 @@ std::string streamed_by_whisper(const tq_stt::local::EmbeddedWhisperProvider& wh
         const tq_types::SttAudioInput input{.samples = stretch.speech,
                                             .language = "en",
                                             .prompt = whisper_prompt(std::nullopt, stretch.said_before),
-                                            .continues_prompt = stretch.goes_on};
+                                            .goes_on = stretch.goes_on};
         TQ_TRY(auto heard, whisper.transcribe(input, stop));
         return TakeStream::Transcript{"whisper", std::move(heard)};
       });

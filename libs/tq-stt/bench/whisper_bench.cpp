@@ -230,7 +230,7 @@ TQ_BENCHMARK(WhisperBaseQ8LongPromptReleaseToText) {
   const auto& recording = tq_test::real_recording(kFiveSeconds);
   const auto after = [&](std::string prompt) {
     return tq_types::SttAudioInput{
-        .samples = recording.samples, .language = "en", .prompt = std::move(prompt), .continues_prompt = true};
+        .samples = recording.samples, .language = "en", .prompt = std::move(prompt), .goes_on = true};
   };
   const auto long_prompt = after(said_before), short_prompt = after(tq_test::real_recordings().front().words);
   must(engine.transcribe(long_prompt, {}));

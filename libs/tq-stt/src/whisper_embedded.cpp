@@ -87,7 +87,7 @@ TqResult<void> recognize(WhisperLease& lease, const SttAudioInput& input, std::s
   // The encoder's cost grows with its window, which is 30 s unless it is fitted to the take.
   const WhisperThreads threads = whisper_threads();
   const auto window = fitted_window(samples.size(), whisper_model_n_audio_state(&context),
-                                    whisper_is_multilingual(&context) != 0, input.prompt && input.continues_prompt);
+                                    whisper_is_multilingual(&context) != 0, input.goes_on);
   TQ_CHECK(run(window, threads));
   if (window && ran_away(text_tokens(context, lease.state()), samples)) return run(std::nullopt, whisper_threads());
   return {};

@@ -140,10 +140,10 @@ int frames_of(std::size_t samples) {
 
 bool fills_one_window_at_most(std::size_t samples) { return frames_of(samples) + kLeastMargin < kWholeWindow; }
 
-std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual, bool continues_prompt) {
+std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual, bool goes_on) {
   const auto fitting = [&](const Fit& fit) { return fit.width == model_width && fit.multilingual == multilingual; };
   const Fit* fit = std::ranges::find_if(kFits, fitting);
-  if (continues_prompt) {
+  if (goes_on) {
     if (const Fit* continuing = std::ranges::find_if(kContinuingFits, fitting); continuing != std::end(kContinuingFits))
       fit = continuing;
   }

@@ -13,9 +13,8 @@ namespace tq_stt::local {
 /// Frames of 20 ms for a take of `samples`: the take and a margin, and at least a floor, both chosen by measurement
 /// for the model's width and languages. Nothing, for the whole window, for a width that no fit served, and when the
 /// take comes near filling it: whisper.cpp cuts a long take into windows, and that needs them whole. Speech that goes
-/// on from a prompt of what was said just before keeps its way in a tighter floor, for the widths measured so.
-std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual,
-                                 bool continues_prompt = false);
+/// on from speech just before it, told as a prompt, keeps its way in a tighter floor, for the widths measured so.
+std::optional<int> fitted_window(std::size_t samples, int model_width, bool multilingual, bool goes_on = false);
 
 /// Whether the take lies within one window, with room to spare.
 bool fills_one_window_at_most(std::size_t samples);

@@ -236,7 +236,7 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
     std::size_t samples;
     int width;
     bool multilingual;
-    bool continues_prompt;
+    bool goes_on;
     std::optional<int> frames;
   } cases[] = {
       {kSecond / 2, 512, false, false, 512},
@@ -258,9 +258,9 @@ TEST(WhisperWindow, FitsTheTakeOnlyForMeasuredModelsAndNeverNearlyTheWholeWindow
       {5 * kSecond, 384, false, true, {}},
       {5 * kSecond, 768, true, true, 768},
   };
-  for (const auto& [samples, width, multilingual, continues_prompt, frames] : cases) {
-    EXPECT_EQ(fitted_window(samples, width, multilingual, continues_prompt), frames)
-        << samples << " samples, width " << width << (continues_prompt ? ", going on" : "");
+  for (const auto& [samples, width, multilingual, goes_on, frames] : cases) {
+    EXPECT_EQ(fitted_window(samples, width, multilingual, goes_on), frames)
+        << samples << " samples, width " << width << (goes_on ? ", going on" : "");
   }
 }
 

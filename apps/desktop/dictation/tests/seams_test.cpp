@@ -118,6 +118,14 @@ TEST(Seams, ASentenceEndThatAnotherHearingHadBetweenTheSameTwoWordsIsKept) {
       {"next time his grandson", "next time. Her grandson", "next time his grandson"},
       {"at ten am tomorrow", "at ten am. tomorrow", "at ten am tomorrow"},
       {"", "next time. Her", ""},
+      // The other ran on over a sentence's end that the text has up to three words away: the same end, heard elsewhere.
+      {"up the hill. At the top he sat down", "up the hill at the top. He sat down",
+       "up the hill. At the top he sat down"},
+      {"up the hill, at the top. He sat down", "up the hill. At the top he sat down",
+       "up the hill, at the top. He sat down"},
+      // Further away, it is another sentence's.
+      {"up the hill. At the very top of it he sat down", "up the hill at the very top of it. He sat down",
+       "up the hill. At the very top of it. He sat down"},
   };
   for (const auto& [text, other, kept] : rows) EXPECT_EQ(with_sentence_ends_of(text, other), kept) << text;
 }

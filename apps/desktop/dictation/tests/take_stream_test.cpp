@@ -92,6 +92,7 @@ class WhisperLike {
       if (auto failure = fails.copy(); !failure.empty()) return refuse(failure);
       if (takes_per_second_heard > 0us && !takes(speech, stop)) return refuse("stopped");
       const bool runs_on = (!runs_on_only_after_a_prompt || !before.empty()) &&
+                           (!runs_on_only_without_a_prompt || before.empty()) &&
                            (!runs_on_only_inside_a_sentence || (!before.empty() && !ends_a_sentence(before)));
       return TakeStream::Transcript{"engine", {.text = hear(speech, before, runs_on)}};
     };
@@ -111,6 +112,8 @@ class WhisperLike {
   /// where it was told what was said before, as Whisper's prompt may tip it.
   std::string runs_on_after;
   bool runs_on_only_after_a_prompt = false;
+  /// Or only where told no prompt.
+  bool runs_on_only_without_a_prompt = false;
   /// Or only where told a prompt that ends inside a sentence, as Whisper mostly does.
   bool runs_on_only_inside_a_sentence = false;
   /// Runs on past that word only where it heard this many words before it, as Whisper's choice goes with where its
@@ -120,6 +123,10 @@ class WhisperLike {
   std::size_t runs_on_short_of_words = 0;
   /// Writes a comma where it runs on, as Whisper now and then does.
   bool runs_on_with_a_comma = false;
+  /// Told a prompt, where it hears fewer than seven words after this word, it runs on past it and puts the stop three
+  /// words later, as Whisper now and then does near the end of what it hears; only where its hearing begins with
+  /// `moves_stop_from`, where that is set.
+  std::string moves_stop_after, moves_stop_from;
   /// Begins in lower case where told a prompt that ends no sentence, as Whisper mostly does.
   bool goes_on_from_its_prompt = false;
   /// Told a prompt that ends with this word, leaves out the first sentence that it hears, as Whisper now and then does.
@@ -197,6 +204,16 @@ class WhisperLike {
       else
         words[index].pop_back();
       words[index + 1][0] = static_cast<char>(std::tolower(words[index + 1][0]));
+    }
+    for (std::size_t index = 0; index + 4 < words.size(); ++index) {
+      if (moves_stop_after.empty() || before.empty() || words[index] != moves_stop_after || index + 7 < words.size() ||
+          (!moves_stop_from.empty() && words.front() != moves_stop_from)) {
+        continue;
+      }
+      words[index].pop_back();
+      words[index + 1][0] = static_cast<char>(std::tolower(words[index + 1][0]));
+      words[index + 3] += ".";
+      words[index + 4][0] = static_cast<char>(std::toupper(words[index + 4][0]));
     }
     if (words.empty()) return "";
     if (ends_a_sentence(before)) words.front()[0] = static_cast<char>(std::toupper(words.front()[0]));
@@ -385,6 +402,39 @@ TEST(TakeStream, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
   }
 }
 
+// Where every hearing without a prompt runs two sentences together, from the take's start and from just before the
+// seam, the hearing of the stretch before the seam again, told the text before it, has the stop.
+TEST(TakeStream, ASentenceEndThatAHearingOfTheLastStretchAgainHadAcrossTheSeamIsKept) {
+  StreamRig rig(kLongerSizes);
+  rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+  rig.script.say(
+      "Her grandson laughed and carried the heaviest basket of fish all the way up the steep road to the hill.",
+      kPause);
+  rig.script.say("At the", kPause);
+  rig.script.say("top he sat down.", kPause);
+  rig.script.say("They will need the keys.", kPause);
+  rig.engine.runs_on_after = "hill.";
+  rig.engine.runs_on_only_without_a_prompt = true;
+  rig.play_up_to_the_end();
+  EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text());
+}
+
+// The same at the release's last seam, which no run after it comes to check.
+TEST(TakeStream, ASentenceEndThatOnlyAHearingFromJustBeforeTheLastSeamHadIsKept) {
+  for (const bool with_a_comma : {false, true}) {
+    StreamRig rig;
+    rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+    rig.script.say("Her grandson laughed and carried the basket up the hill.", kPause);
+    rig.script.say("Be careful next time.", kPause);
+    rig.script.say("Then go.", kPause);
+    rig.engine.runs_on_after = "time.";
+    rig.engine.runs_on_with_a_comma = with_a_comma;
+    rig.engine.runs_on_only_after_a_prompt = true;
+    rig.play_up_to_the_end();
+    EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << with_a_comma;
+  }
+}
+
 // Told a prompt that ends inside a sentence, Whisper mostly runs on past that sentence's end. Here the stop falls
 // where no seam can go, as the stretch before it is too short, and where no hearing from the settled point has it
 // between two words.
@@ -416,6 +466,35 @@ TEST(TakeStream, ASentenceEndJustAfterASeamIsHeardWithTheStretchBeforeIt) {
   rig.engine.runs_on_short_of_words = 6;
   rig.play_up_to_the_end();
   EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text());
+}
+
+// A hearing that ran on over a sentence's end and put its stop a few words later lends that stop to no other: a run
+// from the seam, or one that heard the stretch before the seam again, whose stop there settled.
+TEST(TakeStream, AStopThatAHearingMovedCountsForNoOther) {
+  struct Case {
+    /// Where the hearings that move the stop begin.
+    std::string_view from;
+    /// With a pause after "At the", the run just after the seam at "hill." hears the stretch before it again.
+    bool pauses_in_the_next_sentence;
+  };
+  for (const auto& [from, pauses] : {Case{"", false}, Case{"Her", true}}) {
+    StreamRig rig(kLongerSizes);
+    for (int thrice = 0; thrice < 3; ++thrice) {
+      rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+      rig.script.say("Her grandson laughed and carried the basket up the hill.", kPause);
+      if (pauses) {
+        rig.script.say("At the", kPause);
+        rig.script.say("top he sat down.", kPause);
+      } else {
+        rig.script.say("At the top he sat down.", kPause);
+      }
+      rig.script.say("They will need the keys.", kPause);
+    }
+    rig.engine.moves_stop_after = "hill.";
+    rig.engine.moves_stop_from = from;
+    rig.play_up_to_the_end();
+    EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << from;
+  }
 }
 
 // What follows a stretch that a run heard otherwise than it settled is heard from the seam: it can't be told apart.

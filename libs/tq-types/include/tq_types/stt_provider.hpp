@@ -19,8 +19,8 @@ struct SttAudioInput {
   std::optional<std::string> language;
   /// Words that the engine should prefer.
   std::optional<std::string> prompt;
-  /// Whether the speech goes on from what the prompt ends with: the text said just before it.
-  bool continues_prompt = false;
+  /// Whether the speech goes on from speech just before it, whose text the prompt, if any, ends with.
+  bool goes_on = false;
 };
 
 struct SttTranscriptionResult {
