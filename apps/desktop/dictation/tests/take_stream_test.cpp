@@ -382,23 +382,43 @@ TEST_F(StreamTest, ASentenceEndThatTheHearingAcrossTheSeamHadOutlivesARunFromThe
   EXPECT_EQ(must(stream.finish()).text, script.text());
 }
 
-// Where every hearing from the settled point runs two sentences together at a pause, with a comma or without, and the
-// run from the seam goes on from its prompt in lower case, a hearing from just before the seam still has the stop.
+// Where every hearing from the settled point runs two sentences together at a pause, with a comma or without, a
+// hearing from just before the seam still has the stop: at a seam while the take goes on, where the run from the seam
+// goes on from its prompt in lower case, and at the release's last seam, which no run after it comes to check.
 TEST(TakeStream, ASentenceEndThatOnlyAHearingFromJustBeforeTheSeamHadIsKept) {
-  for (const bool with_a_comma : {false, true}) {
-    StreamRig rig;
-    for (int twice = 0; twice < 2; ++twice) {
-      rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
-      rig.script.say("We will have to be more careful with the nets next time.", kPause);
-      rig.script.say("Her grandson laughed and carried the basket.", kPause);
-      rig.script.say("At the top he sat down.", kPause);
+  const struct {
+    std::string_view where;
+    void (*set_up)(StreamRig&);
+  } cases[] = {
+      {"while the take goes on",
+       [](StreamRig& rig) {
+         for (int twice = 0; twice < 2; ++twice) {
+           rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+           rig.script.say("We will have to be more careful with the nets next time.", kPause);
+           rig.script.say("Her grandson laughed and carried the basket.", kPause);
+           rig.script.say("At the top he sat down.", kPause);
+         }
+         rig.engine.runs_on_past_words = 6;
+         rig.engine.goes_on_from_its_prompt = true;
+       }},
+      {"at the release",
+       [](StreamRig& rig) {
+         rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
+         rig.script.say("Her grandson laughed and carried the basket up the hill.", kPause);
+         rig.script.say("Be careful next time.", kPause);
+         rig.script.say("Then go.", kPause);
+         rig.engine.runs_on_only_after_a_prompt = true;
+       }},
+  };
+  for (const auto& [where, set_up] : cases) {
+    for (const bool with_a_comma : {false, true}) {
+      StreamRig rig;
+      set_up(rig);
+      rig.engine.runs_on_after = "time.";
+      rig.engine.runs_on_with_a_comma = with_a_comma;
+      rig.play_up_to_the_end();
+      EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << where << (with_a_comma ? ", with a comma" : "");
     }
-    rig.engine.runs_on_after = "time.";
-    rig.engine.runs_on_with_a_comma = with_a_comma;
-    rig.engine.runs_on_past_words = 6;
-    rig.engine.goes_on_from_its_prompt = true;
-    rig.play_up_to_the_end();
-    EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << with_a_comma;
   }
 }
 
@@ -417,22 +437,6 @@ TEST(TakeStream, ASentenceEndThatAHearingOfTheLastStretchAgainHadAcrossTheSeamIs
   rig.engine.runs_on_only_without_a_prompt = true;
   rig.play_up_to_the_end();
   EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text());
-}
-
-// The same at the release's last seam, which no run after it comes to check.
-TEST(TakeStream, ASentenceEndThatOnlyAHearingFromJustBeforeTheLastSeamHadIsKept) {
-  for (const bool with_a_comma : {false, true}) {
-    StreamRig rig;
-    rig.script.say("The fishermen had caught so much that the boat sat low.", kPause);
-    rig.script.say("Her grandson laughed and carried the basket up the hill.", kPause);
-    rig.script.say("Be careful next time.", kPause);
-    rig.script.say("Then go.", kPause);
-    rig.engine.runs_on_after = "time.";
-    rig.engine.runs_on_with_a_comma = with_a_comma;
-    rig.engine.runs_on_only_after_a_prompt = true;
-    rig.play_up_to_the_end();
-    EXPECT_EQ(must(rig.stream.finish()).text, rig.script.text()) << with_a_comma;
-  }
 }
 
 // Told a prompt that ends inside a sentence, Whisper mostly runs on past that sentence's end. Here the stop falls
