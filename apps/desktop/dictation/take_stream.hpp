@@ -37,16 +37,17 @@ struct TakeStreamSizes {
 /// it: then it heard that sentence's end in another place. A run hears the last settled stretch again before what
 /// follows it, told the text before that stretch, where both together are no longer than two windows: from a sentence's
 /// start, told the text before as its prompt, Whisper runs the sentences after it together far more often. Only what it
-/// heard after the words that agree with that stretch counts, and where none agree, the rest from the seam are heard
-/// without it. A run from the seam that, told the text before it, left out what the run across the seam heard after it,
-/// is heard again without that prompt. Where the text runs on at a seam, a hearing from just before it, without a
-/// prompt, is had while no stretch waits to be heard, or at the release beside the tail's, and a sentence's end that it
-/// hears there stays. Nothing settles before a run heard a window, so a shorter take is heard whole, with its written
-/// forms as Whisper writes them. Where three windows are unsettled when a run ends, because no two runs agreed for long
-/// or because Whisper fell behind the speech, the latest run's text that ends in a pause settles whole, at its end:
-/// heard twice, each stretch would leave a slow engine further behind at every run. The next run is told the text
-/// without its final stop, and the case of its first word says whether a sentence ended there. What Whisper falls too
-/// far behind to hear is let go, and the release says so.
+/// heard after the words that agree with that stretch counts, but for a stop that it heard at the seam where the
+/// settled text runs on, which goes in; and where none agree, the rest from the seam are heard without it. A run from
+/// the seam that, told the text before it, left out what the run across the seam heard after it, is heard again without
+/// that prompt. Where the text runs on at a seam, a hearing from just before it, without a prompt, is had while no
+/// stretch waits to be heard, or at the release beside the tail's, and a sentence's end that it hears there stays.
+/// Nothing settles before a run heard a window, so a shorter take is heard whole, with its written forms as Whisper
+/// writes them. Where three windows are unsettled when a run ends, because no two runs agreed for long or because
+/// Whisper fell behind the speech, the latest run's text that ends in a pause settles whole, at its end: heard twice,
+/// each stretch would leave a slow engine further behind at every run. The next run is told the text without its final
+/// stop, and the case of its first word says whether a sentence ended there. What Whisper falls too far behind to hear
+/// is let go, and the release says so.
 ///
 /// A stopped run may go on for a moment, and an engine other than Whisper to its end, so what a take may hold is
 /// bounded: a run is stopped for a newer pause only while no stopped run goes on, here or in any stream that shares
