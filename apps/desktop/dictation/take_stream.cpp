@@ -564,6 +564,9 @@ CommandResult<TakeStream::Heard> TakeStream::finish() {
     state.changed.wait(lock, [&] { return !state.current; });
   stop_run(state, std::exchange(state.current, nullptr));
   state.note_change();
+  // A seam that the take left unheard again, as a machine too busy for it does, stays so: the release hears only its
+  // own last seam again, which would add a hearing to a busy machine's release.
+  state.seam_check.reset();
   // No later run comes to make the last seam longer, so it goes where two hearings agree, however short the stretch:
   // where a sentence ended, unless more than a window of the latest hearing follows it.
   if (state.may_settle(sizes_.window)) state.settle_where_hearings_agree(0, 0, sizes_.window);
