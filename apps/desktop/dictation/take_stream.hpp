@@ -98,9 +98,9 @@ class TakeStream {
   /// Ends the take: waits for the latest run only when quiet alone follows it, and stops the rest. The last seam goes
   /// where the latest hearing agrees with an earlier one, however short the stretch, at a sentence's end where it can,
   /// or, where more than four windows are unsettled still, at the end of the latest hearing that ends in a pause; what
-  /// follows it is heard on this thread, after the last stretch again where a run would hear that, and a seam where the
-  /// text runs on from just before it, beside the tail. An error only when nothing was heard: a failed tail leaves the
-  /// text before it, and says what was lost.
+  /// follows it is heard on this thread, after the last stretch again where a run would hear that, and that last seam,
+  /// where the text runs on there, from just before it, beside the tail; a seam that the take left unheard again stays
+  /// so. An error only when nothing was heard: a failed tail leaves the text before it, and says what was lost.
   CommandResult<Heard> finish();
 
   /// Stops every run, without waiting.
